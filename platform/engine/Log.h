@@ -1,0 +1,31 @@
+#pragma once
+// The engine's log: plain English lines with a level. Everything goes to stderr
+// unless a sink is installed (tests install one to read what was logged).
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace dt {
+
+enum class LogLevel { Debug = 0, Info = 1, Warning = 2, Error = 3 };
+
+class Log {
+public:
+    using Sink = std::function<void(LogLevel, std::string_view)>;
+
+    static void Debug(std::string_view line) { Write(LogLevel::Debug, line); }
+    static void Info(std::string_view line) { Write(LogLevel::Info, line); }
+    static void Warning(std::string_view line) { Write(LogLevel::Warning, line); }
+    static void Error(std::string_view line) { Write(LogLevel::Error, line); }
+    static void Write(LogLevel level, std::string_view line);
+
+    // Lines below this level are dropped before they reach the sink.
+    static void SetMinimumLevel(LogLevel level);
+    static LogLevel MinimumLevel();
+    // Replaces the sink; an empty sink restores stderr. Returns the previous sink.
+    static Sink SetSink(Sink sink);
+};
+
+const char* ToString(LogLevel level);
+
+}  // namespace dt
