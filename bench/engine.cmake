@@ -1,0 +1,1 @@
+dt_add_bench(dt_engine_bench SOURCES engine.cpp DEPS dt_engine)

@@ -1,0 +1,217 @@
+#pragma once
+// GlobalEvents: the process-wide event bus through which components that must
+// not know each other meet. Nineteen fixed events, each a static listener list;
+// raising calls the listeners synchronously in subscription order.
+//
+// Rules every event follows:
+//   - Subscribe appends; the same listener may be subscribed more than once and
+//     then runs once per registration.
+//   - Unsubscribe removes the last equal registration; an absent one is ignored.
+//   - A raise walks the list as it was when the raise began: changes made by
+//     listeners during the raise take effect from the next raise on.
+//   - An exception from a listener stops the raise and reaches the raiser.
+//   - The bus checks no arguments; null pointers reach the listeners as they are.
+//
+// Limits: main thread only (no locks). Listener lists are shared immutable
+// vectors swapped on every change, so subscribing costs a copy of the list and
+// raising costs one reference-count round trip plus one indirect call per
+// listener. A listener holds a raw pointer to its target: components
+// unsubscribe when they are disabled, so no listener outlives its target.
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+class EnterExitCar;
+class MusicPlayer;
+class Mission;
+class CarState;
+class WorldPickupItem;
+class PlayerHolder;
+
+namespace dt {
+class VehicleController;
+class GameObject;
+}  // namespace dt
+
+class GlobalEvents {
+public:
+    // How an argument is passed to listeners: scalars and pointers by value,
+    // everything else (texts) by const reference.
+    template <class T>
+    using Param = std::conditional_t<std::is_scalar_v<T>, T, const T&>;
+
+    // A listener: a target object and an operation. Two listeners are equal
+    // when both the target and the operation are the same, so a component
+    // unsubscribes with the same expression it subscribed with.
+    template <class... Args>
+    class GlobalDelegate {
+    public:
+        // Binds member function `Method` of `target`, e.g.
+        //   GlobalDelegate<bool, EnterExitCar*>::Bind<&GameController::OnPlayerInCarStateChanged>(this)
+        template <auto Method, class T>
+        static GlobalDelegate Bind(T* target) {
+            static_assert(std::is_invocable_v<decltype(Method), T*, Param<Args>...>,
+                          "the method does not take this event's arguments");
+            GlobalDelegate d;
+            d.target_ = IdentityOf(target);
+            d.operation_ = &kOperationTag<Method>;
+            d.object_ = const_cast<void*>(static_cast<const void*>(target));
+            d.invoke_ = [](const GlobalDelegate& self, Param<Args>... args) {
+                std::invoke(Method, static_cast<T*>(self.object_), args...);
+            };
+            return d;
+        }
+
+        // A free callable identified by `key` alone (no target object); an
+        // equal key makes an equal listener whatever the callable.
+        static GlobalDelegate Callable(const void* key, std::function<void(Param<Args>...)> fn) {
+            GlobalDelegate d;
+            d.operation_ = key;
+            d.callable_ = std::make_shared<const std::function<void(Param<Args>...)>>(std::move(fn));
+            d.invoke_ = [](const GlobalDelegate& self, Param<Args>... args) { (*self.callable_)(args...); };
+            return d;
+        }
+
+        void operator()(Param<Args>... args) const { invoke_(*this, args...); }
+
+        friend bool operator==(const GlobalDelegate& a, const GlobalDelegate& b) {
+            return a.target_ == b.target_ && a.operation_ == b.operation_;
+        }
+
+    private:
+        GlobalDelegate() = default;
+
+        // One distinct address per member function: the operation's identity.
+        template <auto Method>
+        static constexpr char kOperationTag = 0;
+
+        // The complete object's address, so that a target bound through a base
+        // class pointer compares equal to the same target bound directly.
+        template <class T>
+        static const void* IdentityOf(T* target) {
+            if constexpr (std::is_polymorphic_v<T>) {
+                return dynamic_cast<const void*>(target);
+            } else {
+                return static_cast<const void*>(target);
+            }
+        }
+
+        const void* target_ = nullptr;
+        const void* operation_ = nullptr;
+        void* object_ = nullptr;
+        std::shared_ptr<const std::function<void(Param<Args>...)>> callable_;
+        void (*invoke_)(const GlobalDelegate&, Param<Args>...) = nullptr;
+    };
+
+    // One event's listener list. Without listeners there is no list at all.
+    template <class... Args>
+    class Event {
+    public:
+        using Listener = GlobalDelegate<Args...>;
+
+        constexpr Event() = default;
+        Event(const Event&) = delete;
+        Event& operator=(const Event&) = delete;
+
+        void Subscribe(const Listener& listener) {
+            auto next = list_ ? std::make_shared<List>(*list_) : std::make_shared<List>();
+            next->push_back(listener);
+            list_ = std::move(next);
+        }
+
+        void Unsubscribe(const Listener& listener) {
+            if (!list_) return;
+            for (std::size_t i = list_->size(); i-- > 0;) {
+                if (!((*list_)[i] == listener)) continue;
+                if (list_->size() == 1) {
+                    list_.reset();
+                    return;
+                }
+                auto next = std::make_shared<List>(*list_);
+                next->erase(next->begin() + static_cast<std::ptrdiff_t>(i));
+                list_ = std::move(next);
+                return;
+            }
+        }
+
+        // The snapshot keeps the walked list alive even when a listener
+        // replaces list_ during the walk.
+        void Raise(Param<Args>... args) const {
+            const std::shared_ptr<const List> snapshot = list_;
+            if (!snapshot) return;
+            for (const Listener& listener : *snapshot) listener(args...);
+        }
+
+        bool HasListeners() const { return list_ != nullptr; }
+        std::size_t ListenerCount() const { return list_ ? list_->size() : 0; }
+
+    private:
+        friend class GlobalEvents;
+        using List = std::vector<Listener>;
+        void Clear() { list_.reset(); }
+
+        std::shared_ptr<const List> list_;
+    };
+
+    // --- the events, in their fixed order
+    // A request: put the player into `car` (true) or take them out (false).
+    static inline Event<bool, EnterExitCar*> onPlayerInCarStateChanged;
+    static inline Event<dt::VehicleController*> onCarHorn;
+    static inline Event<MusicPlayer*, bool> onCarMusic;
+    static inline Event<int> onQualityLevelChanged;
+    static inline Event<bool> onInteractiveUIVisible;
+    // A request: reload the active scene.
+    static inline Event<> onRestartPressed;
+    // A request: load the scene with this build index.
+    static inline Event<int> onIntentToSwitchScene;
+    static inline Event<Mission*> onMissionStart;
+    static inline Event<Mission*, bool> onMissionEnd;
+    static inline Event<dt::GameObject*, dt::GameObject*> onCivilianDead;
+    static inline Event<dt::GameObject*, dt::GameObject*> onTrafficCarDestroyed;
+    static inline Event<> onWatchedRefuelReward;
+    static inline Event<> onRefuelCarInGasStation;
+    static inline Event<std::string> onPlayerArrested;
+    static inline Event<> onPlayerDrowned;
+    static inline Event<CarState*> onCarBought;
+    static inline Event<CarState*> onWatchedSppedUpDeliveryReward;
+    static inline Event<WorldPickupItem*> onWorldItemPickedUp;
+    static inline Event<std::string, PlayerHolder*> onChatMessageSent;
+
+    // --- raising
+    static void OnPlayerInCarStateChanged(bool playerInCar, EnterExitCar* car) {
+        onPlayerInCarStateChanged.Raise(playerInCar, car);
+    }
+    static void OnCarHorn(dt::VehicleController* car) { onCarHorn.Raise(car); }
+    static void OnCarMusic(MusicPlayer* player, bool isPlaying) { onCarMusic.Raise(player, isPlaying); }
+    static void OnQualitylevelChanged(int level) { onQualityLevelChanged.Raise(level); }
+    static void SetInteractiveUIVisible(bool value) { onInteractiveUIVisible.Raise(value); }
+    static void OnRestartPressed() { onRestartPressed.Raise(); }
+    static void OnIntentToSwitchScene(int scene) { onIntentToSwitchScene.Raise(scene); }
+    static void OnMissionStart(Mission* mission) { onMissionStart.Raise(mission); }
+    static void OnMissionEnd(Mission* mission, bool success) { onMissionEnd.Raise(mission, success); }
+    // `attacker` is the object that knocked the pedestrian down.
+    static void OnCivilianDead(dt::GameObject* civilian, dt::GameObject* attacker) {
+        onCivilianDead.Raise(civilian, attacker);
+    }
+    static void OnTrafficCarDestroyed(dt::GameObject* car, dt::GameObject* attacker) {
+        onTrafficCarDestroyed.Raise(car, attacker);
+    }
+    static void OnWatchedRefuelReward() { onWatchedRefuelReward.Raise(); }
+    static void OnRefuelCarInGasStation() { onRefuelCarInGasStation.Raise(); }
+    // `reason` is "hit_police" or "speed_limit_reached".
+    static void OnPlayerArrested(const std::string& reason) { onPlayerArrested.Raise(reason); }
+    static void OnPlayerDrowned() { onPlayerDrowned.Raise(); }
+    static void OnCarBought(CarState* car) { onCarBought.Raise(car); }
+    static void OnWatchedSpeedUpDeliveryReward(CarState* car) { onWatchedSppedUpDeliveryReward.Raise(car); }
+    static void OnWorldItemPickedUp(WorldPickupItem* item) { onWorldItemPickedUp.Raise(item); }
+    static void OnChatMessageSent(const std::string& message, PlayerHolder* player) {
+        onChatMessageSent.Raise(message, player);
+    }
+
+    // Drops every listener of every event. Between tests only.
+    static void ResetForTests();
+};

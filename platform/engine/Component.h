@@ -1,0 +1,109 @@
+#pragma once
+// Component: the unit of behaviour. Owned by its GameObject; added with
+// GameObject::AddComponent<T>() and removed (at the end of the frame) with
+// GameObject::RemoveComponent or GameObject::Destroy(Component*).
+//
+// The engine's calls, in their order (each is empty here):
+//   OnCreate()        once, when the object is first active in the hierarchy; for
+//                     a scene or a template copy, after the whole scene or copy is built
+//   OnEnable()        each time it becomes enabled on an active object (after OnCreate)
+//   OnStart()         once, before its first physics-step or frame call; all objects
+//                     of a scene are created and enabled before any of them starts
+//   OnFixedStep()     each physics step (Time::deltaTime() is the step length)
+//   OnFrame()         each frame
+//   OnLateFrame()     each frame, after all frame calls and frame-time routines
+//   OnDisable()       when disabled, deactivated or about to be destroyed
+//   OnDestroy()       once, before it is deleted (only when OnCreate ran)
+//   OnContact*, OnTrigger*   from the physics layer after each physics step
+//   OnApplicationPause/Focus from Engine::ApplicationPause/ApplicationFocus
+//   OnBecameVisible/Invisible from the render layer
+// The calls are public so that the engine can tell, when a component is added,
+// which of OnFixedStep/OnFrame/OnLateFrame its class overrides: only those are
+// called, so a component that does not override OnFrame costs nothing per frame.
+// Override them as public members (a protected override is still called, but
+// always, as if it did something).
+//
+// Routines started by a component stop when it is disabled, its object is
+// deactivated, or it is destroyed.
+#include <cstdint>
+#include <typeinfo>
+#include <vector>
+
+#include "platform/engine/Ref.h"
+#include "platform/engine/Routine.h"
+
+namespace dt {
+
+class Collider;
+struct Contact;
+class GameObject;
+class Transform;
+
+class Component : public RefTarget {
+public:
+    Component() = default;
+    ~Component() override;
+
+    bool enabled() const { return enabled_; }
+    void SetEnabled(bool enabled);
+    // Enabled, on an object active in the hierarchy, created and not yet destroyed.
+    bool isActiveAndEnabled() const { return live_; }
+    GameObject* gameObject() const { return gameObject_; }
+    Transform* transform() const;
+
+    // Runs `routine` at once up to its first wait. On a component that is not
+    // enabled on an active object, logs a warning and returns a handle that
+    // does not run.
+    RoutineHandle StartRoutine(Routine routine);
+    // Stops the routine if this component owns it; clears the handle.
+    void StopRoutine(RoutineHandle& handle);
+    void StopAllRoutines();
+
+    virtual void OnCreate() {}
+    virtual void OnEnable() {}
+    virtual void OnStart() {}
+    virtual void OnFixedStep() {}
+    virtual void OnFrame() {}
+    virtual void OnLateFrame() {}
+    virtual void OnDisable() {}
+    virtual void OnDestroy() {}
+    virtual void OnContactEnter(const Contact&) {}
+    virtual void OnContactStay(const Contact&) {}
+    virtual void OnContactExit(const Contact&) {}
+    virtual void OnTriggerEnter(Collider&) {}
+    virtual void OnTriggerStay(Collider&) {}
+    virtual void OnTriggerExit(Collider&) {}
+    virtual void OnApplicationPause(bool) {}
+    virtual void OnApplicationFocus(bool) {}
+    virtual void OnBecameVisible() {}
+    virtual void OnBecameInvisible() {}
+
+private:
+    friend class GameObject;
+    friend struct EngineCore;
+    friend struct RoutineScheduler;
+
+    GameObject* gameObject_ = nullptr;
+    bool enabled_ = true;
+    bool created_ = false;  // OnCreate ran
+    bool live_ = false;     // OnEnable delivered, OnDisable not yet
+    bool started_ = false;  // OnStart ran
+    bool startQueued_ = false;
+    bool destroying_ = false;  // queued for or in destruction
+    bool destroyed_ = false;   // OnDestroy ran
+    bool inBuild_ = false;     // added during a build that is not over yet
+    // Which per-step calls the class overrides (bit 0 fixed step, 1 frame, 2 late frame).
+    std::uint8_t callMask_ = 0;
+    // Position in the engine's per-call lists while registered there, else -1.
+    int callSlot_[3] = {-1, -1, -1};
+    // Running routines owned by this component (scheduler slots).
+    std::vector<std::uint32_t> routines_;
+};
+
+// True when `component` is exactly of class T (not of a class derived from it).
+template <class T>
+bool IsExactly(const Component* component) {
+    return component && typeid(*component) == typeid(T);
+}
+
+}  // namespace dt
