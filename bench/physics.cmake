@@ -1,0 +1,1 @@
+dt_add_bench(dt_physics_bench SOURCES physics.cpp DEPS dt_physics)

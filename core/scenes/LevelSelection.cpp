@@ -1,0 +1,27 @@
+#include "core/scenes/LevelSelection.h"
+
+#include "core/scenes/SceneLoader.h"
+#include "core/scenes/SceneTransaction.h"
+#include "platform/engine/GameObject.h"
+#include "platform/ui/Toggle.h"
+
+void LevelSelection::OnEnable() {
+    for (dt::Toggle* toggle : gameObject()->GetComponentsInChildren<dt::Toggle>(true)) toggle->SetIsOn(false);
+    if (dt::Button* button = startButton.get()) button->interactable = false;
+}
+
+void LevelSelection::OnLevelSelected(std::int32_t level, bool online) {
+    if (dt::Button* button = startButton.get()) button->interactable = true;
+    SelectedLevel = level;
+    Online = online;
+}
+
+void LevelSelection::LoadSelectedLevel() {
+    StartRoutine(LoadAfterAFrame());
+}
+
+dt::Routine LevelSelection::LoadAfterAFrame() {
+    co_await dt::NextFrame();
+    SceneTransaction::Instance().Clear().Put(SceneTransaction::ONLINE_TAG, Online);
+    QX::SceneLoader::LoadScene(SelectedLevel, true, true, dt::LoadMode::Single);
+}

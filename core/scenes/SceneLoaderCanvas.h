@@ -1,0 +1,32 @@
+#pragma once
+// SceneLoaderCanvas: the preloader scene's progress display. While enabled it
+// shows the loading progress as a whole percentage ("90%") and passes the
+// loading state on to onSceneLoadingStateChanged, which the scene wires to
+// whatever shows or hides the loading panel.
+//
+// The text is touched only when the whole percentage changes.
+#include <climits>
+#include <cstdint>
+
+#include "core/scenes/SceneLoader.h"
+#include "platform/engine/Component.h"
+#include "platform/engine/Notification.h"
+#include "platform/engine/Ref.h"
+#include "platform/ui/Text.h"
+
+class SceneLoaderCanvas : public dt::Component {
+public:
+    void OnEnable() override;
+    void OnDisable() override;
+
+    dt::Ref<dt::Text> progressText;
+    dt::Notification<bool> onSceneLoadingStateChanged;
+    // The percentage on display; the smallest value until the first progress.
+    std::int32_t shownProgress = INT32_MIN;
+
+private:
+    void OnProgressChanged(float progress);
+
+    QX::SceneLoader::ListenerId progressListener_ = 0;
+    QX::SceneLoader::ListenerId stateListener_ = 0;
+};
