@@ -7,9 +7,7 @@
 // whatever is already inside reports a fresh entry (and nothing counts during
 // that second). Switching the collider off reports an exit for what was
 // inside. Disabling the component first stops the pending switch-on: the
-// collider stays off until the component is enabled again. The physics world
-// does not check resting (sleeping) bodies against a volume that does not
-// move, so switching on wakes the bodies inside its bounds.
+// collider stays off until the component is enabled again.
 //
 // Derived components extend OnTriggerEnter / OnTriggerStay / OnTriggerExit and
 // call the ColliderTrigger version first, so listeners hear of a collider

@@ -29,4 +29,5 @@ void GamePause::SetConnectionQuery(std::function<bool()> query) {
 void GamePause::ResetForTests() {
     paused_ = false;
     connected_ = nullptr;
+    onGamePaused.Clear();
 }

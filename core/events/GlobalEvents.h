@@ -148,11 +148,11 @@ public:
 
         bool HasListeners() const { return list_ != nullptr; }
         std::size_t ListenerCount() const { return list_ ? list_->size() : 0; }
+        // Forgets every listener; only for resets between tests.
+        void Clear() { list_.reset(); }
 
     private:
-        friend class GlobalEvents;
         using List = std::vector<Listener>;
-        void Clear() { list_.reset(); }
 
         std::shared_ptr<const List> list_;
     };

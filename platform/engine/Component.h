@@ -48,6 +48,8 @@ public:
     void SetEnabled(bool enabled);
     // Enabled, on an object active in the hierarchy, created and not yet destroyed.
     bool isActiveAndEnabled() const { return live_; }
+    // Destroy() was called on it or its object; it goes at the end of the frame.
+    bool isDestroying() const { return destroying_; }
     GameObject* gameObject() const { return gameObject_; }
     Transform* transform() const;
 

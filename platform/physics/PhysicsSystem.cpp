@@ -367,7 +367,7 @@ void PhysicsSystem::Deliver(PairPhase phase, std::uint64_t userA, std::uint64_t 
             }
             if (o->isDestroying()) break;
             Component* c = o->GetComponentAt(i);
-            if (!c || !c->isActiveAndEnabled()) continue;
+            if (!c || !c->isActiveAndEnabled() || c->isDestroying()) continue;
             if (phase == PairPhase::Enter) entering_[progress] = {userA, userB, t, i};
             call(c, targets[t].side);
         }

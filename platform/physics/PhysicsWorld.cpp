@@ -319,6 +319,7 @@ struct PhysicsWorld::Impl {
 
     // --- colliders
     void Place(ColliderRec& c);
+    void WakeBodiesIn(const btCollisionObject& trigger);
     void Unplace(ColliderRec& c);
     void Attach(ColliderRec& c, BodyRec* body);
     void Detach(ColliderRec& c);
@@ -668,7 +669,27 @@ void PhysicsWorld::Impl::Place(ColliderRec& c) {
         c.object->forceActivationState(DISABLE_DEACTIVATION);
     else
         c.object->forceActivationState(ISLAND_SLEEPING);
-    if (c.trigger) ghosts.push_back(&c);
+    if (c.trigger) {
+        ghosts.push_back(&c);
+        if (!c.body) WakeBodiesIn(*c.object);
+    }
+}
+
+// Bullet never pairs two resting objects, and a static trigger rests, so a body
+// asleep inside a trigger that appears or moves over it would go unreported (a
+// parked car inside a mission trigger that is switched on). Waking it lets the
+// next step report the entry.
+void PhysicsWorld::Impl::WakeBodiesIn(const btCollisionObject& trigger) {
+    struct Waker : btBroadphaseAabbCallback {
+        bool process(const btBroadphaseProxy* proxy) override {
+            auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
+            if (object->getUserIndex() == kKindBody && !object->isActive()) object->activate(true);
+            return true;
+        }
+    } waker;
+    btVector3 min, max;
+    trigger.getCollisionShape()->getAabb(trigger.getWorldTransform(), min, max);
+    world.getBroadphase()->aabbTest(min, max, waker);
 }
 
 void PhysicsWorld::Impl::Unplace(ColliderRec& c) {
@@ -1437,6 +1458,7 @@ void PhysicsWorld::SetColliderPose(ColliderId id, const Vec3& position, const Qu
     } else if (c->object && c->object->getBroadphaseHandle()) {
         c->object->setWorldTransform(w.WorldTransformOf(*c));
         w.world.updateSingleAabb(c->object.get());
+        if (c->trigger && !c->body) w.WakeBodiesIn(*c->object);
     }
 }
 

@@ -351,6 +351,20 @@ TEST_F(PhysicsTriggerComponentTest, ObjectsDestroyedOrSwitchedOffDuringDeliveryA
     EXPECT_EQ(calls.back(), "zone.trigger exit third");
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "third.trigger enter zone"), 1);
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "third.trigger exit zone"), 0);
+
+    // A component destroyed in an earlier call of the same delivery is skipped.
+    GameObject* fourth = GameObject::Create("fourth");
+    fourth->AddComponent<SphereCollider>()->SetRadius(0.25f);
+    fourth->AddComponent<Rigidbody>();
+    fourth->AddComponent<Listener>();
+    zone->GetComponent<Listener>()->onTriggerEnter = [](Collider& other) {
+        GameObject::Destroy(other.gameObject()->GetComponent<Listener>());
+    };
+    Take();
+    Steps(2);
+    const Strings fourthCalls = Take();
+    EXPECT_EQ(fourthCalls.front(), "zone.trigger enter fourth");
+    EXPECT_EQ(std::count(fourthCalls.begin(), fourthCalls.end(), "fourth.trigger enter zone"), 0);
 }
 
 TEST_F(PhysicsComponentTest, ContactHandlersMayDestroyEitherSide) {

@@ -1,4 +1,5 @@
 // The physics world on its own: bodies, colliders, events, queries, joints.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -390,6 +391,31 @@ TEST_F(PhysicsTriggerTest, DisablingWhileSomethingIsInsideReportsTheExitAtOnce) 
     world.SetColliderEnabled(trigger, true);
     Steps(1);
     EXPECT_EQ(recorder.events.back(), "trigger enter 100-2");
+}
+
+// A parked car inside a mission trigger that is switched on, or moved over it,
+// must still be reported although it sleeps.
+TEST_F(PhysicsTriggerTest, ASleepingBodyIsReportedByATriggerThatAppearsOrMovesOverIt) {
+    world.SetGravity(Vec3(0.0f, -9.81f, 0.0f));
+    world.SetColliderEnabled(trigger, false);
+    world.SetColliderPose(trigger, Vec3(0.0f, 0.25f, 0.0f), IdentityQuat());
+    Ground(1);
+    const BodyId car = Body(Vec3(0.0f, 0.25f, 0.0f), Sphere(0.25f), 2);
+    Steps(300);
+    ASSERT_TRUE(world.IsSleeping(car));
+    recorder.events.clear();
+
+    world.SetColliderEnabled(trigger, true);
+    Steps(2);
+    EXPECT_THAT(recorder.events, ::testing::Contains("trigger enter 100-2"));
+
+    world.SetColliderPose(trigger, Vec3(30.0f, 0.25f, 0.0f), IdentityQuat());
+    Steps(300);
+    ASSERT_TRUE(world.IsSleeping(car));
+    recorder.events.clear();
+    world.SetColliderPose(trigger, Vec3(0.0f, 0.25f, 0.0f), IdentityQuat());
+    Steps(2);
+    EXPECT_THAT(recorder.events, ::testing::Contains("trigger enter 100-2"));
 }
 
 TEST_F(PhysicsTriggerTest, StaticGeometryIsNotReportedButTriggersOnBodiesAre) {
