@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "AudioTestSupport.h"
 #include "platform/audio/AudioListener.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
@@ -12,22 +13,32 @@
 namespace dt {
 namespace {
 
-class AudioSourceTest : public ::testing::Test {
+// The same state rules hold for a clip without samples, timed by the engine,
+// and for a clip mixed by OpenAL on the loopback device, whose state and
+// position come from OpenAL.
+enum class ClipKind { Silent, Mixed };
+
+class AudioSourceTest : public ::testing::TestWithParam<ClipKind> {
 protected:
     void SetUp() override {
         Engine::Instance().ResetForTests();
+        if (GetParam() == ClipKind::Mixed) test::UseLoopback();
         source = GameObject::Create("Speaker")->AddComponent<AudioSource>();
         source->playOnCreation = false;
-        source->SetClip(std::make_shared<AudioClip>("theme", 1.0f));
+        source->SetClip(Clip("theme", 1.0f));
     }
     void TearDown() override { Engine::Instance().ResetForTests(); }
 
     static void Frames(int count, float seconds = 0.1f) { Engine::Instance().RunFrames(count, seconds); }
+    static AudioClipPtr Clip(const char* name, float seconds) {
+        if (GetParam() == ClipKind::Silent) return std::make_shared<AudioClip>(name, seconds);
+        return test::ToneClip(name, seconds);
+    }
 
     AudioSource* source = nullptr;
 };
 
-TEST_F(AudioSourceTest, AdvancesInRealTimeAndStopsAtTheEndOfTheClip) {
+TEST_P(AudioSourceTest, AdvancesInRealTimeAndStopsAtTheEndOfTheClip) {
     Time::SetTimeScale(0.0f);  // a paused game: music goes on
     source->pitch = 2.0f;
     source->Play();
@@ -41,7 +52,19 @@ TEST_F(AudioSourceTest, AdvancesInRealTimeAndStopsAtTheEndOfTheClip) {
     EXPECT_FALSE(source->isPlaying());
 }
 
-TEST_F(AudioSourceTest, LoopingClipWrapsAround) {
+TEST_P(AudioSourceTest, ZeroPitchHoldsThePositionUntilThePitchRises) {
+    source->Play();
+    Frames(2);
+    source->pitch = 0.0f;
+    Frames(3);
+    EXPECT_TRUE(source->isPlaying());
+    EXPECT_NEAR(source->time(), 0.2f, 1e-3f);
+    source->pitch = 1.0f;
+    Frames(2);
+    EXPECT_NEAR(source->time(), 0.4f, 1e-3f);
+}
+
+TEST_P(AudioSourceTest, LoopingClipWrapsAround) {
     source->loop = true;
     source->Play();
     Frames(13);
@@ -49,7 +72,7 @@ TEST_F(AudioSourceTest, LoopingClipWrapsAround) {
     EXPECT_NEAR(source->time(), 0.3f, 1e-4f);
 }
 
-TEST_F(AudioSourceTest, PauseHoldsThePositionAndPlayOrUnPauseGoesOn) {
+TEST_P(AudioSourceTest, PauseHoldsThePositionAndPlayOrUnPauseGoesOn) {
     source->Play();
     Frames(3);
     source->Pause();
@@ -66,7 +89,7 @@ TEST_F(AudioSourceTest, PauseHoldsThePositionAndPlayOrUnPauseGoesOn) {
     EXPECT_NEAR(source->time(), 0.5f, 1e-4f);
 }
 
-TEST_F(AudioSourceTest, StopRewindsAndPlayStartsOver) {
+TEST_P(AudioSourceTest, StopRewindsAndPlayStartsOver) {
     source->Play();
     Frames(4);
     source->Stop();
@@ -79,7 +102,7 @@ TEST_F(AudioSourceTest, StopRewindsAndPlayStartsOver) {
     EXPECT_NEAR(source->time(), 0.1f, 1e-4f);
 }
 
-TEST_F(AudioSourceTest, ClipStartedDuringAFrameAdvancesFromTheNextFrame) {
+TEST_P(AudioSourceTest, ClipStartedDuringAFrameAdvancesFromTheNextFrame) {
     struct Starter : Component {
         AudioSource* target = nullptr;
         void OnStart() override { target->Play(); }
@@ -92,12 +115,12 @@ TEST_F(AudioSourceTest, ClipStartedDuringAFrameAdvancesFromTheNextFrame) {
     EXPECT_NEAR(source->time(), 0.1f, 1e-4f);
 }
 
-TEST_F(AudioSourceTest, NothingPlaysWithoutAClipOrWhenSwitchedOff) {
+TEST_P(AudioSourceTest, NothingPlaysWithoutAClipOrWhenSwitchedOff) {
     source->SetClip(nullptr);
     source->Play();
     EXPECT_FALSE(source->isPlaying());
 
-    source->SetClip(std::make_shared<AudioClip>("theme", 1.0f));
+    source->SetClip(Clip("theme", 1.0f));
     source->Play();
     source->SetEnabled(false);
     EXPECT_FALSE(source->isPlaying());
@@ -105,11 +128,11 @@ TEST_F(AudioSourceTest, NothingPlaysWithoutAClipOrWhenSwitchedOff) {
     EXPECT_FALSE(source->isPlaying());
 }
 
-TEST_F(AudioSourceTest, PlayOnCreationPlaysEachTimeTheSourceIsSwitchedOn) {
+TEST_P(AudioSourceTest, PlayOnCreationPlaysEachTimeTheSourceIsSwitchedOn) {
     GameObject* object = GameObject::Create("Pedestrian");
     auto* voice = object->AddComponent<AudioSource>();
     EXPECT_FALSE(voice->isPlaying());  // nothing to play yet
-    voice->SetClip(std::make_shared<AudioClip>("steps", 5.0f));
+    voice->SetClip(Clip("steps", 5.0f));
     object->SetActive(false);
     object->SetActive(true);
     EXPECT_TRUE(voice->isPlaying());
@@ -121,8 +144,8 @@ TEST_F(AudioSourceTest, PlayOnCreationPlaysEachTimeTheSourceIsSwitchedOn) {
     EXPECT_TRUE(voice->isPlaying());
 }
 
-TEST_F(AudioSourceTest, OneShotSoundsOverTheClipUntilItsLengthRanOut) {
-    source->PlayOneShot(std::make_shared<AudioClip>("horn", 0.25f));
+TEST_P(AudioSourceTest, OneShotSoundsOverTheClipUntilItsLengthRanOut) {
+    source->PlayOneShot(Clip("horn", 0.25f));
     EXPECT_TRUE(source->isPlaying());
     Frames(2);
     EXPECT_TRUE(source->isPlaying());
@@ -130,7 +153,7 @@ TEST_F(AudioSourceTest, OneShotSoundsOverTheClipUntilItsLengthRanOut) {
     Frames(1);
     EXPECT_FALSE(source->isPlaying());
 
-    source->PlayOneShot(std::make_shared<AudioClip>("horn", 0.25f));
+    source->PlayOneShot(Clip("horn", 0.25f));
     source->Pause();
     Frames(5);
     source->UnPause();
@@ -138,6 +161,11 @@ TEST_F(AudioSourceTest, OneShotSoundsOverTheClipUntilItsLengthRanOut) {
     source->Stop();
     EXPECT_FALSE(source->isPlaying());
 }
+
+INSTANTIATE_TEST_SUITE_P(Clips, AudioSourceTest, ::testing::Values(ClipKind::Silent, ClipKind::Mixed),
+                         [](const auto& info) {
+                             return info.param == ClipKind::Silent ? "Silent" : "Mixed";
+                         });
 
 TEST(AudioListenerTest, GlobalVolumeIsClampedAndNaNRefused) {
     AudioListener::SetVolume(0.3f);
