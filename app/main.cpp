@@ -1,5 +1,7 @@
-// drivetown: the game. For now it always runs headless: it steps the engine at
-// a fixed frame time over the chosen scene and prints frame statistics.
+// drivetown: the game. Opens a window and runs a scene of the build list until
+// the window closes; --screenshot draws a scene offscreen for some game time
+// and writes its last frame to a PNG file; --headless steps the engine with no
+// window and no GL at a fixed frame time. Each run ends with frame statistics.
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
@@ -10,6 +12,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -19,13 +24,22 @@
 #include "platform/engine/Time.h"
 #include "platform/prefs/PrefsFrameCommit.h"
 #include "platform/prefs/SqlitePrefsStore.h"
+#include "platform/render/Renderer.h"
+#include "platform/render/ScreenCapture.h"
+#include "platform/render/Window.h"
+#include "platform/ui/gl/UiOverlay.h"
 #include "scenes/BuildList.h"
+#include "server/RoomServer.h"
 
 namespace {
 
 constexpr float kFrameSeconds = 1.0f / 60.0f;
+constexpr double kHeadlessSeconds = 10.0;
+constexpr double kScreenshotSeconds = 1.0;
 constexpr int kExitBadScene = 2;
 constexpr int kExitNoDataDir = 1;
+constexpr int kExitNoGraphics = 3;
+constexpr int kExitScreenshotFailed = 4;
 
 // $XDG_DATA_HOME/drivetown, else ~/.local/share/drivetown; empty when neither is known.
 // A relative XDG_DATA_HOME is ignored, as the base-directory rules ask.
@@ -71,11 +85,31 @@ struct FrameStats {
     double worstMs = 0.0;
 };
 
-FrameStats RunFrames(dt::Engine& engine, std::int64_t frames) {
+// Runs `frames` frames of 1/60 s; `beforeLast` runs before the last one.
+FrameStats RunFrames(dt::Engine& engine, std::int64_t frames, const std::function<void()>& beforeLast = {}) {
     FrameStats stats;
     for (std::int64_t i = 0; i < frames && !dt::Application::quitRequested(); ++i) {
+        if (i == frames - 1 && beforeLast) beforeLast();
         const auto start = std::chrono::steady_clock::now();
         engine.Frame(kFrameSeconds);
+        const double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        stats.totalMs += ms;
+        stats.worstMs = std::max(stats.worstMs, ms);
+        ++stats.frames;
+    }
+    return stats;
+}
+
+// Runs frames of the real time they take until the player quits, or until
+// `seconds` of game time have passed when it is set.
+FrameStats RunWindowed(dt::Engine& engine, std::optional<double> seconds) {
+    FrameStats stats;
+    auto last = std::chrono::steady_clock::now();
+    while (!dt::Application::quitRequested() && (!seconds || dt::Time::time() < *seconds)) {
+        const auto start = std::chrono::steady_clock::now();
+        engine.Frame(std::chrono::duration<float>(start - last).count());
+        last = start;
         const double ms =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         stats.totalMs += ms;
@@ -93,18 +127,44 @@ int main(int argc, char** argv) {
                  "drivetown"};
     bool headless = false;
     int scene = 0;
-    double seconds = 10.0;
+    double seconds = 0.0;
     std::string dataDir;
     std::string seedText = "0";
-    cli.add_flag("--headless", headless, "Run with no window and no sound, on a fixed frame time of 1/60 s");
+    int width = 1280;
+    int height = 720;
+    bool fullscreen = false;
+    std::string screenshot;
+    CLI::Option* headlessOption = cli.add_flag(
+        "--headless", headless, "Run with no window and no sound, on a fixed frame time of 1/60 s");
     cli.add_option("--scene", scene, "Build index of the scene to start in")->capture_default_str();
-    cli.add_option("--seconds", seconds, "Game seconds to run before exiting (0 to 1000000)")
-        ->check(kSecondsCheck)
-        ->capture_default_str();
+    CLI::Option* secondsOption =
+        cli.add_option("--seconds", seconds,
+                       "Game seconds to run before exiting, 0 to 1000000 (default: 10 headless, 1 with "
+                       "--screenshot, until the window is closed otherwise)")
+            ->check(kSecondsCheck);
     cli.add_option(
         "--data-dir", dataDir,
         "Folder for the player's state (default: $XDG_DATA_HOME/drivetown or ~/.local/share/drivetown)");
     cli.add_option("--seed", seedText, "Seed of the random source")->check(kSeedCheck)->capture_default_str();
+    cli.add_option("--width", width, "Window width in pixels")
+        ->check(CLI::Range(1, 16384))
+        ->capture_default_str();
+    cli.add_option("--height", height, "Window height in pixels")
+        ->check(CLI::Range(1, 16384))
+        ->capture_default_str();
+    cli.add_flag("--fullscreen", fullscreen, "Fill the screen")->excludes(headlessOption);
+    cli.add_option(
+           "--screenshot", screenshot,
+           "Draw the scene offscreen on a fixed frame time of 1/60 s, write its last frame to this PNG "
+           "file and exit")
+        ->excludes(headlessOption);
+    // --host: the room server in a thread of the game, for online play on one machine.
+    bool host = false;
+    int hostPort = 7777;
+    cli.add_flag("--host", host, "Also run the room server for online play, in a thread of the game");
+    cli.add_option("--host-port", hostPort, "UDP port of the hosted room server (0: any free port)")
+        ->check(CLI::Range(0, 65535))
+        ->capture_default_str();
     cli.set_version_flag("--version", dt::Application::version());
     try {
         cli.parse(argc, argv);
@@ -140,14 +200,75 @@ int main(int argc, char** argv) {
                      engine.sceneCount(), engine.sceneCount() == 1 ? "" : "s", engine.sceneCount() - 1);
         return kExitBadScene;
     }
-    if (!headless) std::printf("No window yet: running the headless loop.\n");
+
+    // --host: the server listens before the scene loads and stops when the game ends.
+    std::unique_ptr<dt::server::RoomServerThread> hostedServer;
+    if (host) {
+        constexpr int kExitCannotHost = 4;
+        dt::server::ServerConfig config;
+        config.port = static_cast<std::uint16_t>(hostPort);
+        hostedServer = std::make_unique<dt::server::RoomServerThread>(config);
+        if (!hostedServer->Start()) {
+            std::fprintf(stderr, "drivetown: cannot host the room server on port %d\n", hostPort);
+            return kExitCannotHost;
+        }
+    }
+
+    const bool secondsGiven = secondsOption->count() > 0;
+    if (!headless && screenshot.empty() && !secondsGiven && !dt::Window::HasDisplay()) {
+        std::fprintf(stderr,
+                     "drivetown: no display to open a window on (DISPLAY and WAYLAND_DISPLAY are unset); "
+                     "use --headless, --screenshot FILE or --seconds S\n");
+        return kExitNoGraphics;
+    }
+
+    // Drawing: a window (hidden for a screenshot) and the renderer on its context.
+    std::unique_ptr<dt::Window> window;
+    std::unique_ptr<dt::Renderer> renderer;
+    if (!headless) {
+        dt::WindowSettings settings;
+        settings.title = dt::Application::productName();
+        settings.width = width;
+        settings.height = height;
+        settings.fullscreen = fullscreen;
+        settings.hidden = !screenshot.empty();
+        std::string reason;
+        window = dt::Window::Create(settings, &reason);
+        if (window) renderer = dt::Renderer::Create(*window, &reason);
+        if (!renderer) {
+            std::fprintf(stderr, "drivetown: cannot draw: %s (--headless runs without drawing)\n",
+                         reason.c_str());
+            renderer.reset();
+            window.reset();
+            return kExitNoGraphics;
+        }
+        // The window reads input at the start of the frame; the renderer draws after the frame's
+        // calls, the interface over the scene.
+        engine.AddSystem(window.get());
+        engine.AddSystem(renderer.get());
+        dt::UiOverlay::Install();
+    }
 
     std::uint64_t seed = 0;
     ParseSeed(seedText, seed);  // checked while parsing
     dt::Random::Shared().Seed(seed);
     engine.LoadScene(scene);
-    const auto frames = static_cast<std::int64_t>(std::llround(seconds / kFrameSeconds));
-    const FrameStats stats = RunFrames(engine, frames);
+    FrameStats stats;
+    std::string shotPath;
+    if (headless || !screenshot.empty()) {
+        if (!secondsGiven) seconds = headless ? kHeadlessSeconds : kScreenshotSeconds;
+        auto frames = static_cast<std::int64_t>(std::llround(seconds / kFrameSeconds));
+        if (!screenshot.empty()) {
+            // A relative name is taken from where the program was started.
+            shotPath = std::filesystem::absolute(screenshot, error).string();
+            frames = std::max<std::int64_t>(frames, 1);
+        }
+        stats = RunFrames(engine, frames, [&] {
+            if (!shotPath.empty()) dt::ScreenCapture::CaptureToFile(shotPath);
+        });
+    } else {
+        stats = RunWindowed(engine, secondsGiven ? std::optional<double>(seconds) : std::nullopt);
+    }
 
     std::printf("scene: %d (%s)\n", scene, engine.sceneName(scene).c_str());
     std::printf("frames: %lld\n", static_cast<long long>(stats.frames));
@@ -157,11 +278,25 @@ int main(int argc, char** argv) {
     std::printf("average frame ms: %.4f\n",
                 stats.frames > 0 ? stats.totalMs / static_cast<double>(stats.frames) : 0.0);
     std::printf("worst frame ms: %.4f\n", stats.worstMs);
+    if (renderer) {
+        std::printf("draw calls: %d\n", renderer->stats().drawCalls);
+        std::printf("triangles: %lld\n", renderer->stats().triangles);
+    }
+    bool shotWritten = true;
+    if (!shotPath.empty()) {
+        shotWritten = std::filesystem::is_regular_file(shotPath, error);
+        if (shotWritten)
+            std::printf("screenshot: %s (%d x %d)\n", shotPath.c_str(), window->width(), window->height());
+        else
+            std::fprintf(stderr, "drivetown: the screenshot '%s' was not written\n", shotPath.c_str());
+    }
 
     // Leave as a player who quits would: every component is disabled and
     // destroyed (saving what it keeps), then the last writes are committed.
     engine.ResetForTests();
+    renderer.reset();
+    window.reset();
     dt::Prefs::Commit();
     dt::Prefs::SetStore(nullptr);
-    return 0;
+    return shotWritten ? 0 : kExitScreenshotFailed;
 }

@@ -2,10 +2,12 @@
 
 #include "core/scenes/PreloaderScene.h"
 #include "scenes/DemoScene.h"
+#include "scenes/ToolkitDemoScene.h"
 
 std::vector<dt::SceneBuilder> MakeBuildList() {
     return {
         {"Demo", &BuildDemoScene},            // 0
+        {"Toolkit", &BuildToolkitDemoScene},  // 1
         {"Preloader", &BuildPreloaderScene},  // always last
     };
 }

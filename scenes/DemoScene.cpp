@@ -1,11 +1,17 @@
 #include "scenes/DemoScene.h"
 
 #include <cmath>
+#include <memory>
 #include <string>
 
 #include "platform/engine/Log.h"
 #include "platform/engine/Random.h"
 #include "platform/engine/Time.h"
+#include "platform/render/Camera.h"
+#include "platform/render/Light.h"
+#include "platform/render/Material.h"
+#include "platform/render/Mesh.h"
+#include "platform/render/MeshRenderer.h"
 
 void Spinner::OnFrame() {
     transform()->Rotate(dt::Vec3(0.0f, degreesPerSecond * dt::Time::deltaTime(), 0.0f));
@@ -34,8 +40,33 @@ dt::Routine Heartbeat::Beat() {
     }
 }
 
+namespace {
+
+void AddShape(dt::GameObject* object, std::shared_ptr<dt::Mesh> mesh, const dt::Vec4& color) {
+    auto material = std::make_shared<dt::Material>("Standard", object->name());
+    material->SetColor(color);
+    auto* renderer = object->AddComponent<dt::MeshRenderer>();
+    renderer->SetMesh(std::move(mesh));
+    renderer->SetSharedMaterial(std::move(material));
+}
+
+}  // namespace
+
 void BuildDemoScene(dt::Scene&) {
-    dt::GameObject::Create("Ground");
+    dt::GameObject* camera = dt::GameObject::Create("Camera");
+    camera->transform()->SetPosition(dt::Vec3(0.0f, 6.0f, -14.0f));
+    camera->transform()->LookAt(dt::Vec3(0.0f, 0.5f, 0.0f), dt::Vec3(0.0f, 1.0f, 0.0f));
+    camera->AddComponent<dt::Camera>();
+
+    dt::GameObject* sun = dt::GameObject::Create("Sun");
+    sun->transform()->SetEulerAngles(dt::Vec3(50.0f, 30.0f, 0.0f));
+    dt::Light* light = sun->AddComponent<dt::Light>();
+    light->type = dt::LightType::Directional;
+    light->intensity = 1.1f;
+
+    dt::GameObject* ground = dt::GameObject::Create("Ground");
+    ground->transform()->SetPosition(dt::Vec3(0.0f, -0.05f, 0.0f));
+    AddShape(ground, dt::Mesh::Box(dt::Vec3(30.0f, 0.1f, 30.0f)), dt::Vec4(0.35f, 0.55f, 0.3f, 1.0f));
 
     dt::GameObject* turntable = dt::GameObject::Create("Turntable");
     turntable->AddComponent<Spinner>()->degreesPerSecond = 30.0f;
@@ -43,6 +74,7 @@ void BuildDemoScene(dt::Scene&) {
     car->transform()->SetLocalPosition(dt::Vec3(0.0f, 0.5f, 3.0f));
     car->AddComponent<Bobber>();
     car->AddComponent<Spinner>()->degreesPerSecond = -90.0f;
+    AddShape(car, dt::Mesh::Box(dt::Vec3(1.8f, 1.0f, 4.0f)), dt::Vec4(0.8f, 0.15f, 0.1f, 1.0f));
 
     dt::Random& random = dt::Random::Shared();
     for (int i = 0; i < 4; ++i) {
@@ -50,6 +82,7 @@ void BuildDemoScene(dt::Scene&) {
         cone->transform()->SetPosition(
             dt::Vec3(random.Float(-10.0f, 10.0f), 0.0f, random.Float(-10.0f, 10.0f)));
         cone->AddComponent<Bobber>()->period = random.Float(1.0f, 3.0f);
+        AddShape(cone, dt::Mesh::Cylinder(), dt::Vec4(1.0f, 0.55f, 0.1f, 1.0f));
     }
 
     dt::GameObject::Create("Heartbeat")->AddComponent<Heartbeat>();

@@ -1,6 +1,7 @@
 #include "core/state/GameState.h"
 
 #include "core/prefs/HashedKey.h"
+#include "online/ChatSanitizer.h"
 #include "platform/prefs/PrefsStore.h"
 
 namespace {
@@ -29,10 +30,14 @@ void GameState::SetDefaultCar(std::string_view carId) {
 }
 
 std::string GameState::Nickname() {
-    return dt::Prefs::GetString(kNicknameKey, kDefaultNickname);
+    const std::string stored = dt::Prefs::GetString(kNicknameKey, kDefaultNickname);
+    std::string clean = ChatSanitizer::SanitizeNickname(stored);
+    // A name stored before the rules (or by hand) is mended once, where it lies.
+    if (clean != stored) dt::Prefs::SetString(kNicknameKey, clean);
+    return clean;
 }
 void GameState::SetNickname(std::string_view nickname) {
-    dt::Prefs::SetString(kNicknameKey, nickname);
+    dt::Prefs::SetString(kNicknameKey, ChatSanitizer::SanitizeNickname(nickname));
 }
 
 float GameState::CharityBonus() {

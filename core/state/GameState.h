@@ -2,7 +2,10 @@
 // GameState: the few game-wide values kept in the preferences store.
 //
 //   DefaultCar    "player_car"                 text, a car id; empty when none
-//   Nickname      "player_nickname"            text; "Player" when none
+//   Nickname      "player_nickname"            text; "Player" when none. Kept
+//                                              sanitized as a nickname: the setter
+//                                              stores the clean text, and a read
+//                                              that finds an unclean one rewrites it
 //   CharityBonus  hashed key "charity_bonus"   float; 0 when none
 //   CameraMode    hashed key "camera_mode"     text, a camera mode name; absent
 //                                              until the car camera first stores one

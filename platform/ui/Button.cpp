@@ -3,7 +3,12 @@
 namespace dt {
 
 void Button::Press() {
-    if (interactable && isActiveAndEnabled()) onClick.Invoke();
+    if (IsInteractable() && isActiveAndEnabled()) onClick.Invoke();
+}
+
+Notification<>::ListenerId Button::SetClickListener(Notification<>::Callback callback) {
+    onClick.RemoveAllListeners();
+    return onClick.AddListener(std::move(callback));
 }
 
 }  // namespace dt

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/ui/Graphic.h"
 #include "platform/ui/ToggleGroup.h"
 
 namespace dt {
@@ -18,16 +19,21 @@ void Toggle::SetIsOnWithoutNotify(bool on) {
     Set(on, false);
 }
 
+void Toggle::NotifyValueChanged() {
+    onValueChanged.Invoke(isOn_);
+}
+
 void Toggle::Set(bool on, bool notify) {
     if (isOn_ == on) return;
     isOn_ = on;
+    ShowCheckMark();
     if (on)
         if (ToggleGroup* g = group()) g->ToggleTurnedOn(this);
     if (notify) onValueChanged.Invoke(on);
 }
 
 void Toggle::Press() {
-    if (!interactable || !isActiveAndEnabled()) return;
+    if (!IsInteractable() || !isActiveAndEnabled()) return;
     if (isOn_) {
         const ToggleGroup* g = group();
         if (g && !g->allowSwitchOff) return;
@@ -44,6 +50,20 @@ void Toggle::SetGroup(ToggleGroup* newGroup) {
     if (!newGroup) return;
     newGroup->Register(this);
     if (isOn_) newGroup->ToggleTurnedOn(this);
+}
+
+Graphic* Toggle::graphic() const {
+    return static_cast<Graphic*>(graphic_.get());
+}
+
+void Toggle::SetGraphic(Graphic* checkMark) {
+    if (Graphic* old = graphic()) old->hiddenByToggle_ = false;
+    graphic_ = checkMark;
+    ShowCheckMark();
+}
+
+void Toggle::ShowCheckMark() {
+    if (Graphic* g = graphic()) g->hiddenByToggle_ = !isOn_;
 }
 
 void Toggle::OnDestroy() {

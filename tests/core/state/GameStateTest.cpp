@@ -50,4 +50,20 @@ TEST_F(GameStateTest, AnEmptyCameraModeIsStillAStoredValue) {
     EXPECT_EQ(GameState::CameraMode(), std::optional<std::string>(""));
 }
 
+TEST_F(GameStateTest, TheNicknameIsKeptSanitized) {
+    GameState::SetNickname("  <b>Ace</b>\tDriver  ");
+    EXPECT_EQ(store.GetString("player_nickname"), "Ace Driver");
+    GameState::SetNickname("<i></i>");
+    EXPECT_EQ(store.GetString("player_nickname"), "Player");
+}
+
+TEST_F(GameStateTest, AnUncleanStoredNicknameIsRewrittenOnTheFirstRead) {
+    store.SetString("player_nickname", "Old\u200b  <color=red>Name</color>");
+    EXPECT_EQ(GameState::Nickname(), "Old Name");
+    EXPECT_EQ(store.GetString("player_nickname"), "Old Name");
+    store.SetString("player_nickname", "");
+    EXPECT_EQ(GameState::Nickname(), "Player");
+    EXPECT_EQ(store.GetString("player_nickname"), "Player");
+}
+
 }  // namespace

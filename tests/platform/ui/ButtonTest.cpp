@@ -54,5 +54,16 @@ TEST_F(ButtonTest, RemoveAllListenersSilencesTheButton) {
     EXPECT_EQ(other, 1);
 }
 
+TEST_F(ButtonTest, SetClickListenerReplacesTheOthers) {
+    int replaced = 0;
+    button->SetClickListener([&replaced] { ++replaced; });
+    button->Press();
+    button->onClick.Invoke();  // invoking directly skips the checks of Press
+    button->interactable = false;
+    button->Press();
+    EXPECT_EQ(clicks, 0);
+    EXPECT_EQ(replaced, 2);
+}
+
 }  // namespace
 }  // namespace dt::test

@@ -34,6 +34,14 @@ TEST_F(ToggleTest, SetIsOnNotifiesOnlyOnChange) {
     EXPECT_EQ(events.size(), 2u);
 }
 
+TEST_F(ToggleTest, NotifyValueChangedSendsTheCurrentValueChangedOrNot) {
+    Toggle* t = MakeToggle("a");
+    t->SetIsOnWithoutNotify(true);
+    t->NotifyValueChanged();
+    t->NotifyValueChanged();
+    EXPECT_EQ(events, (Strings{"a:on", "a:on"}));
+}
+
 TEST_F(ToggleTest, PressFlipsOnlyWhenItCanBeUsed) {
     Toggle* t = MakeToggle("a");
     t->Press();

@@ -1,0 +1,15 @@
+# drivetown-loadgen: simulated players against the room server, against a
+# plain ENet echo server for comparison (--serve-echo). CTest runs it as a
+# smoke test with a few clients for 2 seconds; measure with many by hand.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(ENET REQUIRED IMPORTED_TARGET libenet)
+find_package(CLI11 REQUIRED)
+
+add_executable(drivetown-loadgen loadgen.cpp)
+target_include_directories(drivetown-loadgen PRIVATE ${PROJECT_SOURCE_DIR})
+target_link_libraries(drivetown-loadgen PRIVATE dt_net_protocol PkgConfig::ENET CLI11::CLI11 Threads::Threads)
+
+add_test(NAME drivetown-loadgen.smoke
+  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/loadgen.sh $<TARGET_FILE:drivetown-server> $<TARGET_FILE:drivetown-loadgen>
+          --clients 20 --room-size 10 --seconds 2 --threads 2)
+set_tests_properties(drivetown-loadgen.smoke PROPERTIES LABELS bench TIMEOUT 120)

@@ -1,0 +1,535 @@
+// drivetown-loadgen: simulated players against the room server, and the same
+// traffic against a plain ENet echo server for comparison.
+//
+// Sections: options; the simulated players (one ENet host per thread, many
+// peers each); a run; the echo server; figures from /proc; main.
+//
+// A run: N players in rooms of R (the first of each group creates the room,
+// the others join it at random by its group property), each creates one
+// networked car and then, for S seconds, sends its observed stream 5 times a
+// second (the car body and wheel buffers) and a remote call to the others 10
+// times a second. Each message carries its send time, so every receiver
+// measures the relay latency. With --echo the same packets go through a plain
+// ENet relay ("--serve-echo PORT" runs one) that forwards each packet to the
+// other R - 1 peers of its group, which shows what the server's own work costs.
+#include <enet/enet.h>
+#include <unistd.h>
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/net/Protocol.h"
+
+namespace {
+
+using namespace dt::net;
+using Clock = std::chrono::steady_clock;
+
+// --- options
+struct Options {
+    std::string server;
+    std::string echo;
+    int clients = 100;
+    int roomSize = 10;
+    double seconds = 10.0;
+    int threads = 4;
+    int serverPid = 0;
+    int echoPid = 0;
+    double formSeconds = 20.0;
+    std::string templateName = "LoadgenCar";
+    int serveEcho = -1;
+};
+
+constexpr double kStreamInterval = 1.0 / 5.0;
+constexpr double kCallInterval = 1.0 / 10.0;
+constexpr double kSettleSeconds = 0.5;
+constexpr double kDrainSeconds = 1.0;
+// The car body buffer (N = 11 bits: ceil((97 + 77) / 8)) and the wheel buffer (ceil((1 + 198) / 8)).
+constexpr std::size_t kBodyBytes = 22;
+constexpr std::size_t kWheelBytes = 25;
+
+bool ParseAddress(const std::string& text, ENetAddress& address) {
+    const auto colon = text.rfind(':');
+    if (colon == std::string::npos) return false;
+    if (enet_address_set_host(&address, text.substr(0, colon).c_str()) != 0) return false;
+    const int port = std::atoi(text.c_str() + colon + 1);
+    if (port <= 0 || port > 65535) return false;
+    address.port = static_cast<enet_uint16>(port);
+    return true;
+}
+
+// --- the simulated players
+struct Player {
+    enum class Phase { Connecting, Hello, Joining, InRoom, Failed };
+    int index = 0;
+    int group = 0;
+    bool leader = false;
+    ENetPeer* peer = nullptr;
+    Phase phase = Phase::Connecting;
+    std::int32_t actor = 0;
+    int members = 0;  // players in its room, as this player knows
+    double nextJoin = 0.0;
+    double nextStream = 0.0;
+    double nextCall = 0.0;
+    std::int32_t sequence = 0;
+};
+
+struct Tally {
+    std::uint64_t streamsSent = 0, callsSent = 0;
+    std::uint64_t streamsReceived = 0, callsReceived = 0;
+    std::vector<std::uint32_t> latencyUs;
+    void Add(const Tally& o) {
+        streamsSent += o.streamsSent;
+        callsSent += o.callsSent;
+        streamsReceived += o.streamsReceived;
+        callsReceived += o.callsReceived;
+        latencyUs.insert(latencyUs.end(), o.latencyUs.begin(), o.latencyUs.end());
+    }
+};
+
+struct Shared {
+    Clock::time_point start = Clock::now();
+    std::atomic<int> ready{0};  // players in a full room (or connected, for the echo)
+    std::atomic<int> failed{0};
+    std::atomic<bool> sending{false};
+    std::atomic<bool> stopSending{false};
+    std::atomic<bool> done{false};
+    double Now() const { return std::chrono::duration<double>(Clock::now() - start).count(); }
+    std::int32_t NowUs() const { return static_cast<std::int32_t>(Now() * 1e6); }
+};
+
+class Worker {
+public:
+    Worker(const Options& options, Shared& shared, bool echo, std::vector<int> indices)
+        : options_(options), shared_(shared), echo_(echo) {
+        for (int i : indices) {
+            Player p;
+            p.index = i;
+            p.group = i / options.roomSize;
+            p.leader = i % options.roomSize == 0;
+            players_.push_back(p);
+        }
+    }
+
+    void Run(const ENetAddress& address) {
+        host_ = enet_host_create(nullptr, players_.size(), kChannelCount, 0, 0);
+        if (!host_) {
+            shared_.failed += static_cast<int>(players_.size());
+            return;
+        }
+        host_->maximumPacketSize = kMaxServerMessageBytes;
+        for (Player& p : players_) {
+            p.peer = enet_host_connect(host_, &address, kChannelCount, 0);
+            p.peer->data = &p;
+        }
+        while (!shared_.done) {
+            const double now = shared_.Now();
+            if (shared_.sending && !shared_.stopSending) SendDue(now);
+            for (Player& p : players_)
+                if (p.phase == Player::Phase::Joining && p.nextJoin > 0 && now >= p.nextJoin) Join(p);
+            enet_host_flush(host_);
+            ENetEvent event;
+            int r = enet_host_service(host_, &event, 1);
+            while (r > 0) {
+                Handle(event);
+                r = enet_host_service(host_, &event, 0);
+            }
+        }
+        for (Player& p : players_)
+            if (p.peer) enet_peer_disconnect_now(p.peer, 0);
+        enet_host_flush(host_);
+        enet_host_destroy(host_);
+    }
+
+    const Tally& tally() const { return tally_; }
+
+private:
+    void Send(Player& p, const ClientMessage& m, std::uint8_t channel) {
+        buffer_.clear();
+        if (!Encode(m, buffer_)) return;
+        const enet_uint32 flags = channel == kReliableChannel ? ENET_PACKET_FLAG_RELIABLE : 0;
+        enet_peer_send(p.peer, channel, enet_packet_create(buffer_.data(), buffer_.size(), flags));
+    }
+
+    void Ready(Player& p) {
+        p.phase = Player::Phase::InRoom;
+        ++shared_.ready;
+    }
+
+    void Join(Player& p) {
+        p.nextJoin = 0;
+        Send(p,
+             JoinRandom{{},
+                        {{"loadgen_group", dt::NetValue(p.group)}},
+                        static_cast<std::uint8_t>(options_.roomSize),
+                        "loadgen",
+                        {}},
+             kReliableChannel);
+    }
+
+    void Handle(ENetEvent& event) {
+        Player* p = event.peer ? static_cast<Player*>(event.peer->data) : nullptr;
+        switch (event.type) {
+            case ENET_EVENT_TYPE_CONNECT:
+                if (echo_) {
+                    Ready(*p);
+                } else {
+                    p->phase = Player::Phase::Hello;
+                    Send(*p, Hello{kProtocolVersion, "drivetown-loadgen", "1"}, kReliableChannel);
+                }
+                break;
+            case ENET_EVENT_TYPE_DISCONNECT:
+                if (p) {
+                    if (p->phase != Player::Phase::Failed) ++shared_.failed;
+                    p->phase = Player::Phase::Failed;
+                    p->peer = nullptr;
+                }
+                break;
+            case ENET_EVENT_TYPE_RECEIVE:
+                if (p) Receive(*p, {event.packet->data, event.packet->dataLength});
+                enet_packet_destroy(event.packet);
+                break;
+            case ENET_EVENT_TYPE_NONE:
+                break;
+        }
+    }
+
+    void Measure(std::int32_t sentUs) {
+        const std::int32_t now = shared_.NowUs();
+        tally_.latencyUs.push_back(static_cast<std::uint32_t>(std::max(0, now - sentUs)));
+    }
+
+    void Receive(Player& p, std::span<const std::uint8_t> bytes) {
+        if (echo_) {
+            // The relay moves the players' own messages.
+            auto decoded = DecodeClientMessage(bytes);
+            if (!decoded.message) return;
+            if (auto* s = std::get_if<Stream>(&*decoded.message)) {
+                ++tally_.streamsReceived;
+                if (const auto* t = s->items.back().Get<std::int32_t>()) Measure(*t);
+            } else if (auto* c = std::get_if<Rpc>(&*decoded.message)) {
+                ++tally_.callsReceived;
+                if (const auto* t = c->args.back().Get<std::int32_t>()) Measure(*t);
+            }
+            return;
+        }
+        auto decoded = DecodeServerMessage(bytes);
+        if (!decoded.message) return;
+        std::visit(
+            [&](auto& m) {
+                using T = std::decay_t<decltype(m)>;
+                if constexpr (std::is_same_v<T, Welcome>) {
+                    p.phase = Player::Phase::Joining;
+                    if (p.leader) {
+                        Send(p,
+                             CreateRoom{{},
+                                        static_cast<std::uint8_t>(options_.roomSize),
+                                        true,
+                                        true,
+                                        {{"loadgen_group", dt::NetValue(p.group)}},
+                                        {"loadgen_group"},
+                                        "loadgen",
+                                        {}},
+                             kReliableChannel);
+                    } else {
+                        p.nextJoin = shared_.Now() + 0.2;  // let the leader create the room first
+                    }
+                } else if constexpr (std::is_same_v<T, Error>) {
+                    if (m.request == MsgType::JoinRandom) {
+                        p.nextJoin = shared_.Now() + 0.1;
+                    } else if (p.phase != Player::Phase::InRoom) {
+                        std::fprintf(stderr, "loadgen: player %d refused: %s\n", p.index, m.text.c_str());
+                        p.phase = Player::Phase::Failed;
+                        ++shared_.failed;
+                    }
+                } else if constexpr (std::is_same_v<T, Joined>) {
+                    p.actor = m.localActor;
+                    p.members = static_cast<int>(m.players.size());
+                    Send(p,
+                         Instantiate{
+                             options_.templateName, {0, 0, 0}, {1, 0, 0, 0}, {p.actor * kViewsPerActor + 1}},
+                         kReliableChannel);
+                    if (p.members == options_.roomSize) Ready(p);
+                } else if constexpr (std::is_same_v<T, PlayerJoined>) {
+                    if (++p.members == options_.roomSize && p.phase == Player::Phase::Joining) Ready(p);
+                } else if constexpr (std::is_same_v<T, StreamEvent>) {
+                    ++tally_.streamsReceived;
+                    if (const auto* t = m.items.back().template Get<std::int32_t>()) Measure(*t);
+                } else if constexpr (std::is_same_v<T, RpcEvent>) {
+                    ++tally_.callsReceived;
+                    if (const auto* t = m.args.back().template Get<std::int32_t>()) Measure(*t);
+                }
+            },
+            *decoded.message);
+    }
+
+    void SendDue(double now) {
+        for (Player& p : players_) {
+            if (p.phase != Player::Phase::InRoom || !p.peer) continue;
+            if (p.nextCall == 0.0) {
+                // Spread the players' sends over the intervals, from the start of the traffic.
+                const double offset = (p.index % 97 + 1) / 98.0;
+                p.nextStream = now + offset * kStreamInterval;
+                p.nextCall = now + offset * kCallInterval;
+            }
+            const std::int32_t view = echo_ ? 1 : p.actor * kViewsPerActor + 1;
+            if (now >= p.nextStream) {
+                p.nextStream += kStreamInterval;
+                Send(p,
+                     Stream{view,
+                            {dt::NetValue(dt::NetBytes(kBodyBytes, 0x5A)),
+                             dt::NetValue(std::int32_t{kBodyBytes}),
+                             dt::NetValue(dt::NetBytes(kWheelBytes, 0xA5)),
+                             dt::NetValue(std::int32_t{kWheelBytes}), dt::NetValue(shared_.NowUs())}},
+                     kStreamChannel);
+                ++tally_.streamsSent;
+            }
+            if (now >= p.nextCall) {
+                p.nextCall += kCallInterval;
+                Send(p,
+                     Rpc{RpcTarget::Others,
+                         view,
+                         "Brake",
+                         {dt::NetValue(++p.sequence % 2 == 0), dt::NetValue(shared_.NowUs())}},
+                     kReliableChannel);
+                ++tally_.callsSent;
+            }
+        }
+    }
+
+    const Options& options_;
+    Shared& shared_;
+    bool echo_;
+    std::vector<Player> players_;
+    ENetHost* host_ = nullptr;
+    Tally tally_;
+    std::vector<std::uint8_t> buffer_;
+};
+
+// --- figures from /proc
+double CpuSeconds(int pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!pid || !std::getline(stat, line)) return -1.0;
+    // Fields after the command name (which may hold spaces): state is field 3, utime 14, stime 15.
+    std::istringstream rest(line.substr(line.rfind(')') + 2));
+    std::string field;
+    unsigned long long utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && rest >> field; ++i) {
+        if (i == 14) utime = std::stoull(field);
+        if (i == 15) stime = std::stoull(field);
+    }
+    return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+long ResidentKilobytes(int pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string key;
+    long value = -1;
+    while (pid && status >> key) {
+        if (key == "VmRSS:") {
+            status >> value;
+            return value;
+        }
+        status.ignore(1 << 12, '\n');
+    }
+    return -1;
+}
+
+struct Result {
+    bool formed = false;
+    double formSeconds = 0.0;
+    Tally tally;
+    double cpuPercent = -1.0;
+    double kilobytesPerClient = -1.0;
+    long kilobytesBefore = -1;
+    long kilobytesWithClients = -1;
+};
+
+// --- a run
+Result RunAgainst(const Options& o, const std::string& target, bool echo, int pid) {
+    Result result;
+    ENetAddress address{};
+    if (!ParseAddress(target, address)) {
+        std::fprintf(stderr, "loadgen: bad address %s\n", target.c_str());
+        return result;
+    }
+    const long rssBefore = ResidentKilobytes(pid);
+    Shared shared;
+    std::vector<std::unique_ptr<Worker>> workers;
+    const int threads = std::clamp(o.threads, 1, o.clients);
+    for (int t = 0; t < threads; ++t) {
+        std::vector<int> indices;
+        for (int i = t; i < o.clients; i += threads) indices.push_back(i);
+        workers.push_back(std::make_unique<Worker>(o, shared, echo, indices));
+    }
+    std::vector<std::thread> running;
+    for (auto& w : workers) running.emplace_back([&w, &address] { w->Run(address); });
+
+    while (shared.ready < o.clients && shared.failed == 0 && shared.Now() < o.formSeconds)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    result.formSeconds = shared.Now();
+    result.formed = shared.ready == o.clients && shared.failed == 0;
+    if (result.formed) {
+        // Let the last joins, creations and acknowledgements settle before measuring.
+        std::this_thread::sleep_for(std::chrono::duration<double>(kSettleSeconds));
+        const long rssFormed = ResidentKilobytes(pid);
+        if (rssBefore > 0 && rssFormed > 0) {
+            result.kilobytesBefore = rssBefore;
+            result.kilobytesWithClients = rssFormed;
+            result.kilobytesPerClient = static_cast<double>(rssFormed - rssBefore) / o.clients;
+        }
+        const double cpuStart = CpuSeconds(pid);
+        const double t0 = shared.Now();
+        shared.sending = true;
+        std::this_thread::sleep_for(std::chrono::duration<double>(o.seconds));
+        shared.stopSending = true;
+        const double cpuEnd = CpuSeconds(pid);
+        const double span = shared.Now() - t0;
+        if (cpuStart >= 0 && cpuEnd >= 0) result.cpuPercent = 100.0 * (cpuEnd - cpuStart) / span;
+        std::this_thread::sleep_for(std::chrono::duration<double>(kDrainSeconds));
+    }
+    shared.done = true;
+    for (auto& t : running) t.join();
+    for (auto& w : workers) result.tally.Add(w->tally());
+    return result;
+}
+
+double Percentile(std::vector<std::uint32_t>& v, double q) {
+    if (v.empty()) return 0.0;
+    const auto k = static_cast<std::size_t>(q * static_cast<double>(v.size() - 1));
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(k), v.end());
+    return v[k] / 1000.0;
+}
+
+void Print(const char* label, const Options& o, Result& r) {
+    const auto others = static_cast<std::uint64_t>(o.roomSize - 1);
+    const std::uint64_t streamsExpected = r.tally.streamsSent * others;
+    const std::uint64_t callsExpected = r.tally.callsSent * others;
+    const auto lost = [](std::uint64_t expected, std::uint64_t got) {
+        return expected > got ? expected - got : 0;
+    };
+    std::printf("%s: rooms formed: %s (%d rooms of %d in %.2f s)\n", label, r.formed ? "yes" : "NO",
+                o.clients / o.roomSize, o.roomSize, r.formSeconds);
+    std::printf("%s: streams sent %llu, delivered %llu of %llu, lost %llu\n", label,
+                static_cast<unsigned long long>(r.tally.streamsSent),
+                static_cast<unsigned long long>(r.tally.streamsReceived),
+                static_cast<unsigned long long>(streamsExpected),
+                static_cast<unsigned long long>(lost(streamsExpected, r.tally.streamsReceived)));
+    std::printf("%s: calls sent %llu, delivered %llu of %llu, lost %llu\n", label,
+                static_cast<unsigned long long>(r.tally.callsSent),
+                static_cast<unsigned long long>(r.tally.callsReceived),
+                static_cast<unsigned long long>(callsExpected),
+                static_cast<unsigned long long>(lost(callsExpected, r.tally.callsReceived)));
+    auto& lat = r.tally.latencyUs;
+    const double p50 = Percentile(lat, 0.50), p99 = Percentile(lat, 0.99);
+    const double max = lat.empty() ? 0.0 : *std::max_element(lat.begin(), lat.end()) / 1000.0;
+    std::printf("%s: relay latency ms: p50 %.3f p99 %.3f max %.3f\n", label, p50, p99, max);
+    if (r.cpuPercent >= 0) std::printf("%s: cpu %.1f%% of one core\n", label, r.cpuPercent);
+    if (r.kilobytesPerClient >= 0)
+        std::printf("%s: memory %.2f KB per client\n", label, r.kilobytesPerClient);
+}
+
+// --- the echo server
+std::atomic<bool> echoStop{false};
+
+int ServeEcho(int port, int roomSize) {
+    ENetAddress address{};
+    enet_address_set_host_ip(&address, "127.0.0.1");
+    address.port = static_cast<enet_uint16>(port);
+    ENetHost* host = enet_host_create(&address, 4095, kChannelCount, 0, 0);
+    if (!host) {
+        std::fprintf(stderr, "echo: cannot listen on port %d\n", port);
+        return 1;
+    }
+    std::signal(SIGTERM, [](int) { echoStop = true; });
+    std::signal(SIGINT, [](int) { echoStop = true; });
+    std::fprintf(stderr, "echo listening on 127.0.0.1:%u\n", host->address.port);
+    std::vector<std::vector<ENetPeer*>> groups;
+    std::size_t connected = 0;
+    while (!echoStop) {
+        ENetEvent event;
+        int r = enet_host_service(host, &event, 20);
+        while (r > 0) {
+            if (event.type == ENET_EVENT_TYPE_CONNECT) {
+                const std::size_t g = connected++ / static_cast<std::size_t>(roomSize);
+                if (groups.size() <= g) groups.resize(g + 1);
+                groups[g].push_back(event.peer);
+                event.peer->data = reinterpret_cast<void*>(g + 1);
+            } else if (event.type == ENET_EVENT_TYPE_RECEIVE) {
+                const auto g = reinterpret_cast<std::size_t>(event.peer->data);
+                if (g != 0) {
+                    for (ENetPeer* other : groups[g - 1])
+                        if (other != event.peer) enet_peer_send(other, event.channelID, event.packet);
+                }
+                if (event.packet->referenceCount == 0) enet_packet_destroy(event.packet);
+            } else if (event.type == ENET_EVENT_TYPE_DISCONNECT) {
+                const auto g = reinterpret_cast<std::size_t>(event.peer->data);
+                if (g != 0) std::erase(groups[g - 1], event.peer);
+            }
+            r = enet_host_service(host, &event, 0);
+        }
+    }
+    enet_host_destroy(host);
+    return 0;
+}
+
+}  // namespace
+
+// --- main
+int main(int argc, char** argv) {
+    Options o;
+    CLI::App cli{"drivetown-loadgen: simulated players against the room server", "drivetown-loadgen"};
+    cli.add_option("--server", o.server, "Room server HOST:PORT");
+    cli.add_option("--echo", o.echo, "Also run the same traffic against this echo server HOST:PORT");
+    cli.add_option("--clients", o.clients, "Simulated players")
+        ->check(CLI::Range(1, 16000))
+        ->capture_default_str();
+    cli.add_option("--room-size", o.roomSize, "Players per room")
+        ->check(CLI::Range(2, 255))
+        ->capture_default_str();
+    cli.add_option("--seconds", o.seconds, "Seconds of traffic")
+        ->check(CLI::Range(0.1, 3600.0))
+        ->capture_default_str();
+    cli.add_option("--threads", o.threads, "Threads of simulated players")
+        ->check(CLI::Range(1, 64))
+        ->capture_default_str();
+    cli.add_option("--server-pid", o.serverPid, "Process id of the room server, for its CPU and memory");
+    cli.add_option("--echo-pid", o.echoPid, "Process id of the echo server, for its CPU and memory");
+    cli.add_option("--form-seconds", o.formSeconds, "Time the rooms have to form")->capture_default_str();
+    cli.add_option("--template", o.templateName, "Networked template the server allows (--allow-template)")
+        ->capture_default_str();
+    cli.add_option("--serve-echo", o.serveEcho, "Run a plain ENet echo server on this port instead (0: any)");
+    try {
+        cli.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        return cli.exit(e);
+    }
+    if (enet_initialize() != 0) return 1;
+    if (o.serveEcho >= 0) return ServeEcho(o.serveEcho, o.roomSize);
+    if (o.server.empty() || o.clients % o.roomSize != 0) {
+        std::fprintf(stderr, "loadgen: give --server, and a number of clients that fills whole rooms\n");
+        return 2;
+    }
+    std::printf("clients: %d in rooms of %d, %g s of traffic, %d threads\n", o.clients, o.roomSize, o.seconds,
+                o.threads);
+    Result room = RunAgainst(o, o.server, false, o.serverPid);
+    Print("server", o, room);
+    if (!o.echo.empty()) {
+        Result echo = RunAgainst(o, o.echo, true, o.echoPid);
+        Print("echo", o, echo);
+        if (room.cpuPercent > 0 && echo.cpuPercent > 0)
+            std::printf("server cpu / echo cpu: %.2f\n", room.cpuPercent / echo.cpuPercent);
+        if (!echo.formed) return 1;
+    }
+    return room.formed ? 0 : 1;
+}

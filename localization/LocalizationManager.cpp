@@ -1,0 +1,70 @@
+#include "localization/LocalizationManager.h"
+
+#include "localization/LocalizationSettings.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Log.h"
+#include "platform/engine/Ref.h"
+
+namespace Lexicor {
+
+std::string ILocalizationManager::GetFileName(Language language) const {
+    return std::string(ToString(language)) + "/" + fileName;
+}
+
+void ILocalizationManager::OnCreate() {
+    LoadData();
+}
+
+void ILocalizationManager::OnEnable() {
+    onLanguageUpdated.Invoke(LocalizationSettings::UserLanguage());
+    dt::Ref<ILocalizationManager> self(this);
+    changeListener_ = onLanguageChanged.AddListener([self](Language language) {
+        if (ILocalizationManager* manager = self.get()) {
+            manager->LoadData();
+            manager->onLanguageUpdated.Invoke(language);
+        }
+    });
+    listening_ = true;
+}
+
+void ILocalizationManager::OnDisable() {
+    if (listening_) onLanguageChanged.RemoveListener(changeListener_);
+    listening_ = false;
+}
+
+bool ILocalizationManager::LoadData() {
+    Data = LocalizationXmlUtil::LoadFile(GetFileName(LocalizationSettings::UserLanguage()));
+    return Data != nullptr;
+}
+
+std::optional<std::string> ILocalizationManager::GetRawValue(std::string_view id) const {
+    if (!Data) {
+        dt::Log::Error("LocalizationData has not been initialized! Call Create method first.");
+        return std::nullopt;
+    }
+    return LocalizationXmlUtil::GetValue(Data.get(), id);
+}
+
+bool ILocalizationManager::HasDataForEdit() const {
+    if (Data) return true;
+    dt::Log::Error("LocalizationData has not been initialized! Call Create method first.");
+    return false;
+}
+
+void ILocalizationManager::AddRawValue(std::string_view id, std::string_view raw) {
+    if (HasDataForEdit()) LocalizationXmlUtil::WriteValue(Data.get(), id, raw);
+}
+
+bool ILocalizationManager::RemoveValue(std::string_view id) {
+    return HasDataForEdit() && LocalizationXmlUtil::DeleteValue(Data.get(), id);
+}
+
+void ILocalizationManager::Save() const {
+    dt::Log::Info("Localization data can only be saved in the editor");
+}
+
+void ILocalizationManager::SynchronizeData() {
+    LoadData();
+}
+
+}  // namespace Lexicor

@@ -1,0 +1,67 @@
+#pragma once
+// Internal to platform/render: the OpenGL side of drawing a FramePlan —
+// shader programs, the GPU copies of meshes and textures, and the draw loop.
+// Shaders are written once for GLSL 3.30 core and GLSL ES 3.00 (only the
+// version line differs).
+//
+// Limits: needs the context current for every call, the destructor included.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "platform/render/FramePlanner.h"
+#include "platform/render/RenderSettings.h"
+#include "platform/render/Texture.h"
+
+namespace dt {
+
+class GlDevice {
+public:
+    // nullptr with a reason in `error` when a shader does not build.
+    static std::unique_ptr<GlDevice> Create(const char* glslVersion, std::string* error);
+    ~GlDevice();
+    GlDevice(const GlDevice&) = delete;
+    GlDevice& operator=(const GlDevice&) = delete;
+
+    // Draws every pass of `plan` into the bound framebuffer; returns what it drew.
+    RenderStats Draw(const FramePlan& plan, const RenderSettings& settings);
+    // Reads the bound framebuffer (rows from the top).
+    static Picture ReadPixels(int width, int height);
+    // Frees the GPU copies of meshes and textures no longer in use.
+    void Sweep();
+
+private:
+    struct Program {
+        unsigned id = 0;
+        std::unordered_map<std::string, int> uniforms;
+        int At(const char* name);
+    };
+    struct GpuMesh {
+        std::weak_ptr<const Mesh> source;
+        std::uint64_t version = 0;
+        unsigned vao = 0, vbo = 0, ibo = 0;
+    };
+    struct GpuTexture {
+        std::weak_ptr<const Texture> source;
+        std::uint64_t version = 0;
+        unsigned id = 0;
+    };
+    GlDevice() = default;
+    bool Build(const char* glslVersion, std::string* error);
+    GpuMesh& MeshFor(const std::shared_ptr<const Mesh>& mesh);
+    unsigned TextureFor(const std::shared_ptr<Texture>& texture);
+    void SetFrameUniforms(Program& p, const FramePlan& plan, const CameraPass& pass, const RenderSettings& s);
+    void DrawOne(const DrawItem& item, const FramePlan& plan, RenderStats& stats);
+    void DrawSky(const FramePlan& plan, const CameraPass& pass, const RenderSettings& s, RenderStats& stats);
+    void DrawFlares(const FramePlan& plan, const CameraPass& pass, RenderStats& stats);
+
+    Program lit_, sky_, flare_;
+    unsigned whiteTexture_ = 0;
+    unsigned emptyVao_ = 0;
+    unsigned flareVao_ = 0, flareVbo_ = 0;
+    std::unordered_map<const Mesh*, GpuMesh> meshes_;
+    std::unordered_map<const Texture*, GpuTexture> textures_;
+};
+
+}  // namespace dt

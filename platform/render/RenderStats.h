@@ -1,0 +1,13 @@
+#pragma once
+// Figures of one rendered frame, summed over its cameras.
+namespace dt {
+
+struct RenderStats {
+    int drawCalls = 0;
+    long long triangles = 0;
+    int visibleRenderers = 0;  // seen by at least one camera
+    int mergedDraws = 0;       // static batches among drawCalls
+    int cameras = 0;
+};
+
+}  // namespace dt

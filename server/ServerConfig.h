@@ -1,0 +1,56 @@
+#pragma once
+// Settings of the room server, with their defaults and units.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dt::server {
+
+enum class LogLevel { Info, Warning, Error };
+
+// Receives every log line of the server. It may be called from the server's
+// own thread, so it must not touch the game's state.
+using LogSink = std::function<void(LogLevel, std::string_view)>;
+// Writes "[server] <line>" to stderr; safe from any thread.
+void LogToStderr(LogLevel level, std::string_view line);
+
+// Per-actor budgets, as token buckets: `...PerSecond` refill, `...Burst` the
+// most that can be spent at once. Operations are everything on the reliable
+// channel (joins, properties, creations, remote calls); streams are the
+// observed-stream updates.
+struct ServerLimits {
+    double operationsPerSecond = 60.0;
+    double operationsBurst = 120.0;
+    double streamsPerSecond = 60.0;
+    double streamsBurst = 120.0;
+    // A client with more refused messages than this within floodWindowSeconds
+    // is disconnected for flooding.
+    int floodRefusals = 30;
+    double floodWindowSeconds = 10.0;
+    // A connection that has not said hello by then is closed.
+    double handshakeSeconds = 10.0;
+};
+
+struct ServerConfig {
+    std::string address = "127.0.0.1";
+    std::uint16_t port = 7777;  // 0: any free port (RoomServer::port() tells which)
+    int maxRooms = 1000;
+    int maxPlayersPerRoom = 16;  // also the size of a room created with no limit (0)
+    int maxClients = 4000;       // connections at once, at most 4095 (ENet's peer limit)
+    // Templates clients may create over the network (the car templates); any
+    // other name is refused.
+    std::vector<std::string> allowedTemplates;
+    ServerLimits limits;
+    // ENet keepalive: ping interval and the time after which a silent peer is
+    // dropped (removed from its room as a leaver).
+    std::uint32_t pingIntervalMs = 500;
+    std::uint32_t timeoutMinimumMs = 5000;
+    std::uint32_t timeoutMaximumMs = 15000;
+    double summarySeconds = 60.0;  // load summary interval
+    std::uint64_t seed = 0;        // random join choice; 0: from the system
+    LogSink log = LogToStderr;
+};
+
+}  // namespace dt::server

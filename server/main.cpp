@@ -1,0 +1,76 @@
+// drivetown-server: the room server for online play, as its own process.
+// SIGTERM and SIGINT stop it cleanly (exit 0); SIGUSR1 logs a load summary.
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <atomic>
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include "server/RoomServer.h"
+
+namespace {
+
+std::atomic<bool> stopRequested{false};
+std::atomic<bool> summaryRequested{false};
+
+void OnStopSignal(int) {
+    stopRequested = true;
+}
+void OnSummarySignal(int) {
+    summaryRequested = true;
+}
+
+void Install(int signal, void (*handler)(int)) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal, &action, nullptr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    dt::server::ServerConfig config;
+    int port = config.port;
+    CLI::App cli{"drivetown-server: the room server for Drivetown's online play", "drivetown-server"};
+    cli.add_option("--address", config.address, "Address to listen on")->capture_default_str();
+    cli.add_option("--port", port, "UDP port to listen on (0: any free port)")
+        ->check(CLI::Range(0, 65535))
+        ->capture_default_str();
+    cli.add_option("--max-rooms", config.maxRooms, "Rooms the server holds at once")
+        ->check(CLI::Range(1, 1000000))
+        ->capture_default_str();
+    cli.add_option("--max-players", config.maxPlayersPerRoom,
+                   "Players per room (also the size of a room created without a limit)")
+        ->check(CLI::Range(1, 255))
+        ->capture_default_str();
+    cli.add_option("--max-clients", config.maxClients, "Connections at once")
+        ->check(CLI::Range(1, 4095))
+        ->capture_default_str();
+    cli.add_option("--allow-template", config.allowedTemplates,
+                   "A template clients may create over the network (repeat for each car template)");
+    cli.add_option("--timeout-ms", config.timeoutMaximumMs,
+                   "Milliseconds after which a silent client is dropped")
+        ->check(CLI::Range(100, 600000))
+        ->capture_default_str();
+    try {
+        cli.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        return cli.exit(e);
+    }
+    config.port = static_cast<std::uint16_t>(port);
+    config.timeoutMinimumMs = std::min(config.timeoutMinimumMs, config.timeoutMaximumMs);
+
+    Install(SIGTERM, OnStopSignal);
+    Install(SIGINT, OnStopSignal);
+    Install(SIGUSR1, OnSummarySignal);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    dt::server::RoomServer server(config);
+    if (!server.Start()) return 1;
+    server.Run(stopRequested, &summaryRequested);
+    server.Shutdown();
+    return 0;
+}

@@ -1,0 +1,30 @@
+#include "ui/FloatingMessage.h"
+
+#include <algorithm>
+
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Time.h"
+
+void FloatingMessage::OnStart() {
+    group = gameObject()->GetOrAddComponent<dt::CanvasGroup>();
+    rect = gameObject()->GetOrAddComponent<dt::RectTransform>();
+    text = gameObject()->GetComponent<dt::Text>();
+    rect->SetLocalPosition(dt::Vec3(0.0f));
+    originalLocalPos = rect->localPosition();
+    offset = 0.0f;
+    lifeTime = 0.0f;
+    alpha = 1.0f;
+    dt::GameObject::Destroy(gameObject(), maxLifeTime);
+}
+
+void FloatingMessage::OnFrame() {
+    lifeTime += dt::Time::deltaTime();
+    const float f = lifeTime / maxLifeTime;
+    const float a = std::min(f * f, 1.0f);
+    offset = maxOffset * a;
+    alpha = 1.0f - a;
+    if (dt::RectTransform* r = rect.get())
+        r->SetLocalPosition(originalLocalPos +
+                            dt::Vec3(0.0f, direction == Direction::UP ? offset : -offset, 0.0f));
+    if (dt::CanvasGroup* g = group.get()) g->alpha = alpha;
+}

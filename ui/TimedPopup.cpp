@@ -1,0 +1,54 @@
+#include "ui/TimedPopup.h"
+
+#include <algorithm>
+
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Time.h"
+
+namespace {
+float Clamp01(float v) {
+    return std::clamp(v, 0.0f, 1.0f);
+}
+}  // namespace
+
+dt::CanvasGroup* TimedPopup::group() {
+    return gameObject()->GetOrAddComponent<dt::CanvasGroup>();
+}
+
+void TimedPopup::OnPopupHide() {
+    gameObject()->SetActive(false);
+}
+
+void TimedPopup::OnEnable() {
+    run_ = StartRoutine(Run());
+}
+
+void TimedPopup::Restart() {
+    if (!isActiveAndEnabled()) return;
+    StopRoutine(run_);
+    run_ = StartRoutine(Run());
+}
+
+dt::Routine TimedPopup::Run() {
+    // Runs again after OnPopupHide for as long as that leaves the popup enabled.
+    while (isActiveAndEnabled()) {
+        group()->alpha = 0.0f;
+        timer = 0.0f;
+        OnPopupShow();
+        co_await dt::NextFrame();
+
+        while (timer <= fadeInTime) {
+            timer += dt::Time::fixedDeltaTime();
+            group()->alpha = Clamp01(timer / fadeInTime);
+            co_await dt::NextFixedStep();
+        }
+        co_await dt::WaitSeconds(durationSeconds);
+        timer = fadeOutTime;
+        while (timer >= 0.0f) {
+            timer -= dt::Time::fixedDeltaTime();
+            group()->alpha = Clamp01(timer / fadeOutTime);
+            co_await dt::NextFixedStep();
+        }
+        OnPopupHide();
+    }
+}
