@@ -18,10 +18,14 @@
 #include <string>
 #include <system_error>
 
+#include "core/behaviours/GamePause.h"
+#include "platform/audio/AudioDevice.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Random.h"
 #include "platform/engine/Time.h"
+#include "platform/net/NetClient.h"
+#include "platform/net/NetSystem.h"
 #include "platform/prefs/PrefsFrameCommit.h"
 #include "platform/prefs/SqlitePrefsStore.h"
 #include "platform/render/Renderer.h"
@@ -194,6 +198,10 @@ int main(int argc, char** argv) {
 
     dt::Engine& engine = dt::Engine::Instance();
     engine.AddSystem(&prefsCommit);
+    // The networking service's callbacks and remote calls arrive inside the frame.
+    dt::NetSystem net;
+    engine.AddSystem(&net);
+    GamePause::SetConnectionQuery([] { return dt::NetClient::Shared().connected(); });
     RegisterBuildList(engine);
     if (scene < 0 || scene >= engine.sceneCount()) {
         std::fprintf(stderr, "drivetown: unknown scene %d: the build list has %d scene%s (0 to %d)\n", scene,
@@ -221,6 +229,9 @@ int main(int argc, char** argv) {
                      "use --headless, --screenshot FILE or --seconds S\n");
         return kExitNoGraphics;
     }
+
+    // Headless runs and screenshots stay silent: sources play on the loopback device.
+    if (headless || !screenshot.empty()) dt::AudioDevice::Configure({.allowOutput = false});
 
     // Drawing: a window (hidden for a screenshot) and the renderer on its context.
     std::unique_ptr<dt::Window> window;

@@ -436,7 +436,8 @@ void Print(const char* label, const Options& o, Result& r) {
     std::printf("%s: relay latency ms: p50 %.3f p99 %.3f max %.3f\n", label, p50, p99, max);
     if (r.cpuPercent >= 0) std::printf("%s: cpu %.1f%% of one core\n", label, r.cpuPercent);
     if (r.kilobytesPerClient >= 0)
-        std::printf("%s: memory %.2f KB per client\n", label, r.kilobytesPerClient);
+        std::printf("%s: memory %ld KB idle, %ld KB with the clients: %.2f KB per client\n", label,
+                    r.kilobytesBefore, r.kilobytesWithClients, r.kilobytesPerClient);
 }
 
 // --- the echo server

@@ -64,7 +64,8 @@ void Script(std::span<const std::uint8_t> input) {
     // master; peer 4 has not said hello.
     double now = 0.0;
     for (dt::server::SessionId id = 1; id <= 4; ++id) service.OnConnect(id, now);
-    for (dt::server::SessionId id = 1; id <= 3; ++id) Deliver(service, id, Hello{kProtocolVersion, "app", "1"}, now);
+    for (dt::server::SessionId id = 1; id <= 3; ++id)
+        Deliver(service, id, Hello{kProtocolVersion, "app", "1"}, now);
     Deliver(service, 1,
             CreateRoom{{}, 4, true, true, {{"room_type", dt::NetValue(6)}}, {"room_type"}, "one", {}}, now);
     Deliver(service, 2, JoinRandom{{}, {{"room_type", dt::NetValue(6)}}, 4, "two", {}}, now);

@@ -177,7 +177,7 @@ void RoomService::Handle(Session& s, ClientMessage&& message, double now) {
 void RoomService::OnDisconnect(SessionId id) {
     auto it = sessions_.find(id);
     if (it == sessions_.end()) return;
-    if (it->second->room) RemoveMember(*it->second, "left (connection closed)");
+    if (it->second->room) RemoveMember(*it->second, "disconnected");
     sessions_.erase(it);
 }
 
@@ -480,7 +480,7 @@ void RoomService::Kick(Session& s, KickReason reason, const std::string& why) {
     Log(LogLevel::Warning, "disconnecting " + Who(s) + ": " + why);
     ++stats_.kicked;
     transport_.Kick(s.id, reason);
-    if (s.room) RemoveMember(s, "was disconnected");
+    if (s.room) RemoveMember(s, "was cut off");
     s.phase = Session::Phase::Closed;
 }
 

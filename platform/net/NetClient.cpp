@@ -157,7 +157,6 @@ struct NetClient::Impl {
     double nextSend = 0.0;
     double nextSerialize = 0.0;
     std::vector<Outgoing> queue;
-    std::vector<std::uint8_t> scratch;
     std::set<std::int32_t> oversizedStreams;  // views already warned about
 
     std::vector<NetListener*> listeners;
@@ -689,7 +688,9 @@ void NetClient::Send(double now) {
         const double interval = 1.0 / s.serializeRate;
         s.nextSerialize = now - s.nextSerialize > interval ? now + interval : s.nextSerialize + interval;
         const NetMessageInfo info{s.local.actorNumber, &s.local, nullptr};
-        for (auto& [id, ref] : s.views) {
+        // Observed components may create or destroy views while they write.
+        std::vector<std::pair<std::int32_t, Ref<NetworkView>>> views(s.views.begin(), s.views.end());
+        for (auto& [id, ref] : views) {
             NetworkView* view = ref.get();
             if (!view || !view->isActiveAndEnabled() || !view->isMine() || view->observedCount() == 0)
                 continue;
@@ -905,8 +906,8 @@ GameObject* NetClient::Instantiate(std::string_view templateName, const Vec3& po
     GameObject* object = s.Build(t->second, position, rotation, s.local.actorNumber, ids, ok);
     if (!object) return nullptr;
     if (!ok || !s.SendNow(net::Instantiate{t->first, position, rotation, ids})) {
-        Log::Error("Network: '" + t->first + "' needs 1 to " + std::to_string(kMaxViewsPerObject) +
-                   " network views and free view ids to be created; not created");
+        Log::Error("Network: '" + t->first + "' not created: it needs 1 to " +
+                   std::to_string(kMaxViewsPerObject) + " network views, free view ids and a finite pose");
         s.UnregisterViewsOf(object);
         GameObject::Destroy(object);
         return nullptr;

@@ -18,8 +18,9 @@
 // a call whose arguments do not match is dropped with a warning. Both arrive
 // from NetClient::Receive on the main thread.
 //
-// Limits: a view sends only while it is enabled on an active object; streams
-// from anyone but the owner are dropped.
+// Limits: a view streams only while it is enabled on an active object (and
+// takes stream items only then); streams from anyone but the owner are
+// dropped. Remote calls go and arrive whatever the view's state.
 #include <cstdint>
 #include <functional>
 #include <string>
