@@ -2,69 +2,18 @@
 
 #include <cstdint>
 
+#include "platform/engine/Utf8.h"
+
 namespace {
 
 constexpr char32_t kInvalid = 0xFFFFFFFF;
 
 // The code point starting at `i` (advancing `i`), or kInvalid for a byte that
-// does not start a well-formed sequence (overlong forms and surrogates too);
-// `i` then moves past that one byte.
+// does not start a well-formed sequence; `i` then moves past that one byte.
 char32_t NextCodePoint(std::string_view text, std::size_t& i) {
-    const auto byte = [&](std::size_t k) { return static_cast<std::uint8_t>(text[k]); };
-    const std::uint8_t lead = byte(i);
-    if (lead < 0x80) {
-        ++i;
-        return lead;
-    }
-    int extra;
-    char32_t cp;
-    char32_t minimum;
-    if ((lead & 0xE0) == 0xC0) {
-        extra = 1, cp = lead & 0x1F, minimum = 0x80;
-    } else if ((lead & 0xF0) == 0xE0) {
-        extra = 2, cp = lead & 0x0F, minimum = 0x800;
-    } else if ((lead & 0xF8) == 0xF0) {
-        extra = 3, cp = lead & 0x07, minimum = 0x10000;
-    } else {
-        ++i;
-        return kInvalid;
-    }
-    if (i + static_cast<std::size_t>(extra) >= text.size()) {
-        ++i;
-        return kInvalid;
-    }
-    for (int k = 1; k <= extra; ++k) {
-        const std::uint8_t next = byte(i + k);
-        if ((next & 0xC0) != 0x80) {
-            ++i;
-            return kInvalid;
-        }
-        cp = (cp << 6) | (next & 0x3F);
-    }
-    if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-        ++i;
-        return kInvalid;
-    }
-    i += static_cast<std::size_t>(extra) + 1;
-    return cp;
-}
-
-void AppendUtf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
+    bool valid = false;
+    const char32_t cp = dt::utf8::Next(text, i, &valid);
+    return valid ? cp : kInvalid;
 }
 
 bool IsControl(char32_t c) {
@@ -130,7 +79,7 @@ std::string ChatSanitizer::SanitizeText(std::string_view value, std::size_t maxL
             if (lastWasSpace) continue;
             c = ' ';
         }
-        AppendUtf8(out, c);
+        dt::utf8::Append(out, c);
         ++length;
         lastWasSpace = space;
     }

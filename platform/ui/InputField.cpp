@@ -4,7 +4,7 @@
 #include "platform/engine/Log.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/UiSystem.h"
-#include "platform/ui/Utf8.h"
+#include "platform/engine/Utf8.h"
 
 namespace dt {
 

@@ -6,7 +6,7 @@
 
 #include "platform/ui/UiDraw.h"
 #include "platform/ui/UiFont.h"
-#include "platform/ui/Utf8.h"
+#include "platform/engine/Utf8.h"
 
 namespace dt {
 

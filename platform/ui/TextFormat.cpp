@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/engine/Log.h"
-#include "platform/ui/Utf8.h"
+#include "platform/engine/Utf8.h"
 
 namespace dt {
 

@@ -1,5 +1,5 @@
 #pragma once
-// UTF-8 helpers for the interface: texts are UTF-8 throughout (Cyrillic takes
+// UTF-8 helpers: texts are UTF-8 throughout (Cyrillic takes
 // two bytes a letter), but limits and alignment count characters.
 //
 // A "character" here is one Unicode code point; combining marks count as

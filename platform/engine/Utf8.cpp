@@ -1,4 +1,4 @@
-#include "platform/ui/Utf8.h"
+#include "platform/engine/Utf8.h"
 
 namespace dt::utf8 {
 
