@@ -1,0 +1,306 @@
+#include "content/city/CityGenerator.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "platform/engine/Log.h"
+
+namespace {
+
+constexpr float kQuayWidth = 8.0f;
+constexpr float kHarbourLength = 40.0f;
+constexpr float kWaterSurface = -1.0f;  // below the quay, so the quay edge is a wall
+constexpr float kWaterDepth = 5.0f;
+constexpr float kRoadPointSpacing = 10.0f;
+constexpr float kSidewalkPointSpacing = 8.0f;
+constexpr float kLotMargin = 1.5f;  // gap between buildings and to the sidewalk
+
+// SplitMix64: small, fast and the same on every platform.
+class SeededSource {
+public:
+    explicit SeededSource(std::uint64_t seed) : state_(seed) {}
+    std::uint64_t Next() {
+        std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    }
+    // In [0, 1), from the top 24 bits so it is exact in a float.
+    float Unit() { return static_cast<float>(Next() >> 40) / 16777216.0f; }
+    float Range(float lo, float hi) { return lo + (hi - lo) * Unit(); }
+    int Below(int n) { return static_cast<int>(Next() % static_cast<std::uint64_t>(n)); }
+
+private:
+    std::uint64_t state_;
+};
+
+bool Positive(float v) {
+    return std::isfinite(v) && v > 0.0f;
+}
+
+CitySettings Checked(const CitySettings& in) {
+    const CitySettings defaults;
+    CitySettings s = in;
+    auto refuse = [](const char* what) {
+        dt::Log::Warning(std::string("City: ") + what + " out of range, using the default");
+    };
+    if (s.blocksPerSide < 1 || s.blocksPerSide > 16) {
+        refuse("blocks per side");
+        s.blocksPerSide = defaults.blocksPerSide;
+    }
+    if (!Positive(s.blockSize) || s.blockSize > 500.0f) {
+        refuse("block size");
+        s.blockSize = defaults.blockSize;
+    }
+    if (!Positive(s.streetWidth) || s.streetWidth > 100.0f) {
+        refuse("street width");
+        s.streetWidth = defaults.streetWidth;
+    }
+    if (!Positive(s.kerbHeight) || s.kerbHeight > 1.0f) {
+        refuse("kerb height");
+        s.kerbHeight = defaults.kerbHeight;
+    }
+    // The ring must leave room inside for buildings with their margins.
+    if (!Positive(s.sidewalkWidth) || s.sidewalkWidth * 2.0f + kLotMargin * 4.0f >= s.blockSize) {
+        refuse("sidewalk width");
+        s.sidewalkWidth = std::fmin(defaults.sidewalkWidth, s.blockSize / 8.0f);
+    }
+    return s;
+}
+
+CityBox Box(float x0, float y0, float z0, float x1, float y1, float z1) {
+    return CityBox{dt::Vec3(x0, y0, z0), dt::Vec3(x1, y1, z1)};
+}
+
+dt::Vec3 RightOf(const dt::Vec3& forward) {
+    return dt::Vec3(forward.z, 0.0f, -forward.x);
+}
+
+struct Lane {
+    int street;
+    int fromJunction;
+    int toJunction;
+    int first;  // road point indices
+    int last;
+};
+
+void AddLane(CityLayout& city, std::vector<Lane>& lanes, int street, int fromJunction, int toJunction) {
+    const float halfWidth = city.settings.streetWidth * 0.5f;
+    const dt::Vec3 a = city.junctions[static_cast<std::size_t>(fromJunction)].center;
+    const dt::Vec3 b = city.junctions[static_cast<std::size_t>(toJunction)].center;
+    const dt::Vec3 forward = glm::normalize(b - a);
+    const dt::Vec3 offset = RightOf(forward) * (city.settings.streetWidth * 0.25f);
+    const dt::Vec3 start = a + forward * halfWidth + offset;
+    const dt::Vec3 end = b - forward * halfWidth + offset;
+    const float length = glm::length(end - start);
+    const int count = std::max(2, static_cast<int>(std::ceil(length / kRoadPointSpacing)) + 1);
+    const int first = static_cast<int>(city.roadPoints.size());
+    for (int i = 0; i < count; ++i) {
+        CityRoadPoint point;
+        point.position = start + (end - start) * (static_cast<float>(i) / static_cast<float>(count - 1));
+        point.street = street;
+        if (i + 1 < count) point.next.push_back(first + i + 1);
+        city.roadPoints.push_back(point);
+    }
+    lanes.push_back({street, fromJunction, toJunction, first, first + count - 1});
+}
+
+void AddStreets(CityLayout& city) {
+    const int n = city.settings.blocksPerSide;
+    const float p = city.pitch;
+    const float hw = city.settings.streetWidth * 0.5f;
+    for (int j = 0; j <= n; ++j)
+        for (int i = 0; i <= n; ++i)
+            city.junctions.push_back({dt::Vec3(static_cast<float>(i) * p, 0.0f, static_cast<float>(j) * p)});
+    auto junction = [n](int i, int j) { return j * (n + 1) + i; };
+    for (int j = 0; j <= n; ++j)
+        for (int i = 0; i < n; ++i) {
+            const float z = static_cast<float>(j) * p;
+            city.streets.push_back({junction(i, j), junction(i + 1, j),
+                                    Box(static_cast<float>(i) * p + hw, 0.0f, z - hw,
+                                        static_cast<float>(i + 1) * p - hw, 0.0f, z + hw)});
+        }
+    for (int i = 0; i <= n; ++i)
+        for (int j = 0; j < n; ++j) {
+            const float x = static_cast<float>(i) * p;
+            city.streets.push_back({junction(i, j), junction(i, j + 1),
+                                    Box(x - hw, 0.0f, static_cast<float>(j) * p + hw, x + hw, 0.0f,
+                                        static_cast<float>(j + 1) * p - hw)});
+        }
+}
+
+void AddRoadGraph(CityLayout& city) {
+    std::vector<Lane> lanes;
+    for (std::size_t s = 0; s < city.streets.size(); ++s) {
+        const CityStreet& street = city.streets[s];
+        AddLane(city, lanes, static_cast<int>(s), street.from, street.to);
+        AddLane(city, lanes, static_cast<int>(s), street.to, street.from);
+    }
+    // Across each junction every arriving lane leads into every leaving lane
+    // of the other streets there.
+    for (const Lane& in : lanes)
+        for (const Lane& out : lanes)
+            if (out.fromJunction == in.toJunction && out.street != in.street)
+                city.roadPoints[static_cast<std::size_t>(in.last)].next.push_back(out.first);
+}
+
+void AddBlocks(CityLayout& city, SeededSource& random) {
+    const int n = city.settings.blocksPerSide;
+    const float p = city.pitch;
+    const float hw = city.settings.streetWidth * 0.5f;
+    const float kerb = city.settings.kerbHeight;
+    const float sw = city.settings.sidewalkWidth;
+    city.parkBlock = random.Below(n * n);
+    for (int row = 0; row < n; ++row)
+        for (int column = 0; column < n; ++column) {
+            CityBlock block;
+            block.column = column;
+            block.row = row;
+            const float x0 = static_cast<float>(column) * p + hw;
+            const float z0 = static_cast<float>(row) * p + hw;
+            const float x1 = static_cast<float>(column + 1) * p - hw;
+            const float z1 = static_cast<float>(row + 1) * p - hw;
+            block.area = Box(x0, 0.0f, z0, x1, kerb, z1);
+            block.inner = Box(x0 + sw, kerb, z0 + sw, x1 - sw, kerb, z1 - sw);
+            block.park = static_cast<int>(city.blocks.size()) == city.parkBlock;
+            city.blocks.push_back(block);
+        }
+}
+
+void AddBuildings(CityLayout& city, SeededSource& random) {
+    // Each built block holds a 2 x 2 grid of lots; a lot is sometimes left empty.
+    for (std::size_t b = 0; b < city.blocks.size(); ++b) {
+        const CityBlock& block = city.blocks[b];
+        if (block.park) continue;
+        const CityBox& in = block.inner;
+        const float lotX = (in.max.x - in.min.x) * 0.5f;
+        const float lotZ = (in.max.z - in.min.z) * 0.5f;
+        for (int lz = 0; lz < 2; ++lz)
+            for (int lx = 0; lx < 2; ++lx) {
+                if (random.Unit() < 0.15f) continue;
+                const float x0 = in.min.x + static_cast<float>(lx) * lotX + kLotMargin;
+                const float z0 = in.min.z + static_cast<float>(lz) * lotZ + kLotMargin;
+                const float height = random.Range(8.0f, 36.0f);
+                CityBuilding building;
+                building.block = static_cast<int>(b);
+                building.box = Box(x0, in.min.y, z0, x0 + lotX - 2.0f * kLotMargin, in.min.y + height,
+                                   z0 + lotZ - 2.0f * kLotMargin);
+                building.style = random.Below(CityLayout::kBuildingStyles);
+                city.buildings.push_back(building);
+            }
+    }
+}
+
+void AddTrees(CityLayout& city, SeededSource& random) {
+    // A loose grid over the lawn, each tree moved a little off its cell centre.
+    const CityBox& lawn = city.blocks[static_cast<std::size_t>(city.parkBlock)].inner;
+    const float cell = 8.0f;
+    const int columns = std::max(1, static_cast<int>((lawn.max.x - lawn.min.x) / cell));
+    const int rows = std::max(1, static_cast<int>((lawn.max.z - lawn.min.z) / cell));
+    const float cellX = (lawn.max.x - lawn.min.x) / static_cast<float>(columns);
+    const float cellZ = (lawn.max.z - lawn.min.z) / static_cast<float>(rows);
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c) {
+            if (random.Unit() < 0.3f) continue;
+            const float x = lawn.min.x + cellX * (static_cast<float>(c) + random.Range(0.3f, 0.7f));
+            const float z = lawn.min.z + cellZ * (static_cast<float>(r) + random.Range(0.3f, 0.7f));
+            city.trees.push_back({dt::Vec3(x, lawn.min.y, z), random.Range(4.0f, 8.0f)});
+        }
+}
+
+void AddSidewalkPoints(CityLayout& city) {
+    const float inset = city.settings.sidewalkWidth * 0.5f;
+    for (std::size_t b = 0; b < city.blocks.size(); ++b) {
+        const CityBox& a = city.blocks[b].area;
+        const dt::Vec3 corners[4] = {dt::Vec3(a.min.x + inset, a.max.y, a.min.z + inset),
+                                     dt::Vec3(a.max.x - inset, a.max.y, a.min.z + inset),
+                                     dt::Vec3(a.max.x - inset, a.max.y, a.max.z - inset),
+                                     dt::Vec3(a.min.x + inset, a.max.y, a.max.z - inset)};
+        for (int side = 0; side < 4; ++side) {
+            const dt::Vec3 from = corners[side];
+            const dt::Vec3 to = corners[(side + 1) % 4];
+            const int steps =
+                std::max(1, static_cast<int>(std::ceil(glm::length(to - from) / kSidewalkPointSpacing)));
+            for (int i = 0; i < steps; ++i)
+                city.sidewalkPoints.push_back(
+                    {from + (to - from) * (static_cast<float>(i) / static_cast<float>(steps)),
+                     static_cast<int>(b)});
+        }
+    }
+}
+
+void AddStreetLights(CityLayout& city) {
+    // Two opposite corners of every block, so every junction has a light near it.
+    const float inset = 0.5f;
+    for (const CityBlock& block : city.blocks) {
+        const CityBox& a = block.area;
+        city.streetLights.push_back({dt::Vec3(a.min.x + inset, a.max.y, a.min.z + inset)});
+        city.streetLights.push_back({dt::Vec3(a.max.x - inset, a.max.y, a.max.z - inset)});
+    }
+}
+
+void AddHarbour(CityLayout& city) {
+    const float landEnd =
+        static_cast<float>(city.settings.blocksPerSide) * city.pitch + city.settings.streetWidth * 0.5f;
+    const float quayEnd = landEnd + kQuayWidth;
+    city.harbour.quay = Box(city.ground.min.x, 0.0f, landEnd, city.ground.max.x, 0.0f, quayEnd);
+    city.harbour.water = Box(city.ground.min.x, kWaterSurface - kWaterDepth, quayEnd, city.ground.max.x,
+                             kWaterSurface, quayEnd + kHarbourLength);
+    city.harbour.surfaceHeight = kWaterSurface;
+    city.ground.max.z = quayEnd;
+}
+
+void PlaceSpawn(CityLayout& city, SeededSource& random) {
+    // Halfway along the right-hand lane of a street chosen by the seed, inside
+    // the city where there is one, so the view down it shows buildings both sides.
+    const int n = city.settings.blocksPerSide;
+    std::vector<int> inner;
+    for (std::size_t s = 0; s < city.streets.size(); ++s) {
+        const dt::Vec3 a = city.junctions[static_cast<std::size_t>(city.streets[s].from)].center;
+        const dt::Vec3 b = city.junctions[static_cast<std::size_t>(city.streets[s].to)].center;
+        const bool alongX = a.z == b.z;
+        const int line = static_cast<int>(std::lround((alongX ? a.z : a.x) / city.pitch));
+        if (line > 0 && line < n) inner.push_back(static_cast<int>(s));
+    }
+    const int street = inner.empty()
+                           ? random.Below(static_cast<int>(city.streets.size()))
+                           : inner[static_cast<std::size_t>(random.Below(static_cast<int>(inner.size())))];
+    int first = -1;
+    int count = 0;
+    for (std::size_t i = 0; i < city.roadPoints.size(); ++i)
+        if (city.roadPoints[i].street == street) {
+            if (first < 0) first = static_cast<int>(i);
+            ++count;
+        }
+    // The street's first lane holds the first half of its points.
+    const int laneCount = count / 2;
+    const CityRoadPoint& a = city.roadPoints[static_cast<std::size_t>(first + laneCount / 2 - 1)];
+    const CityRoadPoint& b = city.roadPoints[static_cast<std::size_t>(first + laneCount / 2)];
+    city.spawn.position = (a.position + b.position) * 0.5f;
+    const dt::Vec3 d = b.position - a.position;
+    city.spawn.yawDegrees = glm::degrees(std::atan2(d.x, d.z));
+}
+
+}  // namespace
+
+CityLayout CityGenerator::Generate(const CitySettings& requested) {
+    CityLayout city;
+    city.settings = Checked(requested);
+    const CitySettings& s = city.settings;
+    city.pitch = s.blockSize + s.streetWidth;
+    const float hw = s.streetWidth * 0.5f;
+    const float far = static_cast<float>(s.blocksPerSide) * city.pitch + hw;
+    city.ground = Box(-hw, 0.0f, -hw, far, 0.0f, far);
+    SeededSource random(s.seed);
+    AddStreets(city);
+    AddRoadGraph(city);
+    AddBlocks(city, random);
+    AddBuildings(city, random);
+    AddTrees(city, random);
+    AddSidewalkPoints(city);
+    AddStreetLights(city);
+    AddHarbour(city);
+    PlaceSpawn(city, random);
+    return city;
+}

@@ -1,0 +1,125 @@
+#pragma once
+// The first city as plain data: what the generator makes from a seed and the
+// builder turns into scene objects. Streets run on a square grid; street i
+// along X lies at z = i * pitch and street i along Z at x = i * pitch, where
+// pitch = block size + street width. The road surface is at y = 0; blocks
+// (sidewalk rings with buildings, or the park) are raised by the kerb height.
+// The harbour lies beyond the last street along X (+Z side).
+//
+// Limits: axis-aligned boxes only; one park (with trees) and one harbour per city.
+#include <cstdint>
+#include <vector>
+
+#include "platform/engine/Math.h"
+
+struct CitySettings {
+    std::uint64_t seed = 1;
+    int blocksPerSide = 4;       // 1..16 blocks along each axis
+    float blockSize = 40.0f;     // metres, kerb to kerb
+    float streetWidth = 12.0f;   // metres, kerb to kerb
+    float kerbHeight = 0.15f;    // metres
+    float sidewalkWidth = 3.0f;  // metres, less than half the block size
+};
+
+// A world-space box, min below max on every axis.
+struct CityBox {
+    dt::Vec3 min{0.0f};
+    dt::Vec3 max{0.0f};
+    dt::Vec3 center() const { return (min + max) * 0.5f; }
+    dt::Vec3 size() const { return max - min; }
+    // Inside in X and Z (edges included), any height.
+    bool ContainsXZ(const dt::Vec3& p) const {
+        return p.x >= min.x && p.x <= max.x && p.z >= min.z && p.z <= max.z;
+    }
+    // Overlap in X and Z with more than touching edges.
+    bool OverlapsXZ(const CityBox& o) const {
+        return min.x < o.max.x && o.min.x < max.x && min.z < o.max.z && o.min.z < max.z;
+    }
+};
+
+struct CityJunction {
+    dt::Vec3 center{0.0f};
+};
+
+// The street between two neighbouring junctions; `area` is its paved part
+// outside both junction squares.
+struct CityStreet {
+    int from = 0;  // junction indices
+    int to = 0;
+    CityBox area;
+};
+
+// A block between four streets: `area` is kerb to kerb (its top is the
+// sidewalk), `inner` is what the sidewalk ring surrounds.
+struct CityBlock {
+    int column = 0;
+    int row = 0;
+    CityBox area;
+    CityBox inner;
+    bool park = false;
+};
+
+struct CityBuilding {
+    int block = 0;
+    CityBox box;
+    int style = 0;  // 0..kBuildingStyles-1, picks the facade colour
+};
+
+// A tree of the park: a trunk standing at `base` with a crown on top.
+struct CityTree {
+    dt::Vec3 base{0.0f};
+    float height = 5.0f;
+};
+
+struct CityHarbour {
+    CityBox quay;         // the paved strip between the last street and the water
+    CityBox water;        // the deep-water volume, sea floor to surface
+    float surfaceHeight;  // y of the water surface
+};
+
+// A point of a traffic lane. Lanes are driven on the right; `next` lists the
+// points that may follow (along the lane, or across a junction into another
+// street; no U-turns).
+struct CityRoadPoint {
+    dt::Vec3 position{0.0f};
+    int street = -1;  // the street whose lane it is on
+    std::vector<int> next;
+};
+
+struct CitySidewalkPoint {
+    dt::Vec3 position{0.0f};
+    int block = 0;
+};
+
+struct CityStreetLight {
+    dt::Vec3 base{0.0f};  // foot of the pole, on the sidewalk
+    float height = 6.0f;
+};
+
+struct CitySpawnPoint {
+    dt::Vec3 position{0.0f};
+    float yawDegrees = 0.0f;  // heading about +Y, 0 along +Z
+};
+
+struct CityLayout {
+    static constexpr int kBuildingStyles = 3;
+
+    CitySettings settings;
+    float pitch = 0.0f;  // block size + street width
+    CityBox ground;      // the paved land: streets and quay, top at y = 0
+    std::vector<CityJunction> junctions;
+    std::vector<CityStreet> streets;
+    std::vector<CityBlock> blocks;
+    std::vector<CityBuilding> buildings;
+    int parkBlock = -1;
+    std::vector<CityTree> trees;  // all in the park's lawn
+    CityHarbour harbour{};
+    std::vector<CityRoadPoint> roadPoints;
+    std::vector<CitySidewalkPoint> sidewalkPoints;
+    std::vector<CityStreetLight> streetLights;
+    CitySpawnPoint spawn;
+
+    // A hash of every position, size and link, rounded to millimetres, so
+    // equal layouts hash alike on any machine.
+    std::uint64_t Hash() const;
+};

@@ -1,0 +1,87 @@
+// The city built into a scene: objects, colliders, kerbs and the water volume.
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <vector>
+
+#include "content/city/CityBuilder.h"
+#include "content/city/CityGenerator.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/Physics.h"
+#include "platform/physics/PhysicsSystem.h"
+#include "platform/render/Light.h"
+#include "platform/render/MeshRenderer.h"
+#include "tests/platform/engine/EngineFixture.h"
+
+namespace {
+
+class CityBuilderTest : public dt::test::EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        dt::PhysicsSystem::Instance().ResetForTests();
+        CitySettings s;
+        s.seed = 11;
+        s.blocksPerSide = 2;
+        city = CityGenerator::Generate(s);
+        root = CityBuilder::Build(city);
+        Frames(1);
+    }
+    void TearDown() override {
+        EngineTest::TearDown();
+        dt::PhysicsSystem::Instance().ResetForTests();
+    }
+    // The height a ray cast straight down at (x, z) hits solid ground, or NaN.
+    float GroundHeight(const dt::Vec3& at) {
+        dt::RaycastHit hit;
+        if (!dt::Physics::Raycast(dt::Vec3(at.x, 50.0f, at.z), dt::Vec3(0.0f, -1.0f, 0.0f), 100.0f,
+                                  dt::kAllLayers, hit))
+            return std::numeric_limits<float>::quiet_NaN();
+        return hit.point.y;
+    }
+    CityLayout city;
+    dt::GameObject* root = nullptr;
+};
+
+TEST_F(CityBuilderTest, EveryPartIsStaticAndSolidPartsCollide) {
+    const std::vector<dt::MeshRenderer*> renderers = root->GetComponentsInChildren<dt::MeshRenderer>();
+    ASSERT_FALSE(renderers.empty());
+    for (const dt::MeshRenderer* r : renderers) EXPECT_TRUE(r->isStatic()) << r->gameObject()->name();
+    const std::vector<dt::BoxCollider*> colliders = root->GetComponentsInChildren<dt::BoxCollider>();
+    // Ground, blocks, buildings, tree trunks, poles, sea floor and the water volume.
+    EXPECT_EQ(colliders.size(), 1 + city.blocks.size() + city.buildings.size() + city.trees.size() +
+                                    city.streetLights.size() + 1 + 1);
+    for (const dt::BoxCollider* c : colliders) EXPECT_EQ(c->attachedRigidbody(), nullptr);
+    EXPECT_EQ(root->GetComponentsInChildren<dt::Light>().size(), city.streetLights.size());
+}
+
+TEST_F(CityBuilderTest, StreetsAreAtZeroAndKerbsAreSteps) {
+    EXPECT_NEAR(GroundHeight(city.spawn.position), 0.0f, 1e-3f);
+    for (std::size_t i = 0; i < city.roadPoints.size(); i += 7)
+        EXPECT_NEAR(GroundHeight(city.roadPoints[i].position), 0.0f, 1e-3f);
+    for (std::size_t i = 0; i < city.sidewalkPoints.size(); i += 5)
+        EXPECT_NEAR(GroundHeight(city.sidewalkPoints[i].position), city.settings.kerbHeight, 1e-3f);
+    // Either side of a kerb edge.
+    const CityBox& block = city.blocks[0].area;
+    EXPECT_NEAR(GroundHeight(dt::Vec3(block.min.x - 0.05f, 0.0f, block.center().z)), 0.0f, 1e-3f);
+    EXPECT_NEAR(GroundHeight(dt::Vec3(block.min.x + 0.05f, 0.0f, block.center().z)), city.settings.kerbHeight,
+                1e-3f);
+}
+
+TEST_F(CityBuilderTest, TheDeepWaterIsATriggerOnItsOwnLayerAboveTheSeaFloor) {
+    const dt::Vec3 middle = city.harbour.water.center();
+    EXPECT_NEAR(GroundHeight(middle), city.harbour.water.min.y, 1e-3f);
+    std::vector<dt::RaycastHit> hits;
+    ASSERT_EQ(
+        dt::Physics::RaycastAll(dt::Vec3(middle.x, 50.0f, middle.z), dt::Vec3(0.0f, -1.0f, 0.0f), 100.0f,
+                                dt::LayerBit(CityBuilder::kWaterLayer), hits, dt::TriggerQuery::Collide),
+        1);
+    EXPECT_TRUE(hits[0].collider->isTrigger());
+    EXPECT_NEAR(hits[0].point.y, city.harbour.surfaceHeight, 1e-3f);
+    EXPECT_NEAR(hits[0].collider->bounds().size().y, city.harbour.water.size().y, 1e-3f);
+    // Solid-ground casts pass through the water.
+    EXPECT_FALSE(dt::Physics::Raycast(dt::Vec3(middle.x, 50.0f, middle.z), dt::Vec3(0.0f, -1.0f, 0.0f),
+                                      100.0f, dt::LayerBit(CityBuilder::kWaterLayer)));
+}
+
+}  // namespace

@@ -1,0 +1,141 @@
+// The generated city as data: determinism, the road graph and what lies where.
+#include <gtest/gtest.h>
+
+#include <queue>
+#include <vector>
+
+#include "content/city/CityGenerator.h"
+#include "platform/engine/LogCapture.h"
+
+namespace {
+
+CitySettings Seeded(std::uint64_t seed) {
+    CitySettings s;
+    s.seed = seed;
+    return s;
+}
+
+// On the paved land and in no block: a street, a junction or the quay.
+bool OnPavement(const CityLayout& city, const dt::Vec3& p) {
+    if (!city.ground.ContainsXZ(p)) return false;
+    for (const CityBlock& b : city.blocks)
+        if (p.x > b.area.min.x && p.x < b.area.max.x && p.z > b.area.min.z && p.z < b.area.max.z)
+            return false;
+    return true;
+}
+
+// Every point reached from point 0 following the links (or against them).
+std::vector<bool> Reached(const CityLayout& city, bool backwards) {
+    const std::size_t n = city.roadPoints.size();
+    std::vector<std::vector<int>> links(n);
+    for (std::size_t i = 0; i < n; ++i)
+        for (int next : city.roadPoints[i].next) {
+            if (backwards)
+                links[static_cast<std::size_t>(next)].push_back(static_cast<int>(i));
+            else
+                links[i].push_back(next);
+        }
+    std::vector<bool> seen(n, false);
+    std::queue<int> open;
+    open.push(0);
+    seen[0] = true;
+    while (!open.empty()) {
+        const int at = open.front();
+        open.pop();
+        for (int next : links[static_cast<std::size_t>(at)])
+            if (!seen[static_cast<std::size_t>(next)]) {
+                seen[static_cast<std::size_t>(next)] = true;
+                open.push(next);
+            }
+    }
+    return seen;
+}
+
+TEST(CityGenerator, TheSameSeedGivesTheSameCityAndAnotherSeedAnother) {
+    const std::uint64_t a = CityGenerator::Generate(Seeded(7)).Hash();
+    EXPECT_EQ(a, CityGenerator::Generate(Seeded(7)).Hash());
+    EXPECT_NE(a, CityGenerator::Generate(Seeded(8)).Hash());
+}
+
+TEST(CityGenerator, SettingsOutOfRangeAreLoggedAndReplaced) {
+    dt::LogCapture log;
+    CitySettings s;
+    s.blocksPerSide = 0;
+    s.sidewalkWidth = s.blockSize;
+    const CityLayout city = CityGenerator::Generate(s);
+    EXPECT_EQ(city.settings.blocksPerSide, CitySettings{}.blocksPerSide);
+    EXPECT_LT(city.settings.sidewalkWidth * 2.0f, city.settings.blockSize);
+    EXPECT_TRUE(log.Contains(dt::LogLevel::Warning, "City: blocks per side out of range, using the default"));
+    EXPECT_TRUE(log.Contains(dt::LogLevel::Warning, "City: sidewalk width out of range, using the default"));
+    EXPECT_FALSE(city.buildings.empty());
+}
+
+class CityLayoutTest : public ::testing::TestWithParam<int> {
+protected:
+    CityLayout city = [] {
+        CitySettings s = Seeded(static_cast<std::uint64_t>(GetParam()) * 977u + 3u);
+        s.blocksPerSide = 2 + GetParam() % 3;
+        return CityGenerator::Generate(s);
+    }();
+};
+
+TEST_P(CityLayoutTest, TheRoadGraphIsConnectedAndRunsOnStreets) {
+    ASSERT_FALSE(city.roadPoints.empty());
+    const std::vector<bool> forward = Reached(city, false);
+    const std::vector<bool> backward = Reached(city, true);
+    for (std::size_t i = 0; i < city.roadPoints.size(); ++i) {
+        const CityRoadPoint& p = city.roadPoints[i];
+        EXPECT_TRUE(forward[i] && backward[i]) << "point " << i << " is cut off";
+        EXPECT_FALSE(p.next.empty()) << "point " << i << " is a dead end";
+        EXPECT_TRUE(OnPavement(city, p.position)) << "point " << i;
+        EXPECT_FLOAT_EQ(p.position.y, 0.0f);
+        for (int next : p.next) {
+            const dt::Vec3 q = city.roadPoints[static_cast<std::size_t>(next)].position;
+            for (float t : {0.25f, 0.5f, 0.75f})
+                EXPECT_TRUE(OnPavement(city, p.position + (q - p.position) * t)) << i << " -> " << next;
+        }
+    }
+}
+
+TEST_P(CityLayoutTest, SidewalkPointsAreOnSidewalksOffTheRoadsAndClearOfBuildings) {
+    ASSERT_FALSE(city.sidewalkPoints.empty());
+    for (const CitySidewalkPoint& p : city.sidewalkPoints) {
+        const CityBlock& block = city.blocks[static_cast<std::size_t>(p.block)];
+        EXPECT_TRUE(block.area.ContainsXZ(p.position));
+        EXPECT_FALSE(block.inner.ContainsXZ(p.position));
+        EXPECT_FALSE(OnPavement(city, p.position));
+        EXPECT_FLOAT_EQ(p.position.y, city.settings.kerbHeight);
+        for (const CityBuilding& b : city.buildings) EXPECT_FALSE(b.box.ContainsXZ(p.position));
+    }
+}
+
+TEST_P(CityLayoutTest, TheSpawnPointIsOnAStreetAndBuildingsAreOffThem) {
+    EXPECT_TRUE(OnPavement(city, city.spawn.position));
+    EXPECT_FALSE(city.harbour.quay.ContainsXZ(city.spawn.position));
+    ASSERT_FALSE(city.buildings.empty());
+    for (const CityBuilding& b : city.buildings) {
+        for (const CityStreet& s : city.streets) EXPECT_FALSE(b.box.OverlapsXZ(s.area));
+        EXPECT_TRUE(city.blocks[static_cast<std::size_t>(b.block)].inner.ContainsXZ(b.box.min));
+        EXPECT_TRUE(city.blocks[static_cast<std::size_t>(b.block)].inner.ContainsXZ(b.box.max));
+        EXPECT_FALSE(city.blocks[static_cast<std::size_t>(b.block)].park);
+    }
+    ASSERT_GE(city.parkBlock, 0);
+    const CityBlock& park = city.blocks[static_cast<std::size_t>(city.parkBlock)];
+    EXPECT_TRUE(park.park);
+    EXPECT_FALSE(city.trees.empty());
+    for (const CityTree& t : city.trees) EXPECT_TRUE(park.inner.ContainsXZ(t.base));
+}
+
+TEST_P(CityLayoutTest, TheHarbourHoldsDeepWaterBeyondTheQuay) {
+    const CityBox& water = city.harbour.water;
+    EXPECT_GE(water.max.y - water.min.y, 3.0f);
+    EXPECT_FLOAT_EQ(water.max.y, city.harbour.surfaceHeight);
+    EXPECT_LT(city.harbour.surfaceHeight, 0.0f);
+    EXPECT_FALSE(water.OverlapsXZ(city.ground));
+    EXPECT_FLOAT_EQ(water.min.z, city.ground.max.z);
+    for (const CityBlock& b : city.blocks) EXPECT_FALSE(water.OverlapsXZ(b.area));
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, CityLayoutTest, ::testing::Values(0, 1, 2, 3, 4, 5));
+
+}  // namespace
