@@ -1,0 +1,125 @@
+#pragma once
+// VehicleController: drives the Rigidbody on its object as a car. Each physics
+// step (in OnFixedStep, before the world steps) it reads the input record once,
+// casts each wheel as a sphere down its suspension travel, and applies the
+// suspension, tyre, drive, brake, anti-roll and air-drag forces to the chassis.
+//
+// Limits: the wheels are not bodies; a wheel touches the world only through its
+// cast, so a wheel side-on against a wall is not felt. Tyre grip is a simple
+// model without wheel spin: the drive force is capped by the friction circle.
+// Triggers and the chassis itself are not hit by the casts. Casts against
+// very large boxes (kilometres) are imprecise in Bullet and make the car
+// bounce: build long roads from triangle meshes.
+#include <vector>
+
+#include "platform/engine/Component.h"
+#include "platform/engine/Math.h"
+#include "platform/engine/Notification.h"
+#include "platform/vehicle/VehicleSettings.h"
+
+namespace dt {
+
+class Rigidbody;
+
+// The driver's inputs, read once per physics step. Each is clamped on reading.
+struct VehicleInput {
+    float gas = 0.0f;        // 0..1
+    float brake = 0.0f;      // 0..1; with the automatic gearbox it also reverses from rest
+    float steer = 0.0f;      // -1 (left) .. 1 (right)
+    float handbrake = 0.0f;  // 0..1
+};
+
+// What the last physics step found for one wheel.
+struct WheelState {
+    bool grounded = false;
+    Vec3 contactPoint{0.0f};
+    Vec3 contactNormal{0.0f, 1.0f, 0.0f};
+    float compression = 0.0f;      // m of travel used, 0..suspensionDistance
+    float suspensionForce = 0.0f;  // N
+    float steerAngle = 0.0f;       // degrees
+    float motorTorque = 0.0f;      // N m
+    float brakeTorque = 0.0f;      // N m
+    // For drawing: the travel eased towards `compression`, and the spin angle.
+    float visualCompression = 0.0f;  // m
+    float spinAngle = 0.0f;          // degrees, 0..360
+};
+
+enum class IndicatorState { Off = 0, Right = 1, Left = 2, All = 3 };
+
+class VehicleController : public Component {
+public:
+    // Validates the record (logging what it mends) and takes it as the car.
+    void SetSettings(VehicleSettingsRecord settings);
+    const VehicleSettingsRecord& settings() const { return settings_; }
+    // After a change of engine power in settings: derives the peak torque again.
+    void RecomputeTorqueCurve();
+    void SetMaxPower(float kilowatts);
+
+    void SetInput(const VehicleInput& input) { input_ = input; }
+    const VehicleInput& input() const { return input_; }
+    // While false the inputs are ignored (no gas, no steering) and the brakes hold.
+    bool canControl = true;
+
+    void StartEngine() { engineRunning_ = true; }
+    void StopEngine() { engineRunning_ = false; }
+    bool engineRunning() const { return engineRunning_; }
+    float rpm() const { return rpm_; }
+
+    // -1 reverse, 0 neutral, 1.. forward gears.
+    int gear() const { return gear_; }
+    // Manual gearbox only (the automatic picks its own); out of range is ignored.
+    void SetGear(int gear);
+    bool changingGear() const { return shiftTimer_ > 0.0f; }
+
+    float speed() const { return speed_; }        // km/h along the chassis, never negative
+    int direction() const { return direction_; }  // 1 forward, -1 backward
+    const std::vector<WheelState>& wheels() const { return wheels_; }
+
+    // The visual wheel's pose in the chassis' local axes: eased along its
+    // travel, steered, spun and cambered. Identity for a wheel that is not there.
+    void VisualWheelPose(int wheel, Vec3& position, Quat& rotation) const;
+
+    // Indicators: the lamps blink on for the first half of each period.
+    void SetIndicator(IndicatorState state);
+    IndicatorState indicator() const { return indicator_; }
+    float indicatorTimer() const { return indicatorTimer_; }  // s since the state was set
+    bool indicatorLampOn() const;
+    Notification<IndicatorState> onIndicatorChanged;
+    static constexpr float kIndicatorPeriod = 0.8f;  // s
+
+    bool lowBeam = false;
+    bool highBeam = false;
+
+    // Damage 0..1, counted only while damageEnabled. Repair() clears it and
+    // marks the car repaired until it takes damage again.
+    bool damageEnabled = true;
+    void AddDamage(float amount);
+    float damage() const { return damage_; }
+    bool repaired() const { return repaired_; }
+    void Repair();
+
+    void OnEnable() override;
+    void OnFixedStep() override;
+
+private:
+    // Hands the car's mass and centre of mass to the Rigidbody, when there is one.
+    void ApplyBody();
+    void UpdateGearbox(float wheelRpm, float dt);
+    float SteerAngle(const WheelSettings& wheel, float steer) const;
+
+    VehicleSettingsRecord settings_ = VehicleSettingsRecord::FourWheelCar();
+    std::vector<WheelState> wheels_ = std::vector<WheelState>(4);
+    VehicleInput input_;
+    bool engineRunning_ = true;
+    float rpm_ = 0.0f;
+    int gear_ = 1;
+    float shiftTimer_ = 0.0f;
+    float speed_ = 0.0f;
+    int direction_ = 1;
+    IndicatorState indicator_ = IndicatorState::Off;
+    float indicatorTimer_ = 0.0f;
+    float damage_ = 0.0f;
+    bool repaired_ = false;
+};
+
+}  // namespace dt
