@@ -4,13 +4,11 @@
 // frame (the goal: none) and the share of a 60 Hz frame budget.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cmath>
-#include <cstdlib>
-#include <new>
 #include <numbers>
 #include <vector>
 
+#include "bench/AllocationCounter.h"
 #include "content/sounds/SynthesizedSounds.h"
 #include "platform/audio/AudioDevice.h"
 #include "platform/audio/AudioListener.h"
@@ -19,25 +17,6 @@
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Transform.h"
-
-namespace {
-std::atomic<long long> allocations{0};
-}  // namespace
-
-void* operator new(std::size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-#pragma GCC diagnostic pop
 
 namespace {
 
@@ -70,10 +49,10 @@ void BM_LoopbackFrame(benchmark::State& state) {
         }
     }
     engine.RunFrames(3, 1.0f / 60.0f);  // voices and buffers made, capture grown
-    const long long before = allocations.load();
+    const long long before = bench::allocations.load();
     for (auto _ : state) engine.Frame(1.0f / 60.0f);
     state.counters["allocs/frame"] =
-        static_cast<double>(allocations.load() - before) / static_cast<double>(state.iterations());
+        static_cast<double>(bench::allocations.load() - before) / static_cast<double>(state.iterations());
     engine.ResetForTests();
 }
 BENCHMARK(BM_LoopbackFrame)->Arg(8)->Arg(32)->Arg(128)->Unit(benchmark::kMicrosecond);

@@ -8,45 +8,22 @@
 // Each frame benchmark also reports allocations per frame (the goal: none).
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <vector>
 
+#include "bench/AllocationCounter.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Log.h"
-
-namespace {
-std::atomic<long long> allocations{0};
-}  // namespace
-
-// Counts every allocation of the program, so that a frame's can be reported.
-void* operator new(std::size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-// GCC takes the replaced operators for a mismatched pair; they match (malloc and free).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-#pragma GCC diagnostic pop
 
 namespace {
 
 // Runs frames for the benchmark loop and reports allocations per frame.
 void RunEngineFrames(benchmark::State& state) {
     dt::Engine& engine = dt::Engine::Instance();
-    const long long before = allocations.load();
+    const long long before = bench::allocations.load();
     for (auto _ : state) engine.Frame(1.0f / 60.0f);
     state.counters["allocs_per_frame"] =
-        static_cast<double>(allocations.load() - before) / static_cast<double>(state.iterations());
+        static_cast<double>(bench::allocations.load() - before) / static_cast<double>(state.iterations());
 }
 
 struct Ticking : dt::Component {
