@@ -24,34 +24,23 @@
 #include <filesystem>
 #include <vector>
 
-#include "platform/prefs/PrefsStore.h"
-#include "platform/prefs/PrefsTable.h"
+#include "platform/prefs/TablePrefsStore.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
 
 namespace dt {
 
-class SqlitePrefsStore final : public PrefsStore {
+class SqlitePrefsStore final : public TablePrefsStore {
 public:
     explicit SqlitePrefsStore(const std::filesystem::path& dataFolder);
     ~SqlitePrefsStore() override;
     SqlitePrefsStore(const SqlitePrefsStore&) = delete;
     SqlitePrefsStore& operator=(const SqlitePrefsStore&) = delete;
 
-    std::int32_t GetInt(std::string_view key, std::int32_t def = 0) const override {
-        return table_.GetInt(key, def);
-    }
     void SetInt(std::string_view key, std::int32_t value) override;
-    float GetFloat(std::string_view key, float def = 0.0f) const override {
-        return table_.GetFloat(key, def);
-    }
     void SetFloat(std::string_view key, float value) override;
-    std::string GetString(std::string_view key, std::string_view def = "") const override {
-        return table_.GetString(key, def);
-    }
     void SetString(std::string_view key, std::string_view value) override;
-    bool HasKey(std::string_view key) const override { return table_.Has(key); }
     void Commit() override;
 
     const std::filesystem::path& FilePath() const { return path_; }
@@ -77,7 +66,6 @@ private:
     sqlite3_stmt* commit_ = nullptr;
     sqlite3_stmt* rollback_ = nullptr;
     sqlite3_stmt* upsert_ = nullptr;
-    detail::PrefsTable table_;
     // Nodes of table_ with unsaved changes, in the order they were first changed.
     std::vector<detail::PrefsTable::Node*> pending_;
     bool failing_ = false;

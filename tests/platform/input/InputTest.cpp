@@ -9,22 +9,12 @@
 #include "platform/engine/GameObject.h"
 #include "platform/engine/LogCapture.h"
 #include "platform/engine/Time.h"
+#include "tests/platform/input/InputFixture.h"
 
 namespace dt {
 namespace {
 
-class InputTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        Engine::Instance().ResetForTests();
-        Input::ResetForTests();
-    }
-    void TearDown() override {
-        Input::ResetForTests();
-        Engine::Instance().ResetForTests();
-    }
-    static void Frame() { Engine::Instance().Frame(1.0f / 60.0f); }
-};
+using InputTest = test::InputFixture;
 
 TEST_F(InputTest, EdgesLastOneFrameAndHeldLastsUntilRelease) {
     Input::InjectKeyDown(Key::Q);

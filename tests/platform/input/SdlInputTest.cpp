@@ -10,22 +10,13 @@
 
 #include "platform/engine/Engine.h"
 #include "platform/input/Input.h"
+#include "tests/platform/input/InputFixture.h"
 
 namespace dt {
 namespace {
 
-class SdlInputTest : public ::testing::Test {
+class SdlInputTest : public test::InputFixture {
 protected:
-    void SetUp() override {
-        Engine::Instance().ResetForTests();
-        Input::ResetForTests();
-    }
-    void TearDown() override {
-        Input::ResetForTests();
-        Engine::Instance().ResetForTests();
-    }
-    static void Frame() { Engine::Instance().Frame(1.0f / 60.0f); }
-
     static void Button(Uint32 type, Uint8 button, int x, int y) {
         SDL_Event e{};
         e.type = type;
