@@ -15,7 +15,7 @@
 #include "platform/engine/Component.h"
 #include "platform/engine/Math.h"
 #include "platform/engine/Notification.h"
-#include "platform/vehicle/VehicleSettings.h"
+#include "platform/vehicle/VehicleRecords.h"
 
 namespace dt {
 

@@ -1,112 +1,67 @@
 #pragma once
-// Settings records of a car: wheels, engine, gearbox, differentials, anti-roll
-// bars and the whole car. Plain data with defaults for a mid-size hatchback;
-// the vehicle reads them when it is built and when its tuning changes.
+// VehicleSettings: the vehicle package's process-wide switches, read by every
+// car and by the player's input each step. One instance per process; the game
+// sets it from its own settings panel and the game controller.
 //
-// Units: metres, kilograms, seconds, newtons, newton-metres, revolutions per
-// minute; angles in degrees. Positions are in the chassis' local axes (+X
-// right, +Y up, +Z forward), from the chassis origin.
-//
-// Limits: Validate() clamps values that would break the model (negative
-// masses, zero radii, an empty gear list) and logs each fix; it does not judge
-// whether a tuning is sensible.
-#include <string>
-#include <vector>
+// Limits: main thread only. Nothing here is persisted; the game stores its own
+// choices and writes them back here.
+#include <memory>
 
-#include "platform/engine/Math.h"
+#include "platform/input/Input.h"
 
 namespace dt {
 
-struct WheelSettings {
-    Vec3 position{0.0f};                // where the suspension is fully extended, at the wheel centre
-    float radius = 0.33f;               // m
-    float width = 0.22f;                // m
-    float mass = 18.0f;                 // kg, for the wheel's spin inertia
-    float camber = 0.0f;                // degrees, shown on the visual wheel only
-    float suspensionDistance = 0.25f;   // m of travel below `position`
-    float spring = 35000.0f;            // N per metre of compression
-    float damper = 4500.0f;             // N per m/s of compression speed
-    float targetPosition = 0.5f;        // 0..1 of the travel where the spring rests under the static load
-    float maxSteerAngle = 0.0f;         // degrees; 0 for a wheel that does not steer
-    float longitudinalFriction = 1.1f;  // peak friction coefficient along the wheel
-    float lateralFriction = 1.0f;       // peak friction coefficient across the wheel
-    bool handbrake = false;             // the handbrake acts on this wheel
+class AudioClip;
+
+// Who drives the player's car: keys and a game controller on a desktop, or the
+// on-screen controls (arrows or steering wheel, pedals, tilt) on a phone.
+enum class VehicleControllerType { Keyboard = 0, Mobile = 1 };
+
+// Keyboard bindings; a game controller's buttons mirror the same actions.
+struct VehicleKeys {
+    Key throttle = Key::W;
+    Key brake = Key::S;
+    Key steerLeft = Key::A;
+    Key steerRight = Key::D;
+    Key handbrake = Key::Space;
+    Key startStopEngine = Key::I;
+    Key lowBeam = Key::L;
+    Key highBeam = Key::K;
+    Key indicatorLeft = Key::Q;
+    Key indicatorRight = Key::E;
+    Key hazardLights = Key::Z;
+    Key gearUp = Key::LeftShift;
+    Key gearDown = Key::LeftControl;
+    Key changeCamera = Key::C;
+    Key slowMotion = Key::B;
 };
 
-// Torque against rpm as points; the engine reads between them linearly.
-struct TorqueCurvePoint {
-    float rpm = 0.0f;
-    float fraction = 1.0f;  // 0..1 of maxTorque
+class VehicleSettings {
+public:
+    static VehicleSettings& Instance();
+
+    VehicleControllerType controllerType = VehicleControllerType::Keyboard;
+    // With the automatic gearbox, holding the brake at rest engages reverse.
+    bool autoReverse = true;
+    // A car the player leaves keeps its engine running.
+    bool keepEnginesAlive = false;
+    // Played by indicator lamps that find no sound source of their own on the car.
+    std::shared_ptr<AudioClip> indicatorClip;
+    VehicleKeys keys;
+
+    // On-screen steering (mobile controller type): tilt, a steering wheel, or
+    // (neither set) arrow buttons.
+    bool useAccelerometerForSteering = false;
+    bool useSteeringWheelForSteering = false;
+    float gyroSensitivity = 1.0f;      // tilt steering gain
+    float uiButtonSensitivity = 1.0f;  // how fast the arrow buttons swing the steering
+
+    // True when a keyboard is attached (the desktop); the camera reads its keys
+    // only then. Phones report false.
+    bool keyboardPresent = true;
+
+    // Back to the defaults. Only for tests.
+    static void ResetForTests();
 };
-
-struct EngineSettings {
-    float maxPower = 110.0f;    // kW; RecomputeTorqueCurve derives maxTorque from it
-    float maxTorque = 0.0f;     // N m at the curve's peak; 0 until derived
-    float minRpm = 900.0f;      // idle
-    float maxRpm = 6500.0f;     // limiter
-    float inertia = 0.25f;      // kg m^2 of the crank and flywheel
-    float engineBrake = 0.12f;  // share of maxTorque that drags the closed-throttle engine
-    std::vector<TorqueCurvePoint> torqueCurve{
-        {900.0f, 0.55f}, {2500.0f, 0.9f}, {4200.0f, 1.0f}, {5800.0f, 0.92f}, {6500.0f, 0.75f}};
-};
-
-enum class TransmissionMode { Automatic, Manual };
-
-struct GearboxSettings {
-    TransmissionMode mode = TransmissionMode::Automatic;
-    std::vector<float> forwardRatios{3.6f, 2.1f, 1.4f, 1.05f, 0.82f};
-    float reverseRatio = 3.3f;  // positive; the sign comes from the gear
-    float finalDrive = 3.9f;
-    float shiftUpRpm = 5600.0f;    // automatic: shift up above this
-    float shiftDownRpm = 2200.0f;  // automatic: shift down below this
-    float shiftTime = 0.25f;       // s with the clutch open while changing gear
-    float efficiency = 0.9f;       // 0..1 of the engine torque that reaches the wheels
-};
-
-// Shares the drive torque between two wheels (indices into the car's wheels).
-struct DifferentialSettings {
-    int leftWheel = -1;
-    int rightWheel = -1;
-    float torqueShare = 1.0f;  // 0..1 of the engine torque sent to this axle
-};
-
-// Resists body roll by moving load between the two wheels of an axle.
-struct AntiRollBarSettings {
-    int leftWheel = -1;
-    int rightWheel = -1;
-    float stiffness = 9000.0f;  // N per metre of compression difference
-};
-
-struct VehicleSettingsRecord {
-    float mass = 1300.0f;                  // kg of the chassis
-    Vec3 centerOfMass{0.0f, 0.35f, 0.1f};  // local, m; low keeps the car on its wheels
-    float maxSpeed = 190.0f;               // km/h; no drive torque above it
-    float brakeTorque = 2200.0f;           // N m per wheel at full brake
-    float handbrakeTorque = 3500.0f;       // N m per handbrake wheel
-    float maxSteerAngleAtSpeed = 0.35f;    // share of the steering left at maxSpeed
-    float dragCoefficient = 0.42f;         // N per (m/s)^2, air drag
-    float rollingResistance = 0.015f;      // share of the wheel load
-    float antiRollHorizontalFront = 1.0f;  // multiplier of the front bars' stiffness
-    float antiRollHorizontalRear = 1.0f;   // multiplier of the rear bars' stiffness
-    float antiRollVertical = 0.0f;         // 0..1: pitch resistance between front and rear axles
-    std::vector<WheelSettings> wheels;
-    EngineSettings engine;
-    GearboxSettings gearbox;
-    std::vector<DifferentialSettings> differentials;
-    std::vector<AntiRollBarSettings> antiRollBars;
-
-    // A four-wheeled front-drive car: wheels front-left, front-right,
-    // rear-left, rear-right; the front pair steers, the rear has the handbrake.
-    static VehicleSettingsRecord FourWheelCar();
-    // Clamps what would break the model; logs each change.
-    void Validate();
-};
-
-// Fills engine.maxTorque from engine.maxPower and the curve: the torque at
-// which the curve's best point gives that power.
-void RecomputeTorqueCurve(EngineSettings& engine);
-// Torque fraction (0..1) at `rpm`, read linearly between the curve's points
-// and held at its ends; 1 for an empty curve.
-float TorqueFraction(const EngineSettings& engine, float rpm);
 
 }  // namespace dt

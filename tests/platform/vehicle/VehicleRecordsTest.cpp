@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "platform/engine/LogCapture.h"
-#include "platform/vehicle/VehicleSettings.h"
+#include "platform/vehicle/VehicleRecords.h"
 
 namespace dt {
 namespace {
