@@ -49,7 +49,7 @@ public:
     // Enabled, on an object active in the hierarchy, created and not yet destroyed.
     bool isActiveAndEnabled() const { return live_; }
     // Destroy() was called on it or its object; it goes at the end of the frame.
-    bool isDestroying() const { return destroying_; }
+    bool isDestroying() const;
     GameObject* gameObject() const { return gameObject_; }
     Transform* transform() const;
 

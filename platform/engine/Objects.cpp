@@ -150,6 +150,10 @@ GameObject* GameObject::InstantiateLocal(const Template& from, Transform* parent
 
 Component::~Component() = default;
 
+bool Component::isDestroying() const {
+    return destroying_ || (gameObject_ && gameObject_->isDestroying());
+}
+
 Transform* Component::transform() const {
     return gameObject_ ? gameObject_->transform() : nullptr;
 }

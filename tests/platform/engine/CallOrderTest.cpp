@@ -199,11 +199,12 @@ TEST_F(EngineTest, RemovedComponentIsTornDownAtTheEndOfTheFrame) {
 
 TEST_F(EngineTest, DestroyCalledOutsideAFrameWaitsForTheNextFrameEnd) {
     GameObject* o = GameObject::Create("Host");
-    o->AddComponent<Probe>("p");
+    Probe* probe = o->AddComponent<Probe>("p");
     const Ref<GameObject> ref(o);
     Take();
     GameObject::Destroy(o);
     EXPECT_TRUE(o->isDestroying());
+    EXPECT_TRUE(probe->isDestroying());
     EXPECT_TRUE(ref);
     Frames(1);
     EXPECT_FALSE(ref);

@@ -1,0 +1,168 @@
+// InteractiveCanvas: elements made and destroyed for thumbs, placement over
+// the projected position, the canvas fades and the highlight.
+#include "interaction/touch/InteractiveCanvas.h"
+
+#include <gtest/gtest.h>
+
+#include "TouchTestSupport.h"
+#include "interaction/touch/ButtonThumbs.h"
+#include "interaction/touch/InteractiveThumbElements.h"
+#include "platform/physics/Collider.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/RectTransform.h"
+
+namespace {
+
+class InteractiveCanvasTest : public TouchTest {
+protected:
+    InteractiveButtonThumb* MakeThumb(const dt::Vec3& position, bool ignoreCanvasAlpha = false) {
+        return Make<InteractiveButtonThumb>(
+            "Thumb", position, [&](InteractiveButtonThumb* t) { t->ignoreCanvasAlpha = ignoreCanvasAlpha; });
+    }
+    static dt::Image* ElementImage(InteractiveButtonThumb* thumb) {
+        return thumb->button ? thumb->button->image.get() : nullptr;
+    }
+    static dt::Vec2 ElementCentre(InteractiveThumb* thumb) {
+        return thumb->thumbObject->GetComponent<dt::RectTransform>()->screenRect().center();
+    }
+};
+
+TEST_F(InteractiveCanvasTest, ShowMakesTheDefaultRoundElementAtTheCanvasAlphaAndHideDestroysIt) {
+    InteractiveCanvas* canvas = MakeCanvas();
+    InteractiveButtonThumb* thumb = MakeThumb(dt::Vec3(0.0f, 0.0f, 5.0f));
+    thumb->scale = 0.5f;
+
+    thumb->Show();
+    ASSERT_TRUE(thumb->thumbObject);
+    EXPECT_TRUE(canvas->IsThumbShown(thumb));
+    EXPECT_TRUE(thumb->thumbObject->activeSelf());
+    EXPECT_EQ(thumb->thumbObject->transform()->localScale(), dt::Vec3(0.5f, 0.5f, 0.0f));
+    ASSERT_NE(ElementImage(thumb), nullptr);
+    EXPECT_EQ(ElementImage(thumb)->sprite.name, kThumbCircleSprite);
+    EXPECT_FLOAT_EQ(ElementImage(thumb)->color.a, InteractiveCanvas::MIN_ALPHA);
+
+    const dt::GameObject* first = thumb->thumbObject.get();
+    thumb->Show();  // already shown: the same element
+    EXPECT_EQ(thumb->thumbObject.get(), first);
+    EXPECT_EQ(canvas->shownCount(), 1u);
+
+    dt::Ref<dt::GameObject> element = thumb->thumbObject;
+    thumb->Hide();
+    EXPECT_FALSE(canvas->IsThumbShown(thumb));
+    EXPECT_FALSE(thumb->button);
+    Frames(1);
+    EXPECT_FALSE(element);
+    EXPECT_FALSE(canvas->DestroyInteractive(thumb));
+}
+
+TEST_F(InteractiveCanvasTest, AThumbDestroyedWhileShownTakesItsElementWithIt) {
+    InteractiveCanvas* canvas = MakeCanvas();
+    MakeCamera();
+    InteractiveButtonThumb* thumb = MakeThumb(dt::Vec3(0.0f, 0.0f, 5.0f));
+    thumb->Show();
+    dt::Ref<dt::GameObject> element = thumb->thumbObject;
+    dt::GameObject::Destroy(thumb->gameObject());
+    Frames(2);
+    EXPECT_EQ(canvas->shownCount(), 0u);
+    EXPECT_FALSE(element);
+}
+
+TEST_F(InteractiveCanvasTest, WithoutACanvasShowDoesNothing) {
+    InteractiveButtonThumb* thumb = MakeThumb(dt::Vec3(0.0f, 0.0f, 5.0f));
+    thumb->Show();
+    EXPECT_FALSE(thumb->thumbObject);
+    thumb->Hide();
+}
+
+TEST_F(InteractiveCanvasTest, ElementsFollowTheProjectionAndGoOffScreenBehindTheCamera) {
+    MakeCanvas();
+    dt::Camera* camera = MakeCamera();
+    InteractiveButtonThumb* ahead = MakeThumb(dt::Vec3(2.0f, 1.0f, 10.0f));
+    InteractiveButtonThumb* behind = MakeThumb(dt::Vec3(2.0f, 1.0f, -10.0f));
+    ahead->Show();
+    behind->Show();
+    Frames(1);
+
+    const dt::Vec3 expected = camera->WorldToScreenPoint(dt::Vec3(2.0f, 1.0f, 10.0f));
+    EXPECT_NEAR(ElementCentre(ahead).x, expected.x, 0.01f);
+    EXPECT_NEAR(ElementCentre(ahead).y, expected.y, 0.01f);
+    // Not mirrored onto the screen: pushed up off it.
+    EXPECT_NEAR(ElementCentre(behind).y, 2.0f * dt::Screen::height(), 0.01f);
+
+    ahead->transform()->SetPosition(dt::Vec3(0.0f, 0.0f, 10.0f));
+    Frames(1);
+    EXPECT_NEAR(ElementCentre(ahead).x, dt::Screen::width() * 0.5f, 0.01f);
+    EXPECT_NEAR(ElementCentre(ahead).y, dt::Screen::height() * 0.5f, 0.01f);
+}
+
+TEST_F(InteractiveCanvasTest, VisibilityEventFadesInStartingFromTheCurrentAlphaAndStopsShortAt60Fps) {
+    InteractiveCanvas* canvas = MakeCanvas();
+    InteractiveButtonThumb* thumb = MakeThumb(dt::Vec3(0.0f, 0.0f, 5.0f));
+    InteractiveButtonThumb* opaque = MakeThumb(dt::Vec3(0.0f, 0.0f, 5.0f), true);
+    thumb->Show();
+    opaque->Show();
+
+    GlobalEvents::SetInteractiveUIVisible(true);
+    EXPECT_FLOAT_EQ(canvas->interactiveUIAlpha,
+                    InteractiveCanvas::MIN_ALPHA);  // the first step applies `from`
+    Frames(15, 1.0f / 60.0f);
+    EXPECT_GT(canvas->interactiveUIAlpha, 0.3f);
+    EXPECT_LT(canvas->interactiveUIAlpha, 0.5f);
+    Frames(30, 1.0f / 60.0f);
+    const float settled = canvas->interactiveUIAlpha;
+    EXPECT_NEAR(settled, 0.79f, 0.02f);
+    EXPECT_LE(settled, InteractiveCanvas::MAX_ALPHA);
+    Frames(30, 1.0f / 60.0f);
+    EXPECT_EQ(canvas->interactiveUIAlpha, settled);  // the fade is over
+    EXPECT_FLOAT_EQ(ElementImage(thumb)->color.a, settled);
+    EXPECT_FLOAT_EQ(ElementImage(opaque)->color.a, 1.0f);
+
+    // A thumb shown now takes the current alpha.
+    InteractiveButtonThumb* late = MakeThumb(dt::Vec3(0.0f, 0.0f, 5.0f));
+    late->Show();
+    EXPECT_FLOAT_EQ(ElementImage(late)->color.a, settled);
+
+    // Fading out stops one frame's share short as well.
+    GlobalEvents::SetInteractiveUIVisible(false);
+    Frames(40, 1.0f / 60.0f);
+    EXPECT_GE(canvas->interactiveUIAlpha, InteractiveCanvas::MIN_ALPHA);
+    EXPECT_LT(canvas->interactiveUIAlpha, 0.04f);
+}
+
+TEST_F(InteractiveCanvasTest, HighlightFadesInHoldsFadesOutAndASecondRequestMeanwhileIsIgnored) {
+    InteractiveCanvas* canvas = MakeCanvas();
+    constexpr float kFrame = 0.125f;  // sums exactly: the fades reach their targets
+    canvas->HighlightInteractiveElements();
+    EXPECT_TRUE(canvas->highlighted);
+    Frames(24, kFrame);  // 3 s
+    EXPECT_FLOAT_EQ(canvas->interactiveUIAlpha, InteractiveCanvas::MAX_ALPHA);
+
+    canvas->HighlightInteractiveElements();  // would restart the fade from MIN_ALPHA
+    Frames(1, kFrame);
+    EXPECT_FLOAT_EQ(canvas->interactiveUIAlpha, InteractiveCanvas::MAX_ALPHA);
+
+    Frames(48, kFrame);  // past 8.5 s in all
+    EXPECT_FALSE(canvas->highlighted);
+    EXPECT_NEAR(canvas->interactiveUIAlpha, InteractiveCanvas::MIN_ALPHA, 1e-6f);
+    canvas->HighlightInteractiveElements();
+    EXPECT_TRUE(canvas->highlighted);
+}
+
+TEST_F(InteractiveCanvasTest, ThumbsTakeTheirSphereRadiusAndAddATriggerAfterThePhysicsStep) {
+    auto* withSphere = Make<InteractiveButtonThumb>("Handle", dt::Vec3(0.0f), [](InteractiveButtonThumb* t) {
+        t->gameObject()->AddComponent<dt::SphereCollider>()->SetRadius(0.5f);
+    });
+    auto* bare = Make<InteractiveButtonThumb>("Bare", dt::Vec3(0.0f));
+    EXPECT_FLOAT_EQ(withSphere->colliderRadius, 0.5f);
+    EXPECT_FLOAT_EQ(bare->colliderRadius, 0.1f);
+    Frames(3, 0.05f);
+    for (InteractiveThumb* thumb :
+         {static_cast<InteractiveThumb*>(withSphere), static_cast<InteractiveThumb*>(bare)}) {
+        const auto spheres = thumb->gameObject()->GetComponents<dt::SphereCollider>();
+        ASSERT_EQ(spheres.size(), 1u);
+        EXPECT_TRUE(spheres[0]->isTrigger());
+        EXPECT_FLOAT_EQ(spheres[0]->radius(), thumb->colliderRadius);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,69 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "platform/engine/GameObject.h"
+#include "platform/render/MeshRenderer.h"
+#include "tests/platform/engine/EngineFixture.h"
+#include "tuning/MaterialPainter.h"
+
+namespace {
+
+class MaterialPainterTest : public dt::test::EngineTest {
+protected:
+    dt::MeshRenderer* Renderer(const char* name, std::shared_ptr<dt::Material> material) {
+        auto* renderer = dt::GameObject::Create(name)->AddComponent<dt::MeshRenderer>();
+        renderer->SetSharedMaterial(std::move(material), 0);
+        return renderer;
+    }
+};
+
+TEST_F(MaterialPainterTest, GivesTheRendererItsOwnCopyOnceAndLeavesTheSharedMaterialAlone) {
+    auto shared = std::make_shared<dt::Material>("Standard", "lamp");
+    dt::MeshRenderer* left = Renderer("left", shared);
+    dt::MeshRenderer* right = Renderer("right", shared);
+
+    std::shared_ptr<dt::Material> cache;
+    auto own = MaterialPainter::GetInstance(left, 0, cache);
+    ASSERT_NE(own, nullptr);
+    EXPECT_NE(own, shared);
+    EXPECT_EQ(cache, own);
+    EXPECT_EQ(left->sharedMaterial(0), own);
+
+    // Later calls, with the cache or without, hand out the same copy.
+    EXPECT_EQ(MaterialPainter::GetInstance(left, 0, cache), own);
+    EXPECT_EQ(MaterialPainter::GetInstance(left, 0), own);
+
+    own->SetColor("_EmissionColor", dt::Vec4(1.0f, 0.0f, 0.0f, 1.0f));
+    EXPECT_EQ(shared->GetColor("_EmissionColor"), dt::Vec4(0.0f, 0.0f, 0.0f, 1.0f));
+    EXPECT_EQ(right->sharedMaterial(0), shared);
+}
+
+TEST_F(MaterialPainterTest, AStaleCacheIsReplacedWhenTheSlotGetsAnotherMaterial) {
+    dt::MeshRenderer* renderer = Renderer("lamp", std::make_shared<dt::Material>());
+    std::shared_ptr<dt::Material> cache;
+    auto first = MaterialPainter::GetInstance(renderer, 0, cache);
+
+    auto replacement = std::make_shared<dt::Material>();
+    replacement->SetColor(dt::Vec4(0.2f, 0.4f, 0.6f, 1.0f));
+    renderer->SetSharedMaterial(replacement, 0);
+    auto second = MaterialPainter::GetInstance(renderer, 0, cache);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, first);
+    EXPECT_NE(second, replacement);
+    EXPECT_EQ(second->color(), replacement->color());
+    EXPECT_EQ(cache, second);
+}
+
+TEST_F(MaterialPainterTest, NothingForAMissingRendererOrSlot) {
+    dt::MeshRenderer* renderer = Renderer("lamp", std::make_shared<dt::Material>());
+    renderer->SetSharedMaterial(nullptr, 2);  // slot 1 and 2 exist but are empty
+    std::shared_ptr<dt::Material> cache;
+    EXPECT_EQ(MaterialPainter::GetInstance(nullptr, 0, cache), nullptr);
+    EXPECT_EQ(MaterialPainter::GetInstance(renderer, -1, cache), nullptr);
+    EXPECT_EQ(MaterialPainter::GetInstance(renderer, 1, cache), nullptr);
+    EXPECT_EQ(MaterialPainter::GetInstance(renderer, 7, cache), nullptr);
+    EXPECT_EQ(cache, nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,30 @@
+#include "vehicle/parts/CarPart.h"
+
+#include "platform/engine/GameObject.h"
+
+void CarPart::OnCreate() {
+    interactive = gameObject()->GetComponent<InteractiveCarPart>();
+}
+
+void CarPart::OnEnable() {
+    InteractiveCarPart* part = interactive.get();
+    if (part == nullptr) return;
+    subscribed_ = part;
+    listener_ = part->onInteractionStateChanged.AddListener(
+        [this](bool isOnInteraction) { OnInteractionStateChanged(isOnInteraction); });
+}
+
+void CarPart::OnDisable() {
+    if (InteractiveCarPart* part = subscribed_.get())
+        part->onInteractionStateChanged.RemoveListener(listener_);
+    subscribed_.Reset();
+}
+
+void CarPart::OnInteractionStateChanged(bool isOnInteraction) {
+    // Only a finished interaction counts: the part is open once it has opened.
+    if (isOnInteraction) return;
+    const InteractiveCarPart* part = interactive.get();
+    if (part == nullptr) return;
+    opened_ = part->IsOpened();
+    onOpenStateChanged.Invoke(this, opened_);
+}
