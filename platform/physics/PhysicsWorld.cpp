@@ -1392,8 +1392,12 @@ void PhysicsWorld::SetColliderTrigger(ColliderId id, bool trigger) {
     if (!c || c->trigger == trigger) return;
     w.EndPairsOf(c);
     if (!w.colliders.Get(id)) return;
-    w.Unplace(*c);
+    w.Unplace(*c);  // a solid child is taken out of its body's compound here...
     c->trigger = trigger;
+    // ...but that rebuild still saw it as solid and put it back: rebuild again
+    // now that it is a trigger, or the compound keeps a shape the collider owns
+    // and may replace.
+    if (trigger && c->body) w.RebuildBody(*c->body);
     w.Place(*c);
 }
 

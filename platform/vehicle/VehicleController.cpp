@@ -6,6 +6,7 @@
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Time.h"
 #include "platform/physics/Native.h"
+#include "platform/physics/Physics.h"
 #include "platform/physics/PhysicsSystem.h"
 #include "platform/physics/Rigidbody.h"
 
@@ -58,9 +59,54 @@ float Clamp01(float value) {
 void VehicleController::SetSettings(VehicleSettingsRecord settings) {
     settings.Validate();
     settings_ = std::move(settings);
-    wheels_.assign(settings_.wheels.size(), WheelState{});
-    gear_ = std::min<int>(std::max(gear_, 1), static_cast<int>(settings_.gearbox.forwardRatios.size()));
+    // A tuning change keeps the wheels where they are; a new layout starts afresh.
+    if (wheels_.size() != settings_.wheels.size()) wheels_.assign(settings_.wheels.size(), WheelState{});
+    PairAxles();
     ApplyBody();
+}
+
+VehicleController::VehicleController() {
+    PairAxles();
+}
+
+void VehicleController::PairAxles() {
+    axlePartner_.assign(settings_.wheels.size(), -1);
+    const auto pair = [this](int left, int right) {
+        if (axlePartner_[left] >= 0 || axlePartner_[right] >= 0) return;
+        axlePartner_[left] = right;
+        axlePartner_[right] = left;
+    };
+    for (const auto& d : settings_.differentials) pair(d.leftWheel, d.rightWheel);
+    for (const auto& bar : settings_.antiRollBars) pair(bar.leftWheel, bar.rightWheel);
+}
+
+void VehicleController::SetMaxSpeed(float kmh) {
+    settings_.maxSpeed = kmh;
+    settings_.Validate();
+}
+
+void VehicleController::SetDirection(int direction) {
+    if (direction != 1 && direction != -1) return;
+    direction_ = direction;
+    if (settings_.gearbox.mode != TransmissionMode::Automatic || speed_ >= kReverseSwapSpeed) return;
+    if (direction == -1)
+        gear_ = -1;
+    else if (gear_ < 1)
+        gear_ = 1;
+}
+
+void VehicleController::OnContactEnter(const Contact& contact) {
+    onCollision.Invoke(contact);
+    DamageFrom(contact);
+}
+
+void VehicleController::OnContactStay(const Contact& contact) {
+    DamageFrom(contact);
+}
+
+void VehicleController::DamageFrom(const Contact& contact) {
+    const float excess = contact.impulseMagnitude - damageImpulseThreshold;
+    if (excess > 0.0f) AddDamage(excess * damagePerImpulse);
 }
 
 void VehicleController::SetIndicator(IndicatorState state) {
@@ -244,8 +290,15 @@ void VehicleController::OnFixedStep() {
         state.suspensionForce = std::max(0.0f, force + beyond * ws.spring * kBumpStopStiffness);
     }
 
+    for (int i = 0; i < count; ++i) {
+        const int partner = axlePartner_[i];
+        wheels_[i].axleGrounded = wheels_[i].grounded || (partner >= 0 && wheels_[partner].grounded);
+    }
+
     // --- anti-roll bars: move load from the more to the less compressed side
-    std::vector<float> extra(count, 0.0f);
+    // Reused from step to step: a steady step allocates nothing.
+    std::vector<float>& extra = antiRollLoad_;
+    extra.assign(count, 0.0f);
     float frontCompression = 0.0f, rearCompression = 0.0f, barStiffness = 0.0f;
     int frontBars = 0, rearBars = 0;
     for (const auto& bar : settings_.antiRollBars) {
@@ -294,14 +347,11 @@ void VehicleController::OnFixedStep() {
     }
     for (auto& state : wheels_) state.motorTorque = 0.0f;
     for (const auto& d : settings_.differentials) {
-        // An open differential that sends a lifted wheel's share to the one on the ground.
-        const bool left = wheels_[d.leftWheel].grounded, right = wheels_[d.rightWheel].grounded;
-        const float axle = driveTorque * d.torqueShare;
-        if (left && right) {
-            wheels_[d.leftWheel].motorTorque = wheels_[d.rightWheel].motorTorque = axle * 0.5f;
-        } else if (left || right) {
-            wheels_[left ? d.leftWheel : d.rightWheel].motorTorque = axle;
-        }
+        // An open differential: each wheel of an axle on the ground gets half;
+        // a lifted wheel's half spins it and pushes nothing.
+        if (!wheels_[d.leftWheel].axleGrounded) continue;
+        wheels_[d.leftWheel].motorTorque = wheels_[d.rightWheel].motorTorque =
+            driveTorque * d.torqueShare * 0.5f;
     }
 
     // --- tyres: drive, brakes, grip, within each wheel's friction circle

@@ -20,6 +20,7 @@
 namespace dt {
 
 class Rigidbody;
+struct Contact;
 
 // The driver's inputs, read once per physics step. Each is clamped on reading.
 struct VehicleInput {
@@ -32,6 +33,10 @@ struct VehicleInput {
 // What the last physics step found for one wheel.
 struct WheelState {
     bool grounded = false;
+    // The same for both wheels of an axle: either of them touches. The drive
+    // is shared by it, so one wheel's cast flickering at a kerb's edge does not
+    // swing the whole axle's torque to the other wheel and back.
+    bool axleGrounded = false;
     Vec3 contactPoint{0.0f};
     Vec3 contactNormal{0.0f, 1.0f, 0.0f};
     float compression = 0.0f;      // m of travel used, 0..suspensionDistance
@@ -48,12 +53,19 @@ enum class IndicatorState { Off = 0, Right = 1, Left = 2, All = 3 };
 
 class VehicleController : public Component {
 public:
+    VehicleController();
+
     // Validates the record (logging what it mends) and takes it as the car.
+    // With the same number of wheels the wheels keep their state, so tuning
+    // may change a copy of settings() and hand it back.
     void SetSettings(VehicleSettingsRecord settings);
     const VehicleSettingsRecord& settings() const { return settings_; }
     // After a change of engine power in settings: derives the peak torque again.
     void RecomputeTorqueCurve();
     void SetMaxPower(float kilowatts);
+    // The speed (km/h) above which the engine gives no drive; at least 1.
+    float maxSpeed() const { return settings_.maxSpeed; }
+    void SetMaxSpeed(float kmh);
 
     void SetInput(const VehicleInput& input) { input_ = input; }
     const VehicleInput& input() const { return input_; }
@@ -73,6 +85,15 @@ public:
 
     float speed() const { return speed_; }        // km/h along the chassis, never negative
     int direction() const { return direction_; }  // 1 forward, -1 backward
+    // A driver's request to go forward (1) or back up (-1). With the automatic
+    // gearbox below walking pace it selects first or reverse at once, and
+    // direction() reads the request until the next step measures the motion;
+    // other values are ignored.
+    void SetDirection(int direction);
+
+    // Set every physics step by an AI driver that drives this car (false when
+    // the player or nobody does). The car itself does not read it.
+    bool AIController = false;
     const std::vector<WheelState>& wheels() const { return wheels_; }
 
     // The visual wheel's pose in the chassis' local axes: eased along its
@@ -97,6 +118,17 @@ public:
     float damage() const { return damage_; }
     bool repaired() const { return repaired_; }
     void Repair();
+    // A contact of the chassis whose impulse (N s) passes the threshold adds
+    // the excess times damagePerImpulse; a car at rest on something never does.
+    float damageImpulseThreshold = 3000.0f;
+    float damagePerImpulse = 2.0e-5f;
+
+    // Raised when the chassis starts touching something, with the contact
+    // (point, normal, impulse, relative velocity); the car camera shakes from it.
+    Notification<const Contact&> onCollision;
+
+    void OnContactEnter(const Contact& contact) override;
+    void OnContactStay(const Contact& contact) override;
 
     void OnEnable() override;
     void OnFixedStep() override;
@@ -106,9 +138,15 @@ private:
     void ApplyBody();
     void UpdateGearbox(float wheelRpm, float dt);
     float SteerAngle(const WheelSettings& wheel, float steer) const;
+    void DamageFrom(const Contact& contact);
+    void PairAxles();
 
     VehicleSettingsRecord settings_ = VehicleSettingsRecord::FourWheelCar();
     std::vector<WheelState> wheels_ = std::vector<WheelState>(4);
+    // Each wheel's partner on its axle (from the differentials, then the
+    // anti-roll bars), or -1 for a wheel on its own.
+    std::vector<int> axlePartner_;
+    std::vector<float> antiRollLoad_;  // N per wheel moved by the anti-roll bars this step
     VehicleInput input_;
     bool engineRunning_ = true;
     float rpm_ = 0.0f;

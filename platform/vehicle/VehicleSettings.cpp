@@ -9,6 +9,8 @@ VehicleSettings& VehicleSettings::Instance() {
     return settings;
 }
 
-void VehicleSettings::ResetForTests() { Instance() = VehicleSettings{}; }
+void VehicleSettings::ResetForTests() {
+    Instance() = VehicleSettings{};
+}
 
 }  // namespace dt

@@ -305,6 +305,33 @@ TEST_F(PhysicsWorldTest, CompoundContactsNameTheColliderThatTouches) {
     EXPECT_EQ(recorder.Collapsed(), (std::vector<std::string>{"enter 1-10", "stay 1-10"}));
 }
 
+// A touch zone added to a car: a solid child collider is made a trigger and then
+// resized. It must leave the body's compound at once (the body rests on its box,
+// not on the sphere below it), and the resize must not leave the compound with
+// the old, freed shape.
+TEST_F(PhysicsWorldTest, AChildColliderMadeATriggerLeavesTheBodyShape) {
+    Ground(1);
+    BodySettings bs;
+    bs.position = Vec3(0.0f, 3.0f, 0.0f);
+    const BodyId b = world.AddBody(bs);
+    ColliderSettings c;
+    c.body = b;
+    c.shape = Box(Vec3(0.5f));
+    c.userData = 10;
+    world.AddCollider(c);
+    c.shape = Sphere(0.5f);
+    c.position = Vec3(0.0f, -1.0f, 0.0f);
+    c.userData = 11;
+    const ColliderId zone = world.AddCollider(c);
+    world.SetColliderTrigger(zone, true);
+    world.SetColliderShape(zone, Sphere(0.8f));
+    Steps(250);
+    EXPECT_NEAR(world.BodyPosition(b).y, 0.5f, 0.03f);
+    world.SetColliderShape(zone, Sphere(0.3f));
+    Steps(5);
+    EXPECT_NEAR(world.BodyPosition(b).y, 0.5f, 0.03f);
+}
+
 TEST_F(PhysicsWorldTest, RemovingAColliderEndsItsPairsAtOnce) {
     Ground(1);
     Body(Vec3(-2.0f, 0.5f, 0.0f), Box(Vec3(0.5f)), 2);

@@ -5,73 +5,15 @@
 #include <memory>
 #include <vector>
 
-#include "platform/engine/GameObject.h"
-#include "platform/engine/Time.h"
-#include "platform/physics/Collider.h"
-#include "platform/physics/PhysicsSystem.h"
-#include "platform/physics/Rigidbody.h"
-#include "platform/vehicle/VehicleController.h"
-#include "tests/platform/engine/EngineFixture.h"
+#include "platform/engine/LogCapture.h"
+#include "platform/physics/Physics.h"
+#include "tests/platform/vehicle/VehicleFixture.h"
 
 namespace dt {
 namespace {
 
-constexpr float kDegree = 0.017453293f;
-
-class VehicleTest : public test::EngineTest {
-protected:
-    void SetUp() override {
-        EngineTest::SetUp();
-        PhysicsSystem::Instance().ResetForTests();
-    }
-    void TearDown() override {
-        EngineTest::TearDown();
-        PhysicsSystem::Instance().ResetForTests();
-    }
-    void Steps(int n) { Frames(n, Time::fixedDeltaTime()); }
-    float Seconds(int steps) const { return steps * Time::fixedDeltaTime(); }
-    int StepsFor(float seconds) const {
-        return static_cast<int>(std::lround(seconds / Time::fixedDeltaTime()));
-    }
-
-    // A wide flat road at y = 0 through the origin, tilted about X by `slope`
-    // (rise over run). A mesh, as the roads are: casts against a huge box are imprecise.
-    void Ground(float slope = 0.0f) {
-        GameObject* g = GameObject::Create("ground");
-        g->transform()->SetRotation(glm::angleAxis(-std::atan(slope), Vec3(1.0f, 0.0f, 0.0f)));
-        auto mesh = std::make_shared<TriangleMesh>();
-        mesh->vertices = {{-200.0f, 0.0f, -3000.0f},
-                          {200.0f, 0.0f, -3000.0f},
-                          {200.0f, 0.0f, 3000.0f},
-                          {-200.0f, 0.0f, 3000.0f}};
-        mesh->indices = {0, 2, 1, 0, 3, 2};
-        g->AddComponent<MeshCollider>()->SetMesh(mesh);
-    }
-    VehicleController* Car(const Vec3& position, const Quat& rotation = IdentityQuat()) {
-        GameObject* o = GameObject::Create("car");
-        o->transform()->SetPosition(position);
-        o->transform()->SetRotation(rotation);
-        auto* box = o->AddComponent<BoxCollider>();
-        box->SetSize(Vec3(1.7f, 0.6f, 4.1f));
-        box->SetCenter(Vec3(0.0f, 0.65f, 0.0f));
-        o->AddComponent<Rigidbody>();
-        auto* car = o->AddComponent<VehicleController>();
-        car->SetSettings(VehicleSettingsRecord::FourWheelCar());
-        return car;
-    }
-    Rigidbody* Body(VehicleController* car) { return car->gameObject()->GetComponent<Rigidbody>(); }
-    Vec3 Position(VehicleController* car) { return car->transform()->position(); }
-    Vec3 Up(VehicleController* car) { return car->transform()->rotation() * Vec3(0.0f, 1.0f, 0.0f); }
-    // Full throttle until `kmh` or `limit` seconds; returns the seconds taken or -1.
-    float AccelerateTo(VehicleController* car, float kmh, float limit) {
-        car->SetInput({1.0f, 0.0f, 0.0f, 0.0f});
-        for (int i = 1; i <= StepsFor(limit); ++i) {
-            Steps(1);
-            if (car->speed() >= kmh) return Seconds(i);
-        }
-        return -1.0f;
-    }
-};
+using test::kDegree;
+using test::VehicleTest;
 
 TEST_F(VehicleTest, SettlesAtRestWithTheSuspensionAtItsTargetPosition) {
     Ground();
@@ -90,17 +32,23 @@ TEST_F(VehicleTest, SettlesAtRestWithTheSuspensionAtItsTargetPosition) {
 }
 
 TEST_F(VehicleTest, ParkedOnATenPercentSlopeForTenMinutesStaysPut) {
-    Ground(0.1f);
-    // Facing uphill, the chassis tilted with the road.
-    const Quat tilt = glm::angleAxis(-std::atan(0.1f), Vec3(1.0f, 0.0f, 0.0f));
-    VehicleController* car = Car(tilt * Vec3(0.0f, 0.6f, 0.0f), tilt);
-    car->SetInput({0.0f, 0.0f, 0.0f, 1.0f});
-    Steps(StepsFor(3.0f));
-    const Vec3 parked = Position(car);
-    Steps(StepsFor(600.0f));
-    const float moved = glm::length(Position(car) - parked);
-    std::printf("parked on 10%% slope: moved %.4f m in 10 min\n", moved);
-    EXPECT_LT(moved, 0.1f);
+    // Facing uphill and downhill: the brakes must hold against the slope either way.
+    for (const float heading : {0.0f, 180.0f}) {
+        engine.ResetForTests();
+        PhysicsSystem::Instance().ResetForTests();
+        Ground(0.1f);
+        // The chassis tilted with the road.
+        const Quat tilt = glm::angleAxis(-std::atan(0.1f), Vec3(1.0f, 0.0f, 0.0f));
+        const Quat turn = glm::angleAxis(heading * kDegree, Vec3(0.0f, 1.0f, 0.0f));
+        VehicleController* car = Car(tilt * Vec3(0.0f, 0.6f, 0.0f), tilt * turn);
+        car->SetInput({0.0f, 0.0f, 0.0f, 1.0f});
+        Steps(StepsFor(3.0f));
+        const Vec3 parked = Position(car);
+        Steps(StepsFor(600.0f));
+        const float moved = glm::length(Position(car) - parked);
+        std::printf("parked on 10%% slope, heading %.0f: moved %.4f m in 10 min\n", heading, moved);
+        EXPECT_LT(moved, 0.1f) << heading;
+    }
 }
 
 TEST_F(VehicleTest, AcceleratesToTopSpeedWithinItsLimitAndBrakesToAStop) {
@@ -111,6 +59,9 @@ TEST_F(VehicleTest, AcceleratesToTopSpeedWithinItsLimitAndBrakesToAStop) {
     const float toHundred = AccelerateTo(car, 100.0f, 30.0f);
     std::printf("0-100 km/h: %.2f s\n", toHundred);
     ASSERT_GT(toHundred, 0.0f);
+    // A city car of 110 kW and 1300 kg.
+    EXPECT_GE(toHundred, 6.0f);
+    EXPECT_LE(toHundred, 16.0f);
     EXPECT_GT(Position(car).z, start + 50.0f);
     EXPECT_EQ(car->direction(), 1);
 
@@ -123,7 +74,15 @@ TEST_F(VehicleTest, AcceleratesToTopSpeedWithinItsLimitAndBrakesToAStop) {
     }
     std::printf("top speed: %.1f km/h (limit %.0f), highest gear %d\n", top, car->settings().maxSpeed,
                 highest);
-    EXPECT_LT(top, car->settings().maxSpeed + 5.0f);
+    // The limit, or where the air's drag eats the power at the wheels, whichever is lower.
+    const auto& settings = car->settings();
+    const float dragLimit = std::cbrt(settings.engine.maxPower * 1000.0f * settings.gearbox.efficiency /
+                                      settings.dragCoefficient) *
+                            3.6f;
+    const float expectedTop = std::min(settings.maxSpeed, dragLimit);
+    std::printf("expected top speed: %.1f km/h (drag limit %.1f)\n", expectedTop, dragLimit);
+    EXPECT_GT(top, 0.9f * expectedTop);
+    EXPECT_LT(top, 1.1f * expectedTop);
     EXPECT_GT(highest, 1);
     EXPECT_GT(glm::dot(Up(car), Vec3(0.0f, 1.0f, 0.0f)), 0.99f);
 
@@ -139,7 +98,8 @@ TEST_F(VehicleTest, AcceleratesToTopSpeedWithinItsLimitAndBrakesToAStop) {
     const float distance = Position(car).z - from;
     std::printf("braking 100-0 km/h: %.1f m in %.2f s\n", distance, Seconds(steps));
     EXPECT_LT(car->speed(), 0.5f);
-    EXPECT_LT(distance, 80.0f);
+    EXPECT_GE(distance, 30.0f);
+    EXPECT_LE(distance, 60.0f);
 }
 
 TEST_F(VehicleTest, LaneChangeAtEightyStaysOnItsWheels) {
@@ -295,6 +255,115 @@ TEST_F(VehicleTest, SameInputsGiveTheSameState) {
         hash = PhysicsSystem::Instance().world().StateHash();
     }
     EXPECT_EQ(hashes[0], hashes[1]);
+}
+
+TEST_F(VehicleTest, CrashesTellTheirContactAndOnlyHardOnesDamage) {
+    struct Case {
+        float kmh;
+        bool damageEnabled;
+        bool damaged;
+    };
+    for (const Case c : {Case{6.0f, true, false}, Case{50.0f, true, true}, Case{50.0f, false, false}}) {
+        engine.ResetForTests();
+        PhysicsSystem::Instance().ResetForTests();
+        Ground();
+        GameObject* wall = GameObject::Create("wall");
+        wall->transform()->SetPosition(Vec3(0.0f, 1.0f, 4.0f));
+        wall->AddComponent<BoxCollider>()->SetSize(Vec3(10.0f, 2.0f, 1.0f));
+        VehicleController* car = Car(Vec3(0.0f, 0.6f, 0.0f));
+        car->damageEnabled = c.damageEnabled;
+        Steps(StepsFor(2.0f));
+        std::vector<Contact> contacts;
+        car->onCollision.AddListener([&](const Contact& contact) { contacts.push_back(contact); });
+        Body(car)->SetVelocity(Vec3(0.0f, 0.0f, c.kmh / 3.6f));
+        car->SetInput({0.0f, 0.0f, 0.0f, 0.0f});
+        Steps(StepsFor(3.0f));
+        ASSERT_FALSE(contacts.empty()) << c.kmh;
+        EXPECT_EQ(contacts.front().otherObject, wall) << c.kmh;
+        // The wall stands still: the relative velocity is the car's, backwards.
+        EXPECT_LT(contacts.front().relativeVelocity.z, -0.5f * c.kmh / 3.6f) << c.kmh;
+        EXPECT_EQ(car->damage() > 0.0f, c.damaged) << c.kmh << " " << car->damage();
+        std::printf("crash at %.0f km/h: impulse %.0f N s, damage %.3f\n", c.kmh,
+                    contacts.front().impulseMagnitude, car->damage());
+    }
+}
+
+TEST_F(VehicleTest, BothWheelsOfAnAxleShareItsContactAndItsDrive) {
+    // A road with a hole under the front-left wheel only.
+    GameObject* g = GameObject::Create("ground");
+    auto mesh = std::make_shared<TriangleMesh>();
+    const auto quad = [&](float x0, float x1, float z0, float z1) {
+        const auto base = static_cast<std::uint32_t>(mesh->vertices.size());
+        mesh->vertices.insert(mesh->vertices.end(),
+                              {{x0, 0.0f, z0}, {x1, 0.0f, z0}, {x1, 0.0f, z1}, {x0, 0.0f, z1}});
+        mesh->indices.insert(mesh->indices.end(), {base, base + 2, base + 1, base, base + 3, base + 2});
+    };
+    quad(-20.0f, -1.5f, -20.0f, 20.0f);
+    quad(-0.2f, 20.0f, -20.0f, 20.0f);
+    quad(-1.5f, -0.2f, -20.0f, 0.6f);
+    quad(-1.5f, -0.2f, 2.0f, 20.0f);
+    g->AddComponent<MeshCollider>()->SetMesh(mesh);
+    VehicleController* car = Car(Vec3(0.0f, 0.2f, 0.0f));
+    car->SetInput({1.0f, 0.0f, 0.0f, 0.0f});
+    Steps(2);
+    const auto& w = car->wheels();
+    EXPECT_FALSE(w[0].grounded);
+    EXPECT_TRUE(w[1].grounded);
+    EXPECT_TRUE(w[0].axleGrounded);
+    EXPECT_TRUE(w[1].axleGrounded);
+    // The open differential keeps the halves equal instead of doubling the wheel on the ground.
+    EXPECT_GT(w[1].motorTorque, 0.0f);
+    EXPECT_FLOAT_EQ(w[0].motorTorque, w[1].motorTorque);
+}
+
+TEST_F(VehicleTest, AnAxleInTheAirHasNoContact) {
+    Ground();
+    VehicleController* car = Car(Vec3(0.0f, 5.0f, 0.0f));
+    Steps(1);
+    for (const WheelState& wheel : car->wheels()) {
+        EXPECT_FALSE(wheel.grounded);
+        EXPECT_FALSE(wheel.axleGrounded);
+    }
+}
+
+TEST_F(VehicleTest, DirectionRequestSelectsReverseAtRestOnly) {
+    Ground();
+    VehicleController* car = Car(Vec3(0.0f, 0.6f, 0.0f));
+    Steps(StepsFor(2.0f));
+    car->SetDirection(7);
+    EXPECT_EQ(car->direction(), 1);
+    car->SetDirection(-1);
+    EXPECT_EQ(car->gear(), -1);
+    EXPECT_EQ(car->direction(), -1);
+    car->SetDirection(1);
+    EXPECT_EQ(car->gear(), 1);
+    ASSERT_GT(AccelerateTo(car, 30.0f, 10.0f), 0.0f);
+    const int gear = car->gear();
+    car->SetDirection(-1);
+    EXPECT_EQ(car->gear(), gear);  // never thrown into reverse at speed
+}
+
+TEST_F(VehicleTest, MaximumSpeedSetByTuningCapsTheDrive) {
+    Ground();
+    VehicleController* car = Car(Vec3(0.0f, 0.6f, -2800.0f));
+    car->SetMaxSpeed(60.0f);
+    EXPECT_EQ(car->maxSpeed(), 60.0f);
+    Steps(StepsFor(2.0f));
+    AccelerateTo(car, 200.0f, 20.0f);
+    EXPECT_GT(car->speed(), 50.0f);
+    EXPECT_LT(car->speed(), 63.0f);
+    // Other tuning goes through a copy of the settings; the running car keeps its wheels.
+    auto tuned = car->settings();
+    tuned.brakeTorque = 3000.0f;
+    tuned.wheels[0].spring = 40000.0f;
+    car->SetSettings(tuned);
+    EXPECT_EQ(car->settings().brakeTorque, 3000.0f);
+    EXPECT_TRUE(car->wheels()[0].grounded);
+    EXPECT_EQ(car->maxSpeed(), 60.0f);
+    LogCapture log;
+    car->SetMaxSpeed(std::nanf(""));
+    EXPECT_EQ(car->maxSpeed(), 1.0f);
+    EXPECT_FALSE(log.Lines().empty());
 }
 
 }  // namespace
