@@ -30,11 +30,13 @@ public:
     // Read every step.
     float walkSpeed = 1.5f;
     float sprintMultiplier = 1.0f;
-    float aimSensitivity = 0.05f;
+    float aimSensitivity = 0.05f;  // times FirstPersonController::SharedAimSensitivity()
     float pitchLimit = 85.0f;
     float eyeHeight = 1.6f;
 
     void SetInput(const FirstPersonInput& input) { input_ = input; }
+    // The input the next step uses (its aim delta is cleared by each step).
+    const FirstPersonInput& input() const { return input_; }
     // Null once the view object is destroyed.
     Transform* view() const { return view_.get(); }
     // Null while disabled.

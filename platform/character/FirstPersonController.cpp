@@ -2,8 +2,27 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+
+#include "platform/engine/Log.h"
 
 namespace dt {
+
+namespace {
+float sharedAimSensitivity = 1.0f;
+}  // namespace
+
+float FirstPersonController::SharedAimSensitivity() {
+    return sharedAimSensitivity;
+}
+
+void FirstPersonController::SetSharedAimSensitivity(float factor) {
+    if (!std::isfinite(factor) || factor <= 0.0f) {
+        Log::Warning("FirstPersonController: aim sensitivity " + std::to_string(factor) + " refused");
+        return;
+    }
+    sharedAimSensitivity = factor;
+}
 
 FirstPersonController::FirstPersonController(CharacterMotor& motor) : motor_(motor) {}
 
@@ -31,7 +50,7 @@ Quat FirstPersonController::viewRotation() const {
 }
 
 void FirstPersonController::Step(const FirstPersonInput& input, float dt) {
-    Aim(input.aimDelta * aimSensitivity);
+    Aim(input.aimDelta * (aimSensitivity * sharedAimSensitivity));
     Vec2 move = input.move;
     if (!std::isfinite(move.x) || !std::isfinite(move.y)) move = Vec2(0.0f);
     const float length = glm::length(move);

@@ -27,9 +27,15 @@ public:
 
     float walkSpeed = 1.5f;         // metres per second at full stick
     float sprintMultiplier = 1.0f;  // 1 = walking; the game raises it while sprinting
-    float aimSensitivity = 0.05f;   // degrees per pixel of drag, shared with the game's touch settings
+    float aimSensitivity = 0.05f;   // degrees per unit of aim delta, times the shared sensitivity
     float pitchLimit = 85.0f;       // degrees up and down
     float eyeHeight = 1.6f;         // above the feet
+
+    // The player's look-speed choice, a factor on every controller's
+    // aimSensitivity (1 until the game sets it). Values that are not finite
+    // and above 0 are refused with a warning.
+    static float SharedAimSensitivity();
+    static void SetSharedAimSensitivity(float factor);
 
     void Step(const FirstPersonInput& input, float dt);
     // Turns the view at once; non-finite deltas are ignored.

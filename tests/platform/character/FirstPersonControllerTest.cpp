@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include "platform/engine/LogCapture.h"
 #include "tests/platform/character/CharacterWorld.h"
 
 namespace dt::test {
@@ -69,6 +72,22 @@ TEST_F(FirstPersonControllerTest, DragTurnsByTheAimSensitivityAndPitchIsClamped)
     controller.Step({{}, {NAN, 3.0f}}, kStep);
     EXPECT_FLOAT_EQ(controller.pitch(), -controller.pitchLimit);
     EXPECT_NEAR(controller.yaw(), 350.0f, 1e-3f);
+}
+
+TEST_F(FirstPersonControllerTest, TheSharedSensitivityScalesEveryControllersAim) {
+    LogCapture log;
+    FirstPersonController second(motor);
+    controller.aimSensitivity = second.aimSensitivity = 0.05f;
+    FirstPersonController::SetSharedAimSensitivity(2.0f);
+    controller.Step({{}, {100.0f, 0.0f}}, kStep);
+    second.Step({{}, {100.0f, 0.0f}}, kStep);
+    EXPECT_NEAR(controller.yaw(), 10.0f, 1e-4f);
+    EXPECT_NEAR(second.yaw(), 10.0f, 1e-4f);
+
+    for (float bad : {0.0f, -1.0f, NAN, INFINITY}) FirstPersonController::SetSharedAimSensitivity(bad);
+    EXPECT_FLOAT_EQ(FirstPersonController::SharedAimSensitivity(), 2.0f);
+    EXPECT_EQ(log.Lines().size(), 4u);
+    FirstPersonController::SetSharedAimSensitivity(1.0f);
 }
 
 TEST_F(FirstPersonControllerTest, ViewFollowsTheFeetAndTheAim) {

@@ -1,0 +1,32 @@
+#pragma once
+// CarAssembly: the full cars of the catalogue, as object templates. A full
+// car is its model (CarModels) with every game component the game hangs on a
+// car: the car's part list and its openable parts (doors with their windows
+// linked, hood, trunk, gas cap) with sounds and touch controls, the seat and
+// get-out point, tank and odometer, lamps, horn, radio, hazard switch, trunk
+// slots, dashboard needles, camera mounts and chase-camera framing, and on the
+// police car the siren.
+//
+// Templates, per model named N (CarModelTraits::name): "N" the game car,
+// "N Garage" the showroom model (no physics), "N AI" the racer's car (the
+// game car: the AI driver is not part of the game yet), and, for network
+// creation, "N Online" (the game car with a network view).
+//
+// Limits: RegisterTemplates runs once at start-up, before the first scene
+// makes a car; registering again replaces the templates. Sounds are made once
+// and shared by every car.
+#include "content/cars/CarModels.h"
+#include "platform/engine/GameObject.h"
+
+class CarAssembly {
+public:
+    // The layer of the touch controls' trigger spheres (the scenes' thumb layer).
+    static constexpr int kThumbLayer = 10;
+
+    // A full game car of `traits` under `parent`; `networked` adds a network view.
+    static dt::GameObject* BuildGameCar(const CarModelTraits& traits, dt::Transform* parent,
+                                        bool networked = false);
+    // Registers every template above with the catalogue's registry and the
+    // network templates with the network client.
+    static void RegisterTemplates();
+};

@@ -1,0 +1,260 @@
+#include "core/controller/GameController.h"
+
+#include <string>
+
+#include "core/behaviours/RoutineUtility.h"
+#include "core/events/GlobalEvents.h"
+#include "core/scenes/SceneLoader.h"
+#include "core/state/GameState.h"
+#include "interaction/hud/CarCanvas.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/character/FirstPersonCharacter.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Log.h"
+#include "platform/net/NetClient.h"
+#include "platform/prefs/PrefsStore.h"
+#include "platform/vehicle/VehicleSettings.h"
+#include "ui/settings/GameSettings.h"
+#include "vehicle/camera/CarCamera.h"
+#include "vehicle/catalogue/CarSettings.h"
+#include "vehicle/catalogue/CarStateHolder.h"
+#include "vehicle/fuel/Gasoline.h"
+#include "vehicle/fuel/GasolineUI.h"
+#include "vehicle/onfoot/FPSInputController.h"
+#include "vehicle/player/FPSCanvas.h"
+
+namespace {
+using InCarListener = GlobalEvents::GlobalDelegate<bool, EnterExitCar*>;
+using RestartListener = GlobalEvents::GlobalDelegate<>;
+using SwitchListener = GlobalEvents::GlobalDelegate<int>;
+
+void SetObjectActive(dt::Component* component, bool active) {
+    if (component) component->gameObject()->SetActive(active);
+}
+}  // namespace
+
+bool GameController::PlayerInCarSaved() {
+    return dt::Prefs::GetInt(PLAYER_IN_CAR_KEY, 0) == 1;
+}
+
+void GameController::SetPlayerInCarSaved(bool inCar) {
+    dt::Prefs::SetInt(PLAYER_IN_CAR_KEY, inCar ? 1 : 0);
+}
+
+CarCamera* GameController::carCamera() const {
+    return static_cast<CarCamera*>(carCamera_.get());
+}
+FPSInputController* GameController::fpsInput() const {
+    return static_cast<FPSInputController*>(fpsInput_.get());
+}
+FPSCanvas* GameController::fpsCanvas() const {
+    return static_cast<FPSCanvas*>(fpsCanvas_.get());
+}
+CarCanvas* GameController::carCanvas() const {
+    return static_cast<CarCanvas*>(carCanvas_.get());
+}
+GasolineUI* GameController::gasolineUI() const {
+    return static_cast<GasolineUI*>(gasolineUI_.get());
+}
+GameSettings* GameController::gameSettings() const {
+    return static_cast<GameSettings*>(gameSettings_.get());
+}
+
+void GameController::OnCreate() {
+    dt::VehicleSettings::Instance().controllerType = dt::VehicleControllerType::Mobile;
+    isPlayerInCar_ = PlayerInCarSaved();
+    carCamera_ = dt::GameObject::FindFirst<CarCamera>(true);
+    if (auto* walker = dt::GameObject::FindFirst<dt::FirstPersonCharacter>(true))
+        player_ = walker->gameObject();
+    fpsInput_ = dt::GameObject::FindFirst<FPSInputController>(true);
+    fpsCanvas_ = dt::GameObject::FindFirst<FPSCanvas>(true);
+    carCanvas_ = dt::GameObject::FindFirst<CarCanvas>(true);
+    gasolineUI_ = dt::GameObject::FindFirst<GasolineUI>(true);
+    SetObjectActive(carCanvas(), false);
+    SetObjectActive(fpsCanvas(), false);
+    gameSettings_ = GameSettings::Instance();
+    dt::NetClient& client = dt::NetClient::Shared();
+    client.SetSendRate(SEND_RATE);
+    client.SetSerializeRate(SERIALIZE_RATE);
+}
+
+void GameController::OnEnable() {
+    GlobalEvents::onPlayerInCarStateChanged.Subscribe(
+        InCarListener::Bind<&GameController::OnPlayerInCarStateChanged>(this));
+    GlobalEvents::onRestartPressed.Subscribe(RestartListener::Bind<&GameController::OnRestartPressed>(this));
+    GlobalEvents::onIntentToSwitchScene.Subscribe(
+        SwitchListener::Bind<&GameController::OnIntentToSwitchScene>(this));
+}
+
+void GameController::OnDisable() {
+    GlobalEvents::onPlayerInCarStateChanged.Unsubscribe(
+        InCarListener::Bind<&GameController::OnPlayerInCarStateChanged>(this));
+    GlobalEvents::onRestartPressed.Unsubscribe(
+        RestartListener::Bind<&GameController::OnRestartPressed>(this));
+    GlobalEvents::onIntentToSwitchScene.Unsubscribe(
+        SwitchListener::Bind<&GameController::OnIntentToSwitchScene>(this));
+}
+
+void GameController::OnStart() {
+    EnterExitCar* car = currentCar_.enterExit.get();
+    if (car) {
+        GlobalEvents::OnPlayerInCarStateChanged(isPlayerInCar_, car);
+    } else {
+        // Nothing to sit in: the scene starts on foot whatever was saved.
+        dt::Log::Warning("GameController: no current car; the player starts on foot");
+        isPlayerInCar_ = false;
+    }
+    if (CarCamera* camera = carCamera()) camera->gameObject()->SetActive(isPlayerInCar_);
+    if (dt::GameObject* walker = player_.get(); walker && !isPlayerInCar_) walker->SetActive(true);
+    SetOverlays(isPlayerInCar_);
+    PlacePlayerBesideCar();
+}
+
+void GameController::PlacePlayerBesideCar() {
+    dt::GameObject* walker = player_.get();
+    EnterExitCar* car = currentCar_.enterExit.get();
+    if (!walker || !car || !car->getOutPosition) return;
+    const dt::Transform* point = car->getOutPosition.get();
+    const dt::Vec3 position =
+        point->position() - START_BEHIND * point->forward() - START_LEFT * point->right();
+    dt::Vec3 euler = point->eulerAngles();
+    euler.y += START_TURN_DEGREES;
+    walker->transform()->SetPositionAndRotation(position, dt::QuatFromEuler(euler));
+}
+
+void GameController::SetOverlays(bool inCar) {
+    SetObjectActive(fpsCanvas(), !inCar);
+    SetObjectActive(carCanvas(), inCar);
+}
+
+void GameController::OnPlayerInCarStateChanged(bool playerInCar, EnterExitCar* car) {
+    if (!car) {
+        dt::Log::Warning("GameController: an in-car request without a car is ignored");
+        return;
+    }
+    if (playerInCar && !car->isPlayerIn) {
+        car->Enter(player_.get());
+        dt::GameObject* carObject = car->gameObject();
+        if (GasolineUI* gauge = gasolineUI())
+            gauge->gasoline = carObject->GetComponentInParent<Gasoline>(true);
+        currentCar_ = CarManager::Car(carObject);
+        auto* holder = carObject->GetComponent<CarStateHolder>();
+        if (holder && holder->state) {
+            GameState::SetDefaultCar(holder->state->id);
+            CarCanvas* canvas = carCanvas();
+            if (canvas && canvas->steeringWheelImage)
+                canvas->steeringWheelImage->SetSprite(holder->state->steeringWheelSprite);
+        }
+    } else if (car->isPlayerIn) {
+        // Also for an enter request for the car the player sits in: it takes them out.
+        car->Exit();
+    }
+    const bool inCar = car->isPlayerIn;
+    SetOverlays(inCar);
+    isPlayerInCar_ = inCar;
+    SetPlayerInCarSaved(inCar);
+}
+
+void GameController::OnRestartPressed() {
+    const dt::Scene* active = dt::Engine::Instance().activeScene();
+    if (!active) {
+        dt::Log::Warning("GameController: no active scene to restart");
+        return;
+    }
+    QX::SceneLoader::LoadScene(active->buildIndex(), true, true, dt::LoadMode::Single);
+}
+
+void GameController::OnIntentToSwitchScene(int scene) {
+    QX::SceneLoader::LoadScene(scene, true, true, dt::LoadMode::Single);
+}
+
+void GameController::SendToRoom(std::string_view call, bool enabled) const {
+    // A remote call needs a room to reach; connected but outside one, there is nobody to tell.
+    if (!dt::NetClient::Shared().inRoom()) return;
+    dt::NetworkView* view = currentCar_.networkView.get();
+    if (!view) return;
+    view->Rpc(call, dt::net::RpcTarget::Others, enabled);
+}
+
+void GameController::OnRightBlinkerEnabled(bool enabled) {
+    dt::VehicleController* car = currentCar_.controller.get();
+    if (!car) return;
+    car->SetIndicator(enabled ? dt::IndicatorState::Right : dt::IndicatorState::Off);
+    SendToRoom("RightBlinker", enabled);
+}
+
+void GameController::OnLeftBlinkerEnabled(bool enabled) {
+    dt::VehicleController* car = currentCar_.controller.get();
+    if (!car) return;
+    car->SetIndicator(enabled ? dt::IndicatorState::Left : dt::IndicatorState::Off);
+    SendToRoom("LeftBlinker", enabled);
+}
+
+void GameController::OnLightsEnabled(bool enabled) {
+    dt::VehicleController* car = currentCar_.controller.get();
+    if (!car) return;
+    car->lowBeam = enabled;
+    car->highBeam = enabled;
+    SendToRoom("Lights", enabled);
+}
+
+void GameController::OnEmergencyEnabled(bool enabled) {
+    dt::VehicleController* car = currentCar_.controller.get();
+    if (!car) return;
+    car->SetIndicator(enabled ? dt::IndicatorState::All : dt::IndicatorState::Off);
+    SendToRoom("EmergencyLights", enabled);
+}
+
+void GameController::OnSirenEnabled(bool enabled) {
+    if (Siren* siren = currentCar_.siren.get()) siren->SetActive(enabled);
+}
+
+void GameController::OnHornEnabled(bool enabled) {
+    Horn* horn = currentCar_.horn.get();
+    if (!horn) return;
+    if (enabled) {
+        GlobalEvents::OnCarHorn(currentCar_.controller.get());
+        horn->Play();
+    } else {
+        horn->Stop();
+    }
+    SendToRoom("HornSounds", enabled);
+}
+
+bool GameController::DamageEnabled() const {
+    GameSettings* settings = gameSettings();
+    return settings ? settings->DamageEnabled() : true;
+}
+
+bool GameController::ManualTransmission() const {
+    GameSettings* settings = gameSettings();
+    return settings ? settings->ManualTransmission() : false;
+}
+
+void GameController::OnUpdateGameSettings() {
+    if (!gameSettings_) gameSettings_ = GameSettings::Instance();
+    dt::VehicleSettings::Instance().autoReverse = !ManualTransmission();
+    const bool damage = DamageEnabled();
+    for (dt::VehicleController* car : dt::GameObject::FindAll<dt::VehicleController>(true))
+        car->damageEnabled = damage;
+}
+
+bool GameController::LendSiren() {
+    Siren* siren = currentCar_.siren.get();
+    Horn* horn = currentCar_.horn.get();
+    if (!siren || !horn || !horn->source) return false;
+    dt::AudioSource* source = horn->source.get();
+    const dt::AudioClipPtr ownClip = source->clip();
+    siren->gameObject()->SetActive(true);
+    source->SetClip(siren->hornClip);
+    const dt::Ref<Siren> lentSiren = siren;
+    const dt::Ref<dt::AudioSource> lentSource = source;
+    RoutineUtility::Do(
+        this,
+        [lentSiren, lentSource, ownClip] {
+            if (Siren* given = lentSiren.get()) given->gameObject()->SetActive(false);
+            if (dt::AudioSource* restored = lentSource.get()) restored->SetClip(ownClip);
+        },
+        Siren::LIFE_TIME);
+    return true;
+}

@@ -1,0 +1,113 @@
+#pragma once
+// GameController: the one component of a game scene that knows whether the
+// player walks or drives, which car is the current one, and which overlay and
+// camera belong to that state.
+//
+// It carries out the enter and leave requests of the event bus
+// (onPlayerInCarStateChanged), reloads or switches scenes on request, forwards
+// the in-car controls to the current car and, while the network client is
+// in a room, mirrors them to the other players of the room through the car's
+// network view ("RightBlinker", "LeftBlinker", "Lights", "EmergencyLights",
+// "HornSounds", one boolean each).
+//
+// Creation (after the settings panel registered itself and the car manager
+// set the current car): touch control for the vehicles, the saved in-car flag,
+// the scene's camera, walking player and overlays, the settings, the network
+// rates. Start raises the first in-car request, which puts the player into the
+// car or leaves them on foot beside it. Every change of state is stored under
+// "player_in_car".
+//
+// Limits: a missing current car (none spawned, or destroyed) is skipped by
+// every handler and control. The maps that follow the player and the police
+// blinker pickup are not part of the game yet: LendSiren is the loan such a
+// pickup asks for.
+#include <string_view>
+#include <utility>
+
+#include "platform/engine/Component.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Ref.h"
+#include "platform/engine/Routine.h"
+#include "vehicle/player/CarManager.h"
+
+class CarCamera;
+class CarCanvas;
+class FPSCanvas;
+class FPSInputController;
+class GameSettings;
+class GasolineUI;
+
+class GameController : public dt::Component {
+public:
+    static constexpr std::string_view PLAYER_IN_CAR_KEY = "player_in_car";
+    // The player stands this far behind and to the left of the get-out point at
+    // scene start, turned this far about the vertical axis.
+    static constexpr float START_BEHIND = 1.5f;
+    static constexpr float START_LEFT = 2.0f;
+    static constexpr float START_TURN_DEGREES = 50.0f;
+    static constexpr int SEND_RATE = 10;      // network messages per second
+    static constexpr int SERIALIZE_RATE = 5;  // observed-stream updates per second
+
+    // The saved in-car flag: "player_in_car" = 1 in a car, anything else on foot.
+    static bool PlayerInCarSaved();
+    static void SetPlayerInCarSaved(bool inCar);
+
+    bool IsPlayerInCar() const { return isPlayerInCar_; }
+    const CarManager::Car& CurrentCar() const { return currentCar_; }
+    void SetCurrentCar(CarManager::Car car) { currentCar_ = std::move(car); }
+
+    // Found on creation; null when the scene has none.
+    CarCamera* carCamera() const;
+    dt::GameObject* player() const { return player_.get(); }
+    FPSInputController* fpsInput() const;
+    FPSCanvas* fpsCanvas() const;
+    CarCanvas* carCanvas() const;
+    GasolineUI* gasolineUI() const;
+    GameSettings* gameSettings() const;
+
+    // In-car controls of the overlay: the current car first, then the room.
+    void OnRightBlinkerEnabled(bool enabled);
+    void OnLeftBlinkerEnabled(bool enabled);
+    void OnLightsEnabled(bool enabled);
+    void OnEmergencyEnabled(bool enabled);
+    void OnSirenEnabled(bool enabled);
+    void OnHornEnabled(bool enabled);
+
+    // Applies the settings: automatic reverse unless the gearbox is manual, and
+    // every car's damage switch. Defaults without a settings panel: damage on,
+    // automatic gearbox.
+    void OnUpdateGameSettings();
+
+    // The police blinker's siren loan: for Siren::LIFE_TIME seconds of game time
+    // the current car's siren object shows and its horn sounds the siren's
+    // clip; then both return to what they were, if the car still exists.
+    // Skipped (false) when the current car lacks a siren or a horn.
+    bool LendSiren();
+
+    // The settings' damage switch and gearbox, or their defaults.
+    bool DamageEnabled() const;
+    bool ManualTransmission() const;
+
+    void OnCreate() override;
+    void OnEnable() override;
+    void OnDisable() override;
+    void OnStart() override;
+
+private:
+    void OnPlayerInCarStateChanged(bool playerInCar, EnterExitCar* car);
+    void OnRestartPressed();
+    void OnIntentToSwitchScene(int scene);
+    void SetOverlays(bool inCar);
+    void PlacePlayerBesideCar();
+    void SendToRoom(std::string_view call, bool enabled) const;
+
+    bool isPlayerInCar_ = false;
+    CarManager::Car currentCar_;
+    dt::Ref<dt::Component> carCamera_;
+    dt::Ref<dt::GameObject> player_;
+    dt::Ref<dt::Component> fpsInput_;
+    dt::Ref<dt::Component> fpsCanvas_;
+    dt::Ref<dt::Component> carCanvas_;
+    dt::Ref<dt::Component> gasolineUI_;
+    dt::Ref<dt::Component> gameSettings_;
+};

@@ -1,0 +1,172 @@
+#include "interaction/hud/CarCanvas.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "core/events/GlobalEvents.h"
+#include "platform/ui/TextFormat.h"
+
+namespace {
+using InCarListener = GlobalEvents::GlobalDelegate<bool, EnterExitCar*>;
+
+void SetToggle(dt::Toggle* toggle, bool on) {
+    if (toggle) toggle->SetIsOnWithoutNotify(on);
+}
+}  // namespace
+
+std::int32_t CarCanvas::ShownNumber(float value) {
+    if (std::isnan(value)) return 0;
+    return static_cast<std::int32_t>(std::trunc(std::clamp(value, -999999.0f, 9999999.0f)));
+}
+
+const CarManager::Car* CarCanvas::Car() const {
+    const GameController* controller = gameController.get();
+    return controller ? &controller->CurrentCar() : nullptr;
+}
+
+void CarCanvas::OnCreate() {
+    if (!gameController) gameController = dt::GameObject::FindFirst<GameController>(true);
+    if (!sirenToggle && sirenButton)
+        sirenToggle = sirenButton->gameObject()->GetComponentInChildren<dt::Toggle>(true);
+}
+
+void CarCanvas::OnStart() {
+    if (!camera) camera = dt::GameObject::FindFirst<CarCamera>(true);
+}
+
+void CarCanvas::OnEnable() {
+    if (dt::Image* touch = touchImage.get()) touch->SetEnabled(true);
+    shownSpeed = kUnshown;
+    shownOdometer = kUnshown;
+    if (const CarManager::Car* car = Car(); car && car->Exists()) {
+        odometer = car->gameObject()->GetComponentInChildren<Odometer>(true);
+        if (dt::VehicleController* controller = car->controller.get()) {
+            listenedController_ = controller;
+            indicatorListener_ = controller->onIndicatorChanged.AddListener(
+                [this](dt::IndicatorState state) { OnIndicatorChanged(state); });
+            SetToggle(lightsToggle.get(), controller->highBeam);
+        }
+        if (CarBehaviour* behaviour = car->behaviour.get()) {
+            listenedBehaviour_ = behaviour;
+            partListener_ = behaviour->onCarPartStateChanged.AddListener(
+                [this](CarPart*, bool) { UpdateOpenedDoorIndicator(); });
+        }
+        isSirenActive = SirenActiveNow();
+        const Siren* siren = car->siren.get();
+        SetToggle(sirenToggle.get(), siren && siren->Active());
+        UpdateOpenedDoorIndicator();
+        if (GUIGroup* button = sirenButton.get()) button->SetVisible(isSirenActive);
+    }
+    GlobalEvents::onPlayerInCarStateChanged.Subscribe(
+        InCarListener::Bind<&CarCanvas::OnPlayerInCarStateChanged>(this));
+}
+
+void CarCanvas::OnDisable() {
+    if (dt::Image* touch = touchImage.get()) touch->SetEnabled(false);
+    if (dt::VehicleController* controller = listenedController_.get())
+        controller->onIndicatorChanged.RemoveListener(indicatorListener_);
+    if (CarBehaviour* behaviour = listenedBehaviour_.get())
+        behaviour->onCarPartStateChanged.RemoveListener(partListener_);
+    listenedController_.Reset();
+    listenedBehaviour_.Reset();
+    GlobalEvents::onPlayerInCarStateChanged.Unsubscribe(
+        InCarListener::Bind<&CarCanvas::OnPlayerInCarStateChanged>(this));
+}
+
+void CarCanvas::OnPlayerInCarStateChanged(bool playerInCar, EnterExitCar* car) {
+    if (playerInCar && car) odometer = car->gameObject()->GetComponentInChildren<Odometer>(true);
+}
+
+void CarCanvas::OnIndicatorChanged(dt::IndicatorState state) {
+    SetToggle(leftToggle.get(), state == dt::IndicatorState::Left);
+    SetToggle(rightToggle.get(), state == dt::IndicatorState::Right);
+}
+
+void CarCanvas::UpdateOpenedDoorIndicator() {
+    GUIGroup* indicator = openedDoorIndicator.get();
+    if (!indicator) return;
+    const CarManager::Car* car = Car();
+    const CarBehaviour* behaviour = car ? car->behaviour.get() : nullptr;
+    bool doorOpen = false;
+    if (behaviour) {
+        for (const dt::Ref<CarPart>& part : behaviour->parts) {
+            // The four doors come first among the part types.
+            if (part && static_cast<int>(part->type) < static_cast<int>(CarPartType::TRUNK) &&
+                part->IsOpened())
+                doorOpen = true;
+        }
+    }
+    indicator->SetVisible(doorOpen);
+}
+
+bool CarCanvas::SirenActiveNow() const {
+    const CarManager::Car* car = Car();
+    const Siren* siren = car ? car->siren.get() : nullptr;
+    return siren && siren->gameObject()->activeInHierarchy();
+}
+
+void CarCanvas::OnLateFrame() {
+    const CarManager::Car* car = Car();
+    if (dt::Button* exit = carExitButton.get()) {
+        const CarBehaviour* behaviour = car ? car->behaviour.get() : nullptr;
+        const bool wanted = behaviour && car->controller && behaviour->IsCarPartOpened(CarPartType::DOOR_FL);
+        if (exit->gameObject()->activeSelf() != wanted) exit->gameObject()->SetActive(wanted);
+    }
+    if (const bool sirenNow = SirenActiveNow(); sirenNow != isSirenActive) {
+        isSirenActive = sirenNow;
+        if (GUIGroup* button = sirenButton.get()) button->SetVisible(sirenNow);
+        const Siren* siren = car ? car->siren.get() : nullptr;
+        SetToggle(sirenToggle.get(), siren && siren->Active());
+    }
+    const dt::VehicleController* controller = car ? car->controller.get() : nullptr;
+    const std::int32_t speed = ShownNumber(controller ? controller->speed() : 0.0f);
+    if (speed != shownSpeed) {
+        shownSpeed = speed;
+        if (dt::Text* text = speedText.get()) text->SetText(std::to_string(speed));
+    }
+    const Odometer* meter = odometer.get();
+    const std::int32_t distance = ShownNumber(meter ? meter->PassedDistance : 0.0f);
+    if (distance != shownOdometer) {
+        shownOdometer = distance;
+        if (dt::Text* text = odometerText.get()) text->SetText(dt::FormatText("{0:000000}", distance));
+    }
+}
+
+void CarCanvas::OnExitCarButtonPressed() {
+    const CarManager::Car* car = Car();
+    EnterExitCar* enterExit = car ? car->enterExit.get() : nullptr;
+    if (enterExit && enterExit->isPlayerIn) GlobalEvents::OnPlayerInCarStateChanged(false, enterExit);
+}
+
+void CarCanvas::OnChangeCameraButtonPressed() {
+    if (CarCamera* carCamera = camera.get()) carCamera->NextCameraMode();
+}
+
+void CarCanvas::OnDrag(const dt::PointerEventData& event) {
+    if (CarCamera* carCamera = camera.get()) carCamera->OnDrag(event);
+}
+
+void CarCanvas::OnLightsEnabled(bool on) {
+    if (GameController* controller = gameController.get()) controller->OnLightsEnabled(on);
+}
+
+void CarCanvas::OnLeftBlinkerEnabled(bool on) {
+    if (GameController* controller = gameController.get()) controller->OnLeftBlinkerEnabled(on);
+}
+
+void CarCanvas::OnRightBlinkerEnabled(bool on) {
+    if (GameController* controller = gameController.get()) controller->OnRightBlinkerEnabled(on);
+}
+
+void CarCanvas::OnEmergencyEnabled(bool on) {
+    if (GameController* controller = gameController.get()) controller->OnEmergencyEnabled(on);
+}
+
+void CarCanvas::OnHornEnabled(bool on) {
+    if (GameController* controller = gameController.get()) controller->OnHornEnabled(on);
+}
+
+void CarCanvas::OnSirenEnabled(bool on) {
+    if (GameController* controller = gameController.get()) controller->OnSirenEnabled(on);
+}

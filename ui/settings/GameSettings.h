@@ -1,0 +1,59 @@
+#pragma once
+// GameSettings: the settings panel. It holds the player's switches (damage,
+// manual transmission, inverted look), shows and hides its screen group, and
+// tells the parts of the game that cache a setting when it closes.
+//
+// Lifecycle: on creation every SettingsBehaviour below it (inactive ones
+// included) applies its stored choice. When enabled it registers as
+// Instance(), hides its group and, with showInFirstLaunch, opens itself once
+// if it was never shown ("settings_shown" = 1 after the first Show()). When
+// disabled Instance() is null again.
+//
+// Without a panel in the scene Instance() is null and callers use their own
+// defaults (no damage switch read, no inversion, automatic gearbox).
+//
+// Limits: main thread only; one enabled panel at a time (the last enabled wins).
+#include "platform/engine/Component.h"
+#include "platform/engine/Notification.h"
+#include "platform/engine/Ref.h"
+#include "ui/GUIGroup.h"
+#include "ui/settings/SettingsToggle.h"
+
+class GameSettings : public dt::Component {
+public:
+    static constexpr const char* kSettingsShownKey = "settings_shown";
+
+    dt::Ref<GUIGroup> ui;
+    dt::Ref<SettingsToggle> damage;
+    dt::Ref<SettingsToggle> transmission;
+    dt::Ref<SettingsToggle> inverse;
+    dt::Notification<> onClose;  // scene-bound, sent when the panel closes
+    bool showInFirstLaunch = false;
+
+    // The enabled panel, or null.
+    static GameSettings* Instance();
+    // Told after the panel closed (after onClose). Listeners: the walking
+    // player's input and the car camera, which re-read the inversion.
+    static dt::Notification<>& onSettingsClosed();
+
+    // The stored state of each switch with that switch's default; false for a
+    // switch the panel does not have.
+    bool DamageEnabled() const;
+    bool ManualTransmission() const;
+    bool InverseControl() const;
+
+    static bool IsSettingsShown();
+    static void SetSettingsShown(bool shown);
+
+    void Show();
+    void Hide();
+    // Shows the registered panel, if there is one.
+    static void ShowSettings();
+
+    void OnCreate() override;
+    void OnEnable() override;
+    void OnDisable() override;
+
+    // Forgets the registered panel and every onSettingsClosed listener (tests).
+    static void ResetForTests();
+};
