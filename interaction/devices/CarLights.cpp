@@ -137,8 +137,9 @@ void CarLightGeneric::PlayIndicatorTick() {
         lastTickPeriod_ = -1;
         return;
     }
-    // The controller's timer counts on from the moment the state was set; each
-    // whole second of it is one blink period, and a restart (a new state) is one too.
+    // The controller's timer restarts at every blink period and at a new state;
+    // catching the restart (rather than "below this frame's time") also counts
+    // the first period when the state was set exactly one frame ago.
     const float timer = car->indicatorTimer();
     const int period = static_cast<int>(std::floor(timer));
     const bool newPeriod = period != lastTickPeriod_ || timer < lastTimer_;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
+
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Time.h"
 #include "platform/physics/Native.h"
@@ -27,6 +29,11 @@ constexpr float kGripResponse = 0.1f;
 // Spring rate of the bump stop past the end of the travel, times the spring.
 constexpr float kBumpStopStiffness = 10.0f;
 
+// How much sooner than on the surface below its centre a wheel's sphere must
+// touch something for that to count as an edge (a kerb) rather than the
+// sweep's imprecision.
+constexpr float kEarlierTouch = 0.01f;  // m
+
 // Time constant of the visual wheels' easing, s.
 constexpr float kVisualWheelEaseTime = 0.05f;
 
@@ -49,6 +56,90 @@ struct WheelSweep : btCollisionWorld::ClosestConvexResultCallback {
     }
     const btCollisionObject* chassis;
 };
+
+// The same filter for the ray down the wheel's centre line.
+struct WheelRay : btCollisionWorld::ClosestRayResultCallback {
+    WheelRay(const btVector3& from, const btVector3& to, const btCollisionObject* chassis)
+        : ClosestRayResultCallback(from, to), chassis(chassis) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        if (object == chassis || (object->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE))
+            return false;
+        return ClosestRayResultCallback::needsCollision(proxy);
+    }
+    const btCollisionObject* chassis;
+};
+
+// Where a wheel's sphere, its centre swept from `start` along `down` by up to
+// `length`, first touches the world: how far the centre travelled, the point
+// and the normal.
+struct WheelHit {
+    float distance = 0.0f;
+    Vec3 point{0.0f};
+    Vec3 normal{0.0f, 1.0f, 0.0f};
+};
+
+// Bullet's sphere sweep against a triangle mesh stops anywhere within about a
+// millimetre of a large triangle, now and then misses it outright (finding
+// nothing, or only the edge of the next triangle centimetres further down),
+// and may give its normal from either side; each differs from wheel to wheel,
+// and a car on a flat road then rolls and yaws. So a ray down the wheel's
+// centre line finds the surface below it exactly, and the sphere's touch on
+// that plane is worked out from the ray, unless the sweep touched something
+// clearly sooner: an edge off the centre line, such as a kerb.
+bool FindWheelContact(btDiscreteDynamicsWorld& world, const btCollisionObject* chassis, const Vec3& start,
+                      const Vec3& down, float radius, float length, WheelHit& hit) {
+    btSphereShape sphere(radius);
+    const btTransform from(btQuaternion::getIdentity(), ToBt(start));
+    const btTransform to(btQuaternion::getIdentity(), ToBt(start + down * length));
+    WheelSweep sweep(from.getOrigin(), to.getOrigin(), chassis);
+    world.convexSweepTest(&sphere, from, to, sweep);
+
+    // The sphere's touch on the surface a ray down the centre line finds: on
+    // `object` alone (no walk of the whole world), or on the world when null.
+    // The ray reaches the surface under the sphere at the end of its travel on
+    // slopes up to 60 degrees.
+    const float reach = length + 2.0f * radius;
+    const auto planeBelow = [&](const btCollisionObject* object, WheelHit& plane) {
+        WheelRay ray(ToBt(start), ToBt(start + down * reach), chassis);
+        if (object) {
+            const btCollisionObjectWrapper wrap(nullptr, object->getCollisionShape(), object,
+                                                object->getWorldTransform(), -1, -1);
+            btCollisionWorld::rayTestSingleInternal(
+                from, btTransform(btQuaternion::getIdentity(), ray.m_rayToWorld), &wrap, ray);
+        } else {
+            world.rayTest(ray.m_rayFromWorld, ray.m_rayToWorld, ray);
+        }
+        if (!ray.hasHit()) return false;
+        plane.normal = glm::normalize(FromBt(ray.m_hitNormalWorld));
+        const float facing = -glm::dot(plane.normal, down);
+        if (facing < 0.5f) return false;
+        const float distance = ray.m_closestHitFraction * reach - radius / facing;
+        plane.distance = std::max(0.0f, distance);
+        plane.point = start + down * plane.distance - plane.normal * radius;
+        return distance <= length;
+    };
+
+    WheelHit plane;
+    if (sweep.hasHit()) {
+        hit.distance = sweep.m_closestHitFraction * length;
+        hit.point = FromBt(sweep.m_hitPointWorld);
+        hit.normal = glm::normalize(FromBt(sweep.m_hitNormalWorld));
+        // The sweep's normal may come from either side of a triangle.
+        if (glm::dot(hit.normal, down) > 0.0f) hit.normal = -hit.normal;
+        // Against a convex shape (a box) a ray is found the same way as the
+        // sweep, so it would not be more exact; the sweep stands.
+        const btCollisionObject* touched = sweep.m_hitCollisionObject;
+        if (touched->getCollisionShape()->isConvex()) return true;
+        // Mostly the surface below is the object the sweep touched.
+        const bool onPlane = planeBelow(touched, plane) || planeBelow(nullptr, plane);
+        if (onPlane && hit.distance > plane.distance - kEarlierTouch) hit = plane;
+        return true;
+    }
+    if (!planeBelow(nullptr, plane)) return false;
+    hit = plane;
+    return true;
+}
 
 float Clamp01(float value) {
     return std::isnan(value) ? 0.0f : std::clamp(value, 0.0f, 1.0f);
@@ -112,13 +203,19 @@ void VehicleController::DamageFrom(const Contact& contact) {
 void VehicleController::SetIndicator(IndicatorState state) {
     if (state == indicator_) return;
     indicator_ = state;
-    indicatorTimer_ = 0.0f;
+    indicatorStart_ = Time::time();
     onIndicatorChanged.Invoke(state);
 }
 
+float VehicleController::indicatorTimer() const {
+    if (indicator_ == IndicatorState::Off) return 0.0f;
+    // A time reset (a new session in tests) may leave the start ahead of now.
+    const double elapsed = std::max(0.0, Time::time() - indicatorStart_);
+    return static_cast<float>(std::fmod(elapsed, static_cast<double>(kIndicatorPeriod)));
+}
+
 bool VehicleController::indicatorLampOn() const {
-    return indicator_ != IndicatorState::Off &&
-           std::fmod(indicatorTimer_, kIndicatorPeriod) < 0.5f * kIndicatorPeriod;
+    return indicator_ != IndicatorState::Off && indicatorTimer() < 0.5f * kIndicatorPeriod;
 }
 
 void VehicleController::AddDamage(float amount) {
@@ -214,7 +311,6 @@ void VehicleController::OnFixedStep() {
     if (!chassis) return;
     const float dt = Time::fixedDeltaTime();
     if (!(dt > 0.0f)) return;
-    if (indicator_ != IndicatorState::Off) indicatorTimer_ += dt;
 
     VehicleInput in;
     if (canControl) {
@@ -261,24 +357,20 @@ void VehicleController::OnFixedStep() {
         // The sweep starts a radius above the top of the travel, so a wheel
         // pushed past its travel still finds the ground and hits the bump stop.
         const Vec3 start = top - down * ws.radius;
-        const Vec3 bottom = top + down * ws.suspensionDistance;
-        btSphereShape sphere(ws.radius);
-        btTransform from(btQuaternion::getIdentity(), ToBt(start));
-        btTransform to(btQuaternion::getIdentity(), ToBt(bottom));
-        WheelSweep sweep(from.getOrigin(), to.getOrigin(), chassis);
-        native.convexSweepTest(&sphere, from, to, sweep);
-        state.grounded = sweep.hasHit();
+        WheelHit hit;
+        state.grounded =
+            FindWheelContact(native, chassis, start, down, ws.radius, ws.suspensionDistance + ws.radius, hit);
         if (!state.grounded) {
             state.compression = 0.0f;
             state.suspensionForce = 0.0f;
             continue;
         }
         ++grounded;
-        const float travelled = sweep.m_closestHitFraction * (ws.suspensionDistance + ws.radius) - ws.radius;
+        const float travelled = hit.distance - ws.radius;
+        state.contactPoint = hit.point;
+        state.contactNormal = hit.normal;
         const float beyond = std::max(0.0f, -travelled);
         state.compression = std::clamp(ws.suspensionDistance - travelled, 0.0f, ws.suspensionDistance);
-        state.contactPoint = FromBt(sweep.m_hitPointWorld);
-        state.contactNormal = glm::normalize(FromBt(sweep.m_hitNormalWorld));
         // The spring carries the car's share of the weight at the target
         // position and stiffens by `spring` per metre either side of it.
         const float target = ws.targetPosition * ws.suspensionDistance;
@@ -366,8 +458,14 @@ void VehicleController::OnFixedStep() {
                             (ws.handbrake ? in.handbrake * settings_.handbrakeTorque : 0.0f);
         if (state.grounded && state.brakeTorque > 0.0f) ++braked;
     }
-    // The braked wheels together hold the whole car.
+    // The braked wheels together hold the whole car: against the slope's pull
+    // and against the springs' push, which leans with the chassis, not the road.
     const float massPerBrakedWheel = settings_.mass / std::max(1, braked);
+    float support = 0.0f;
+    for (int i = 0; i < count; ++i)
+        if (wheels_[i].grounded) support += wheels_[i].suspensionForce + extra[i];
+    const Vec3 holdPerBrakedWheel =
+        (gravity * settings_.mass + up * support) / static_cast<float>(std::max(1, braked));
     for (int i = 0; i < count; ++i) {
         const WheelSettings& ws = settings_.wheels[i];
         WheelState& state = wheels_[i];
@@ -391,8 +489,8 @@ void VehicleController::OnFixedStep() {
         float longitudinal = state.motorTorque / ws.radius;
         const float brakeLimit = state.brakeTorque / ws.radius;
         // Brakes oppose the rolling and, near rest, the slope too.
-        const float stop = -(kGripResponse * along * massPerBrakedWheel / dt) -
-                           glm::dot(gravity * massPerBrakedWheel, wheelForward);
+        const float stop =
+            -(kGripResponse * along * massPerBrakedWheel / dt) - glm::dot(holdPerBrakedWheel, wheelForward);
         if (brakeLimit > 0.0f) longitudinal += std::clamp(stop - longitudinal, -brakeLimit, brakeLimit);
         longitudinal -= settings_.rollingResistance * load *
                         (along > 0.0f   ? 1.0f

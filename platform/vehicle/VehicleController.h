@@ -1,8 +1,10 @@
 #pragma once
 // VehicleController: drives the Rigidbody on its object as a car. Each physics
 // step (in OnFixedStep, before the world steps) it reads the input record once,
-// casts each wheel as a sphere down its suspension travel, and applies the
-// suspension, tyre, drive, brake, anti-roll and air-drag forces to the chassis.
+// casts each wheel as a sphere down its suspension travel (on a triangle mesh
+// checked by a ray down the wheel's centre line, which gives the exact touch
+// on the surface below), and applies the suspension, tyre, drive, brake,
+// anti-roll and air-drag forces to the chassis.
 //
 // Limits: the wheels are not bodies; a wheel touches the world only through its
 // cast, so a wheel side-on against a wall is not felt. Tyre grip is a simple
@@ -100,13 +102,17 @@ public:
     // travel, steered, spun and cambered. Identity for a wheel that is not there.
     void VisualWheelPose(int wheel, Vec3& position, Quat& rotation) const;
 
-    // Indicators: the lamps blink on for the first half of each period.
+    // Indicators: a blink period begins when the state is set and again every
+    // kIndicatorPeriod of game time after it; the lamps are lit in its first half.
     void SetIndicator(IndicatorState state);
     IndicatorState indicator() const { return indicator_; }
-    float indicatorTimer() const { return indicatorTimer_; }  // s since the state was set
+    // Game seconds into the current blink period, 0..kIndicatorPeriod (0 while
+    // Off). Read from the frame's game time, so in every frame it is below the
+    // frame's delta time exactly when a new period has just begun.
+    float indicatorTimer() const;
     bool indicatorLampOn() const;
     Notification<IndicatorState> onIndicatorChanged;
-    static constexpr float kIndicatorPeriod = 0.8f;  // s
+    static constexpr float kIndicatorPeriod = 1.0f;  // s
 
     bool lowBeam = false;
     bool highBeam = false;
@@ -155,7 +161,7 @@ private:
     float speed_ = 0.0f;
     int direction_ = 1;
     IndicatorState indicator_ = IndicatorState::Off;
-    float indicatorTimer_ = 0.0f;
+    double indicatorStart_ = 0.0;  // game time the state was set
     float damage_ = 0.0f;
     bool repaired_ = false;
 };

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/engine/LogCapture.h"
@@ -16,9 +18,11 @@ using test::kDegree;
 using test::VehicleTest;
 
 TEST_F(VehicleTest, SettlesAtRestWithTheSuspensionAtItsTargetPosition) {
+    LogCapture log;
     Ground();
     VehicleController* car = Car(Vec3(0.0f, 0.6f, 0.0f));
     Steps(StepsFor(4.0f));
+    EXPECT_TRUE(log.Lines().empty()) << log.Lines().front().text;
     const auto& settings = car->settings();
     for (size_t i = 0; i < car->wheels().size(); ++i) {
         const WheelState& wheel = car->wheels()[i];
@@ -102,6 +106,50 @@ TEST_F(VehicleTest, AcceleratesToTopSpeedWithinItsLimitAndBrakesToAStop) {
     EXPECT_LE(distance, 60.0f);
 }
 
+TEST_F(VehicleTest, SymmetricCarOfEachDriveKindGoesStraightUnderFullThrottle) {
+    // From rest, 5 s flat out on a flat road of two huge triangles, where the
+    // sphere sweeps are least precise: along the road, and across the edge
+    // between the triangles.
+    struct Row {
+        const char* drive;
+        std::vector<DifferentialSettings> differentials;
+        float kilowatts;
+    };
+    const Row rows[] = {{"front", {{0, 1, 1.0f}}, 110.0f},
+                        {"rear", {{2, 3, 1.0f}}, 270.0f},
+                        {"all-wheel", {{0, 1, 0.45f}, {2, 3, 0.55f}}, 200.0f}};
+    for (const Row& row : rows) {
+        for (const auto& [place, heading] :
+             {std::pair{Vec3(-60.0f, 0.6f, 0.0f), 0.0f}, std::pair{Vec3(30.0f, 0.6f, 500.0f), 35.0f}}) {
+            engine.ResetForTests();
+            PhysicsSystem::Instance().ResetForTests();
+            Ground();
+            const Quat turn = glm::angleAxis(heading * kDegree, Vec3(0.0f, 1.0f, 0.0f));
+            VehicleController* car = Car(place, turn);
+            auto settings = VehicleSettingsRecord::FourWheelCar();
+            settings.differentials = row.differentials;
+            settings.engine.maxPower = row.kilowatts;
+            car->SetSettings(settings);
+            Steps(StepsFor(2.0f));
+            const Vec3 start = Position(car);
+            const Vec3 forward = turn * Vec3(0.0f, 0.0f, 1.0f);
+            const Vec3 right = turn * Vec3(1.0f, 0.0f, 0.0f);
+            car->SetInput({1.0f, 0.0f, 0.0f, 0.0f});
+            Steps(StepsFor(5.0f));
+            const Vec3 nose = car->transform()->rotation() * Vec3(0.0f, 0.0f, 1.0f);
+            const float yaw = std::atan2(glm::dot(nose, right), glm::dot(nose, forward)) / kDegree;
+            const float lateral = glm::dot(Position(car) - start, right);
+            const float travelled = glm::dot(Position(car) - start, forward);
+            std::printf(
+                "straight, %s drive %.0f kW, heading %.0f: yaw %.3f deg, lateral %.3f m over %.1f m\n",
+                row.drive, row.kilowatts, heading, yaw, lateral, travelled);
+            EXPECT_GT(travelled, 30.0f) << row.drive << " " << heading;
+            EXPECT_LT(std::abs(yaw), 0.3f) << row.drive << " " << heading;
+            EXPECT_LT(std::abs(lateral), 0.3f) << row.drive << " " << heading;
+        }
+    }
+}
+
 TEST_F(VehicleTest, LaneChangeAtEightyStaysOnItsWheels) {
     Ground();
     VehicleController* car = Car(Vec3(0.0f, 0.6f, -2800.0f));
@@ -183,26 +231,71 @@ TEST_F(VehicleTest, StoppedEngineAndNoControlGiveNoDrive) {
     EXPECT_GT(Position(car).z, start + 1.0f);
 }
 
-TEST_F(VehicleTest, IndicatorsBlinkAndTellWhenTheyChange) {
+TEST_F(VehicleTest, IndicatorsBlinkOnceASecondAndTellWhenTheyChange) {
     Ground();
     VehicleController* car = Car(Vec3(0.0f, 0.6f, 0.0f));
     std::vector<IndicatorState> changes;
     car->onIndicatorChanged.AddListener([&](IndicatorState s) { changes.push_back(s); });
+    EXPECT_EQ(VehicleController::kIndicatorPeriod, 1.0f);
     car->SetIndicator(IndicatorState::Left);
     car->SetIndicator(IndicatorState::Left);
     EXPECT_TRUE(car->indicatorLampOn());
-    Steps(StepsFor(VehicleController::kIndicatorPeriod * 0.75f));
+    Steps(StepsFor(0.75f));
     EXPECT_FALSE(car->indicatorLampOn());
-    Steps(StepsFor(VehicleController::kIndicatorPeriod * 0.5f));
+    Steps(StepsFor(0.5f));
     EXPECT_TRUE(car->indicatorLampOn());
+    // The timer restarts with each period.
+    EXPECT_NEAR(car->indicatorTimer(), Seconds(StepsFor(0.75f) + StepsFor(0.5f)) - 1.0f, 1e-3f);
     car->SetIndicator(IndicatorState::All);
     EXPECT_EQ(car->indicatorTimer(), 0.0f);
     car->SetIndicator(IndicatorState::Off);
     EXPECT_FALSE(car->indicatorLampOn());
+    EXPECT_EQ(car->indicatorTimer(), 0.0f);
     EXPECT_EQ(changes,
               (std::vector<IndicatorState>{IndicatorState::Left, IndicatorState::All, IndicatorState::Off}));
     EXPECT_EQ(static_cast<int>(IndicatorState::Right), 1);
     EXPECT_EQ(static_cast<int>(IndicatorState::All), 3);
+}
+
+TEST_F(VehicleTest, IndicatorTimerFallsBelowTheFrameTimeOncePerPeriod) {
+    // The lamps tick in the frame where the timer is below the frame's time.
+    // Frame times that do not divide the period, uneven ones, and a car whose
+    // body is kinematic (moved by its owner over the network) all count alike.
+    struct Case {
+        const char* name;
+        std::vector<float> frames;
+        bool kinematic;
+    };
+    const Case cases[] = {{"60 Hz", {1.0f / 60.0f}, false},
+                          {"physics steps", {0.02f}, false},
+                          {"uneven", {0.013f, 0.031f, 0.007f, 0.049f, 0.022f}, false},
+                          {"slow frames", {0.1f}, false},
+                          {"kinematic body", {1.0f / 60.0f}, true}};
+    for (const Case& c : cases) {
+        engine.ResetForTests();
+        PhysicsSystem::Instance().ResetForTests();
+        Ground();
+        VehicleController* car = Car(Vec3(0.0f, 0.6f, 0.0f));
+        Body(car)->SetKinematic(c.kinematic);
+        Steps(7);
+        car->SetIndicator(IndicatorState::Right);
+        const double start = Time::time();
+        int newPeriods = 0, lit = 0, frames = 0;
+        float highest = 0.0f;
+        // Ten and a half periods: ten more begin after the first.
+        for (size_t i = 0; Time::time() - start < 10.5; ++i, ++frames) {
+            const float frame = c.frames[i % c.frames.size()];
+            Frames(1, frame);
+            if (car->indicatorTimer() < frame) ++newPeriods;
+            if (car->indicatorLampOn()) ++lit;
+            highest = std::max(highest, car->indicatorTimer());
+        }
+        std::printf("indicator, %s: %d new periods in %d frames, lit in %d\n", c.name, newPeriods, frames,
+                    lit);
+        EXPECT_EQ(newPeriods, 10) << c.name;
+        EXPECT_LE(highest, VehicleController::kIndicatorPeriod) << c.name;
+        EXPECT_NEAR(static_cast<float>(lit) / static_cast<float>(frames), 0.5f, 0.05f) << c.name;
+    }
 }
 
 TEST_F(VehicleTest, DamageCountsOnlyWhenSwitchedOnAndRepairClearsIt) {
@@ -302,7 +395,7 @@ TEST_F(VehicleTest, BothWheelsOfAnAxleShareItsContactAndItsDrive) {
     quad(-0.2f, 20.0f, -20.0f, 20.0f);
     quad(-1.5f, -0.2f, -20.0f, 0.6f);
     quad(-1.5f, -0.2f, 2.0f, 20.0f);
-    g->AddComponent<MeshCollider>()->SetMesh(mesh);
+    Road(g, mesh);
     VehicleController* car = Car(Vec3(0.0f, 0.2f, 0.0f));
     car->SetInput({1.0f, 0.0f, 0.0f, 0.0f});
     Steps(2);
@@ -314,6 +407,24 @@ TEST_F(VehicleTest, BothWheelsOfAnAxleShareItsContactAndItsDrive) {
     // The open differential keeps the halves equal instead of doubling the wheel on the ground.
     EXPECT_GT(w[1].motorTorque, 0.0f);
     EXPECT_FLOAT_EQ(w[0].motorTorque, w[1].motorTorque);
+}
+
+TEST_F(VehicleTest, AWheelBesideAKerbRestsOnItsEdge) {
+    Ground();
+    // A kerb 0.12 m high whose edge runs 0.15 m outside the left wheels' centre line.
+    GameObject* kerb = GameObject::Create("kerb");
+    kerb->transform()->SetPosition(Vec3(-1.965f, 0.06f, 0.0f));
+    kerb->AddComponent<BoxCollider>()->SetSize(Vec3(2.07f, 0.12f, 10.0f));
+    VehicleController* car = Car(Vec3(0.0f, 0.6f, 0.0f));
+    Steps(StepsFor(3.0f));
+    for (int left : {0, 2}) {
+        const WheelState& wheel = car->wheels()[left];
+        const WheelState& other = car->wheels()[left + 1];
+        ASSERT_TRUE(wheel.grounded) << left;
+        EXPECT_NEAR(wheel.contactPoint.y, 0.12f, 0.01f) << left;
+        EXPECT_NEAR(wheel.contactPoint.x, -0.93f, 0.03f) << left;
+        EXPECT_NEAR(other.contactPoint.y, 0.0f, 0.01f) << left;
+    }
 }
 
 TEST_F(VehicleTest, AnAxleInTheAirHasNoContact) {

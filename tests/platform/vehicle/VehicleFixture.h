@@ -3,6 +3,7 @@
 // triangle-mesh road (flat or sloped) and a hatchback on it.
 #include <cmath>
 #include <memory>
+#include <utility>
 
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Time.h"
@@ -43,7 +44,14 @@ protected:
                           {200.0f, 0.0f, 3000.0f},
                           {-200.0f, 0.0f, 3000.0f}};
         mesh->indices = {0, 2, 1, 0, 3, 2};
-        g->AddComponent<MeshCollider>()->SetMesh(mesh);
+        Road(g, std::move(mesh));
+    }
+    // Gives `g` a mesh collider of `mesh`; the object is inactive meanwhile, so
+    // the collider is enabled only once it has its triangles.
+    static void Road(GameObject* g, std::shared_ptr<TriangleMesh> mesh) {
+        g->SetActive(false);
+        g->AddComponent<MeshCollider>()->SetMesh(std::move(mesh));
+        g->SetActive(true);
     }
     VehicleController* Car(const Vec3& position, const Quat& rotation = IdentityQuat()) {
         GameObject* o = GameObject::Create("car");
