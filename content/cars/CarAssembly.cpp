@@ -27,6 +27,8 @@
 #include "platform/render/Mesh.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/ui/Gradient.h"
+#include "platform/vehicle/VehicleEngineSound.h"
+#include "platform/vehicle/VehiclePlayerInput.h"
 #include "platform/vehicle/cameras/HoodCamera.h"
 #include "platform/vehicle/cameras/VehicleCameraSettings.h"
 #include "platform/vehicle/cameras/WheelCamera.h"
@@ -51,6 +53,7 @@ struct Sounds {
     dt::AudioClipPtr horn = SynthesizedSounds::Horn();
     dt::AudioClipPtr siren = SynthesizedSounds::Siren();
     dt::AudioClipPtr indicatorTick = SynthesizedSounds::IndicatorTick();
+    dt::AudioClipPtr engine = SynthesizedSounds::EngineLoop();
     std::vector<dt::AudioClipPtr> music = SynthesizedSounds::MusicLoops();
 };
 
@@ -299,6 +302,10 @@ dt::GameObject* CarAssembly::BuildGameCar(const CarModelTraits& traits, dt::Tran
 
     AddLights(car, traits);
     AddDevices(car, traits);
+    // The driver's input (keys, game controller, on-screen pedals) and the
+    // engine's voice; both stay quiet while nobody drives.
+    car->AddComponent<dt::VehiclePlayerInput>();
+    car->AddComponent<dt::VehicleEngineSound>()->engineClip = SharedSounds().engine;
 
     Find(car, {Names::kCameraMounts, Names::kHoodCamera})->AddComponent<dt::HoodCamera>();
     Find(car, {Names::kCameraMounts, Names::kWheelCamera})->AddComponent<dt::WheelCamera>();
