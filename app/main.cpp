@@ -1,7 +1,8 @@
 // drivetown: the game. Opens a window and runs a scene of the build list until
 // the window closes; --screenshot draws a scene offscreen for some game time
 // and writes its last frame to a PNG file; --headless steps the engine with no
-// window and no GL at a fixed frame time. Each run ends with frame statistics.
+// window and no GL at a fixed frame time; --autopilot plays the city by script.
+// Each run ends with frame statistics and the physics state hash.
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
@@ -18,14 +19,17 @@
 #include <string>
 #include <system_error>
 
+#include "content/cars/CarAssembly.h"
 #include "core/behaviours/GamePause.h"
 #include "platform/audio/AudioDevice.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/GameObject.h"
 #include "platform/engine/Random.h"
 #include "platform/engine/Time.h"
 #include "platform/net/NetClient.h"
 #include "platform/net/NetSystem.h"
+#include "platform/physics/PhysicsSystem.h"
 #include "platform/prefs/PrefsFrameCommit.h"
 #include "platform/prefs/SqlitePrefsStore.h"
 #include "platform/render/Renderer.h"
@@ -33,7 +37,9 @@
 #include "platform/render/Window.h"
 #include "platform/ui/gl/UiOverlay.h"
 #include "scenes/BuildList.h"
+#include "scenes/CityAutopilot.h"
 #include "server/RoomServer.h"
+#include "vehicle/catalogue/CarSettings.h"
 
 namespace {
 
@@ -44,6 +50,7 @@ constexpr int kExitBadScene = 2;
 constexpr int kExitNoDataDir = 1;
 constexpr int kExitNoGraphics = 3;
 constexpr int kExitScreenshotFailed = 4;
+constexpr int kExitAutopilotFailed = 5;
 
 // $XDG_DATA_HOME/drivetown, else ~/.local/share/drivetown; empty when neither is known.
 // A relative XDG_DATA_HOME is ignored, as the base-directory rules ask.
@@ -169,6 +176,11 @@ int main(int argc, char** argv) {
     cli.add_option("--host-port", hostPort, "UDP port of the hosted room server (0: any free port)")
         ->check(CLI::Range(0, 65535))
         ->capture_default_str();
+    bool autopilot = false;
+    cli.add_flag(
+        "--autopilot", autopilot,
+        "Play the city scene by script: walk to the car, open it, drive the streets, get out and in; "
+        "prints a status line a second and a summary");
     cli.set_version_flag("--version", dt::Application::version());
     try {
         cli.parse(argc, argv);
@@ -203,6 +215,8 @@ int main(int argc, char** argv) {
     engine.AddSystem(&net);
     GamePause::SetConnectionQuery([] { return dt::NetClient::Shared().connected(); });
     RegisterBuildList(engine);
+    // The catalogue's cars, before any scene makes one.
+    CarAssembly::RegisterTemplates();
     if (scene < 0 || scene >= engine.sceneCount()) {
         std::fprintf(stderr, "drivetown: unknown scene %d: the build list has %d scene%s (0 to %d)\n", scene,
                      engine.sceneCount(), engine.sceneCount() == 1 ? "" : "s", engine.sceneCount() - 1);
@@ -215,6 +229,10 @@ int main(int argc, char** argv) {
         constexpr int kExitCannotHost = 4;
         dt::server::ServerConfig config;
         config.port = static_cast<std::uint16_t>(hostPort);
+        // Players may create only the catalogue's network cars.
+        if (const CarSettings* catalogue = CarSettings::Instance())
+            for (const auto& car : catalogue->cars)
+                if (!car.templateName.empty()) config.allowedTemplates.push_back(car.templateName);
         hostedServer = std::make_unique<dt::server::RoomServerThread>(config);
         if (!hostedServer->Start()) {
             std::fprintf(stderr, "drivetown: cannot host the room server on port %d\n", hostPort);
@@ -264,10 +282,21 @@ int main(int argc, char** argv) {
     ParseSeed(seedText, seed);  // checked while parsing
     dt::Random::Shared().Seed(seed);
     engine.LoadScene(scene);
+    if (!secondsGiven) seconds = headless ? kHeadlessSeconds : kScreenshotSeconds;
+    dt::Ref<CityAutopilot> pilot;
+    if (autopilot) {
+        CityAutopilot* player = dt::GameObject::Create("Autopilot")->AddComponent<CityAutopilot>();
+        // A window run without --seconds plays for two minutes, then goes on parked.
+        player->runSeconds = headless || !screenshot.empty() || secondsGiven ? seconds : 120.0;
+        player->report = [](const std::string& line) {
+            std::printf("%s\n", line.c_str());
+            std::fflush(stdout);
+        };
+        pilot = player;
+    }
     FrameStats stats;
     std::string shotPath;
     if (headless || !screenshot.empty()) {
-        if (!secondsGiven) seconds = headless ? kHeadlessSeconds : kScreenshotSeconds;
         auto frames = static_cast<std::int64_t>(std::llround(seconds / kFrameSeconds));
         if (!screenshot.empty()) {
             // A relative name is taken from where the program was started.
@@ -289,9 +318,19 @@ int main(int argc, char** argv) {
     std::printf("average frame ms: %.4f\n",
                 stats.frames > 0 ? stats.totalMs / static_cast<double>(stats.frames) : 0.0);
     std::printf("worst frame ms: %.4f\n", stats.worstMs);
+    // Two runs with the same seed and input end with the same hash.
+    std::printf("physics bodies: %d\n", dt::PhysicsSystem::Instance().world().bodyCount());
+    std::printf("physics state hash: %016llx\n",
+                static_cast<unsigned long long>(dt::PhysicsSystem::Instance().world().StateHash()));
     if (renderer) {
         std::printf("draw calls: %d\n", renderer->stats().drawCalls);
         std::printf("triangles: %lld\n", renderer->stats().triangles);
+    }
+    // Read before the exit path below destroys the scene.
+    bool pilotDone = true;
+    if (autopilot) {
+        pilotDone = pilot && pilot->finished();
+        std::printf("%s\n", pilot ? pilot->Summary().c_str() : "autopilot: finished=0 step=gone");
     }
     bool shotWritten = true;
     if (!shotPath.empty()) {
@@ -309,5 +348,6 @@ int main(int argc, char** argv) {
     window.reset();
     dt::Prefs::Commit();
     dt::Prefs::SetStore(nullptr);
-    return shotWritten ? 0 : kExitScreenshotFailed;
+    if (!shotWritten) return kExitScreenshotFailed;
+    return pilotDone ? 0 : kExitAutopilotFailed;
 }

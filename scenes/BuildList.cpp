@@ -3,14 +3,16 @@
 #include "core/scenes/PreloaderScene.h"
 #include "scenes/CityScene.h"
 #include "scenes/DemoScene.h"
+#include "scenes/MenuScene.h"
 #include "scenes/ToolkitDemoScene.h"
 
 std::vector<dt::SceneBuilder> MakeBuildList() {
     return {
-        {"Demo", &BuildDemoScene},            // 0
-        {"Toolkit", &BuildToolkitDemoScene},  // 1
-        {"City", &BuildCityScene},            // 2
-        {"Preloader", &BuildPreloaderScene},  // always last
+        {"Menu", &BuildMenuScene},            // build_index::kMenu
+        {"City", &BuildCityScene},            // build_index::kCity
+        {"Demo", &BuildDemoScene},            // build_index::kDemo
+        {"Toolkit", &BuildToolkitDemoScene},  // build_index::kToolkit
+        {"Preloader", &BuildPreloaderScene},  // build_index::kPreloader, always last
     };
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// The first city, generated from its seed: the streets with the harbour, a
-// sun and a camera standing on the spawn street looking down it.
+// The city as a game scene: the generated city with its harbour, and the game
+// objects a drive needs, created in the order the game reads them (see
+// CityScene.cpp for the order and the layers).
 #include "platform/engine/Scene.h"
 
 void BuildCityScene(dt::Scene& scene);

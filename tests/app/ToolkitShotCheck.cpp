@@ -4,30 +4,16 @@
 //
 //   dt_toolkit_shot_check FILE     (a 1280 x 720 picture of the scene)
 // Exits 0 when the picture passes, 1 (saying why) when it does not.
-#include <stb/stb_image.h>
-
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 
 #include "scenes/ToolkitDemoLayout.h"
+#include "tests/app/ShotPicture.h"
 
 namespace {
 
-struct Rgb {
-    double r = 0, g = 0, b = 0;
-};
-
-struct Picture {
-    int width = 0, height = 0;
-    std::unique_ptr<unsigned char, void (*)(void*)> pixels{nullptr, stbi_image_free};
-
-    // The pixel at (x, y) in layout coordinates (from the bottom-left corner).
-    Rgb At(int x, int y) const {
-        const unsigned char* p = pixels.get() + (static_cast<long>(height - 1 - y) * width + x) * 3;
-        return {static_cast<double>(p[0]), static_cast<double>(p[1]), static_cast<double>(p[2])};
-    }
-};
+using app_test::Picture;
+using app_test::Rgb;
 
 double Distance(const Rgb& a, const Rgb& b) {
     return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
@@ -69,9 +55,7 @@ int Fail(const char* why) {
 int main(int argc, char** argv) {
     if (argc != 2) return Fail("usage: dt_toolkit_shot_check FILE");
     Picture picture;
-    int channels = 0;
-    picture.pixels.reset(stbi_load(argv[1], &picture.width, &picture.height, &channels, 3));
-    if (!picture.pixels) return Fail("the file cannot be read as a picture");
+    if (!picture.Load(argv[1])) return Fail("the file cannot be read as a picture");
     if (picture.width != toolkit_demo::kReferenceWidth || picture.height != toolkit_demo::kReferenceHeight)
         return Fail("the picture is not 1280 x 720");
 

@@ -1,0 +1,28 @@
+#pragma once
+// The physics layers of the city scene. Layer 0 is the city's solid ground,
+// kerbs and buildings; the others keep apart what the scans and the water
+// volumes look for.
+//
+//   0  the static city (default layer)
+//   4  the deep water of the harbour and its drowning volumes (CityBuilder::kWaterLayer)
+//   9  cars: the chassis and their parts (CarModels::kCarLayer)
+//  10  touch controls: the thumbs' trigger spheres (CarAssembly::kThumbLayer)
+//  11  the walking player's trigger capsule
+#include "content/cars/CarAssembly.h"
+#include "content/cars/CarModels.h"
+#include "content/city/CityBuilder.h"
+
+namespace city_layers {
+inline constexpr int kWorld = 0;
+inline constexpr int kWater = CityBuilder::kWaterLayer;
+inline constexpr int kCar = CarModels::kCarLayer;
+inline constexpr int kPlayer = 11;
+inline constexpr int kThumbs = CarAssembly::kThumbLayer;
+
+inline constexpr unsigned Mask(int layer) {
+    return 1u << static_cast<unsigned>(layer);
+}
+
+static_assert(kPlayer != kCar && kPlayer != kThumbs && kPlayer != kWater && kCar != kThumbs,
+              "each kind of collider keeps its own layer");
+}  // namespace city_layers

@@ -1,0 +1,87 @@
+#pragma once
+// A fresh engine, input, interface, preferences and physics world for every
+// test of the game's scenes, with the game's build list registered.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "content/cars/CarAssembly.h"
+#include "core/events/GlobalEvents.h"
+#include "core/scenes/SceneLoader.h"
+#include "localization/BuiltInResources.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Time.h"
+#include "platform/input/Input.h"
+#include "platform/physics/PhysicsSystem.h"
+#include "platform/prefs/PrefsStore.h"
+#include "platform/ui/UiSystem.h"
+#include "scenes/BuildList.h"
+#include "ui/settings/GameSettings.h"
+#include "vehicle/catalogue/CarSettings.h"
+#include "vehicle/catalogue/CarTemplates.h"
+
+namespace app_test {
+
+class SceneTest : public ::testing::Test {
+protected:
+    static constexpr float kFrame = 1.0f / 60.0f;
+
+    void SetUp() override {
+        ResetAll();
+        RegisterBuildList(dt::Engine::Instance());
+    }
+    void TearDown() override { ResetAll(); }
+
+    static void Frames(int count = 1) { dt::Engine::Instance().RunFrames(count, kFrame); }
+    static void Seconds(double seconds) { Frames(static_cast<int>(seconds / kFrame + 0.5)); }
+
+    // A tap at a point of the window (pixels, top-left origin), over two frames.
+    static void Tap(dt::Vec2 point) {
+        dt::Input::InjectTouchDown(7, point);
+        Frames();
+        dt::Input::InjectTouchUp(7, point);
+        Frames();
+    }
+
+    static std::string ActiveSceneName() {
+        return dt::Engine::Instance().activeScene() ? dt::Engine::Instance().activeScene()->name() : "";
+    }
+
+private:
+    static void ResetAll() {
+        dt::Engine::Instance().ResetForTests();
+        dt::PhysicsSystem::Instance().ResetForTests();
+        dt::Input::ResetForTests();
+        dt::UiSystem::Instance().ResetForTests();
+        dt::Prefs::Reset();
+        GlobalEvents::ResetForTests();
+        QX::SceneLoader::ResetForTests();
+    }
+};
+
+// The city's tests: the shipped catalogue and the car templates, as the game
+// registers them at start.
+class CitySceneFixture : public SceneTest {
+protected:
+    void SetUp() override {
+        SceneTest::SetUp();
+        BuiltInResources::SetFolder(DT_TEST_DATA_DIR);
+        ResetCatalogue();
+        CarAssembly::RegisterTemplates();
+    }
+    void TearDown() override {
+        SceneTest::TearDown();
+        ResetCatalogue();
+        BuiltInResources::SetFolder({});
+    }
+
+private:
+    static void ResetCatalogue() {
+        CarTemplates::ResetForTests();
+        CarSettings::ResetForTests();
+        GameSettings::ResetForTests();
+    }
+};
+
+}  // namespace app_test
