@@ -21,5 +21,6 @@ inline constexpr OverlayRect kJoystick{60.0f, 60.0f, 220.0f, 220.0f, 0.0f, 0.0f}
 inline constexpr OverlayRect kEnterButton{-260.0f, 80.0f, 200.0f, 90.0f, 1.0f, 0.0f};
 // Both.
 inline constexpr OverlayRect kSettingsButton{-130.0f, -80.0f, 110.0f, 60.0f, 1.0f, 1.0f};
+inline constexpr OverlayRect kHintsToggle{-130.0f, -260.0f, 110.0f, 50.0f, 1.0f, 1.0f};
 
 }  // namespace city_overlay

@@ -20,6 +20,7 @@
 #include "content/city/CityGenerator.h"
 #include "core/controller/AudioManager.h"
 #include "core/controller/GameController.h"
+#include "core/events/GlobalEvents.h"
 #include "core/state/GameTimer.h"
 #include "interaction/hud/CarCanvas.h"
 #include "interaction/touch/InteractiveCanvas.h"
@@ -50,6 +51,7 @@
 #include "scenes/DashboardReadout.h"
 #include "scenes/HazardToggle.h"
 #include "scenes/SceneUi.h"
+#include "scenes/ThumbHints.h"
 #include "ui/FillWidgets.h"
 #include "ui/GUIGroup.h"
 #include "ui/settings/ControlsTypeSettings.h"
@@ -200,10 +202,13 @@ void BuildSettingsPanel() {
     });
 }
 
-// A button in the top-right corner of an overlay that opens the settings.
+// A button in the top-right corner of an overlay that opens the settings, and
+// beside it the "Hints" switch that keeps the touch controls on cars shown.
 void AddSettingsButton(dt::Transform* overlay) {
     AddButton(Place("Settings button", overlay, city_overlay::kSettingsButton), "Settings", 20.0f)
         ->onClick.AddListener([] { GameSettings::ShowSettings(); });
+    AddToggle(Place("Hints", overlay, city_overlay::kHintsToggle), "Hints", 20.0f)
+        ->onValueChanged.AddListener([](bool on) { GlobalEvents::SetInteractiveUIVisible(on); });
 }
 
 // ---- 4. the cameras
@@ -257,6 +262,7 @@ void BuildPlayer(const CityLayout& city) {
     scan->radius = kWalkerScanRadius;
     scan->interactiveLayer = city_layers::Mask(city_layers::kThumbs);
     scan->carLayer = city_layers::Mask(city_layers::kCar);
+    player->AddComponent<ThumbHints>();
     // The water volumes find the walker by this trigger on a kinematic body
     // (volumes report only what a body carries); the character's own capsule
     // is a query shape that no trigger sees.

@@ -11,6 +11,7 @@
 #include "content/city/CityLayout.h"
 #include "core/controller/GameController.h"
 #include "interaction/hud/CarCanvas.h"
+#include "interaction/touch/InteractiveCanvas.h"
 #include "localization/BuiltInResources.h"
 #include "platform/prefs/PrefsStore.h"
 #include "platform/render/Camera.h"
@@ -169,6 +170,28 @@ TEST_F(CitySceneTest, AWalkerOnTheHarbourFloorDrownsAfterFiveSeconds) {
     EXPECT_FALSE(drowning->IsPlayerDrowned());
     Seconds(4.5);
     EXPECT_TRUE(drowning->IsPlayerDrowned());
+}
+
+// Walking up to a car lights its touch controls for a while, then they fade
+// back; the "Hints" switch keeps them shown.
+TEST_F(CitySceneTest, TheCarsTouchControlsLightUpWhenThePlayerComesNear) {
+    ASSERT_NE(LoadCity(), nullptr);
+    const InteractiveCanvas* canvas = dt::GameObject::FindFirst<InteractiveCanvas>();
+    ASSERT_NE(canvas, nullptr);
+    Seconds(1.0);  // the first scans find the car beside the player
+    EXPECT_TRUE(canvas->highlighted);
+    EXPECT_NEAR(canvas->interactiveUIAlpha, InteractiveCanvas::MAX_ALPHA, 0.05f);
+    Seconds(9.0);
+    EXPECT_FALSE(canvas->highlighted);
+    EXPECT_NEAR(canvas->interactiveUIAlpha, InteractiveCanvas::MIN_ALPHA, 0.05f);
+
+    dt::Toggle* hints = nullptr;
+    for (dt::Toggle* t : dt::GameObject::FindAll<dt::Toggle>())
+        if (t->gameObject()->name() == "Hints") hints = t;
+    ASSERT_NE(hints, nullptr);
+    hints->SetIsOn(true);
+    Seconds(1.0);
+    EXPECT_NEAR(canvas->interactiveUIAlpha, InteractiveCanvas::MAX_ALPHA, 0.05f);
 }
 
 }  // namespace
