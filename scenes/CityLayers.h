@@ -8,6 +8,7 @@
 //   9  cars: the chassis and their parts (CarModels::kCarLayer)
 //  10  touch controls: the thumbs' trigger spheres (CarAssembly::kThumbLayer)
 //  11  the walking player's trigger capsule
+//  12  the dashboard's touch controls, seen only by the driver's scan (CarAssembly::kCabinThumbLayer)
 #include "content/cars/CarAssembly.h"
 #include "content/cars/CarModels.h"
 #include "content/city/CityBuilder.h"
@@ -18,11 +19,13 @@ inline constexpr int kWater = CityBuilder::kWaterLayer;
 inline constexpr int kCar = CarModels::kCarLayer;
 inline constexpr int kPlayer = 11;
 inline constexpr int kThumbs = CarAssembly::kThumbLayer;
+inline constexpr int kCabinThumbs = CarAssembly::kCabinThumbLayer;
 
 inline constexpr unsigned Mask(int layer) {
     return 1u << static_cast<unsigned>(layer);
 }
 
-static_assert(kPlayer != kCar && kPlayer != kThumbs && kPlayer != kWater && kCar != kThumbs,
+static_assert(kPlayer != kCar && kPlayer != kThumbs && kPlayer != kWater && kCar != kThumbs &&
+                  kCabinThumbs != kThumbs && kCabinThumbs != kPlayer && kCabinThumbs != kCar,
               "each kind of collider keeps its own layer");
 }  // namespace city_layers

@@ -220,7 +220,8 @@ void BuildCameras(const CityLayout& city) {
     // The driver's scan shows the car's own controls; cars are not entered from here.
     auto* scan = carCamera->AddComponent<PlayerBehaviour>();
     scan->radius = kDriverScanRadius;
-    scan->interactiveLayer = city_layers::Mask(city_layers::kThumbs);
+    scan->interactiveLayer =
+        city_layers::Mask(city_layers::kThumbs) | city_layers::Mask(city_layers::kCabinThumbs);
     carCamera->AddComponent<AudioManager>();
     carCamera->AddComponent<dt::AudioListenerComponent>();
     dt::GameObject* pivot = dt::GameObject::Create("Pivot", carCamera->transform());

@@ -46,6 +46,11 @@ using dt::Vec4;
 using Names = CarModelNames;
 
 constexpr float kThumbRadius = 0.3f;
+// On screen the controls are hints over the car: small enough that the front
+// and rear door controls, one behind the other seen from the chase view, leave
+// each other's centre free.
+constexpr float kThumbScale = 0.7f;
+constexpr float kCabinThumbScale = 0.55f;
 
 struct Sounds {
     dt::AudioClipPtr doorOpen = SynthesizedSounds::DoorOpen();
@@ -103,14 +108,23 @@ const WindowOf kWindows[] = {
     {Names::kDoorRR, "Window RR", CarPartType::WINDOW_RR},
 };
 
-// A touch control's place: on the thumb layer, with the trigger sphere's radius.
+// A touch control's place: on a thumb layer, with the trigger sphere's radius.
 template <class T>
-T* Thumb(dt::GameObject* place) {
-    place->SetLayer(CarAssembly::kThumbLayer);
+T* Thumb(dt::GameObject* place, int layer = CarAssembly::kThumbLayer) {
+    place->SetLayer(layer);
     auto* sphere = place->AddComponent<dt::SphereCollider>();
     sphere->SetTrigger(true);
     sphere->SetRadius(kThumbRadius);
-    return place->AddComponent<T>();
+    T* thumb = place->AddComponent<T>();
+    thumb->scale = kThumbScale;
+    return thumb;
+}
+
+template <class T>
+T* CabinThumb(dt::GameObject* place) {
+    T* thumb = Thumb<T>(place, CarAssembly::kCabinThumbLayer);
+    thumb->scale = kCabinThumbScale;
+    return thumb;
 }
 
 InteractiveCarPart* Openable(dt::GameObject* pivot, CarPartType type) {
@@ -240,15 +254,18 @@ void AddDevices(dt::GameObject* car, const CarModelTraits& traits) {
     dt::GameObject* hornObject = Find(car, {Names::kHorn});
     Source(hornObject, sounds.horn, false);
     hornObject->AddComponent<Horn>();
-    Thumb<HornThumb>(Find(car, {Names::kThumbs, "Thumb Horn"}));
+    // The dashboard's controls are for the driver: on their own layer, which the
+    // walking player's scan does not see through the glass, and smaller, so
+    // they do not cover the driver's door control seen from the chase view.
+    CabinThumb<HornThumb>(Find(car, {Names::kThumbs, "Thumb Horn"}));
 
     dt::GameObject* radio = Find(car, {Names::kRadio});
     Source(radio, nullptr, false);
     auto* music = radio->AddComponent<MusicPlayer>();
     music->playlist = sounds.music;
     music->time = 0.1f;
-    Thumb<InteractiveMusicThumb>(Find(car, {Names::kThumbs, "Thumb Radio"}))->attachedObject = music;
-    Thumb<EmergencyThumb>(Find(car, {Names::kThumbs, "Thumb Emergency"}));
+    CabinThumb<InteractiveMusicThumb>(Find(car, {Names::kThumbs, "Thumb Radio"}))->attachedObject = music;
+    CabinThumb<EmergencyThumb>(Find(car, {Names::kThumbs, "Thumb Emergency"}));
 
     dt::GameObject* slots = Find(car, {Names::kTrunkSlots});
     slots->AddComponent<TrunkController>();

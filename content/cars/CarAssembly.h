@@ -22,6 +22,7 @@ class CarAssembly {
 public:
     // The layer of the touch controls' trigger spheres (the scenes' thumb layer).
     static constexpr int kThumbLayer = 10;
+    static constexpr int kCabinThumbLayer = 12;  // the dashboard's controls, for the driver only
 
     // A full game car of `traits` under `parent`; `networked` adds a network view.
     static dt::GameObject* BuildGameCar(const CarModelTraits& traits, dt::Transform* parent,

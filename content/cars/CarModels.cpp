@@ -209,17 +209,19 @@ void BuildHierarchy(const CarModelTraits& traits, dt::GameObject* root, bool wit
     Child("Thumb Door FL", thumbs, Vec3(-outside, handleY, doorSplit + 0.15f));
     Child("Thumb Door FR", thumbs, Vec3(outside, handleY, doorSplit + 0.15f));
     if (traits.fourDoors) {
-        Child("Thumb Door RL", thumbs, Vec3(-outside, handleY, f.cabinRear + 0.25f));
-        Child("Thumb Door RR", thumbs, Vec3(outside, handleY, f.cabinRear + 0.25f));
+        // Lower than the front ones, so the two stand apart on screen seen from behind.
+        Child("Thumb Door RL", thumbs, Vec3(-outside, handleY - 0.3f, f.cabinRear + 0.25f));
+        Child("Thumb Door RR", thumbs, Vec3(outside, handleY - 0.3f, f.cabinRear + 0.25f));
     }
     Child("Thumb Hood", thumbs, Vec3(0.0f, f.bodyTop + 0.3f, f.length * 0.5f - 0.2f));
     Child("Thumb Trunk", thumbs, Vec3(0.0f, f.bodyTop + 0.3f, -f.length * 0.5f + 0.2f));
     Child("Thumb Gas Cap", thumbs, Vec3(outside, f.bodyTop - 0.15f, -f.length * 0.5f + 0.8f));
     const float dashY = f.bodyTop + 0.15f;
     const float dashZ = f.cabinFront - 0.45f;
-    Child("Thumb Horn", thumbs, Vec3(-0.35f, dashY, dashZ));
-    Child("Thumb Radio", thumbs, Vec3(0.0f, dashY, dashZ));
+    // Far enough apart that their controls do not cover each other on screen.
+    Child("Thumb Horn", thumbs, Vec3(-0.3f, dashY, dashZ));
     Child("Thumb Emergency", thumbs, Vec3(0.15f, dashY, dashZ));
+    Child("Thumb Radio", thumbs, Vec3(0.5f, dashY, dashZ));
 
     // Camera mounts: the driver's eyes, and low beside the front-left wheel looking ahead.
     dt::GameObject* mounts = Child(Names::kCameraMounts, root);

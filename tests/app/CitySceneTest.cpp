@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "content/cars/CarAssembly.h"
@@ -12,6 +13,7 @@
 #include "core/controller/GameController.h"
 #include "interaction/hud/CarCanvas.h"
 #include "interaction/touch/InteractiveCanvas.h"
+#include "interaction/touch/InteractiveThumb.h"
 #include "localization/BuiltInResources.h"
 #include "platform/prefs/PrefsStore.h"
 #include "platform/render/Camera.h"
@@ -25,7 +27,9 @@
 #include "vehicle/camera/CarCamera.h"
 #include "vehicle/catalogue/CarSettings.h"
 #include "vehicle/catalogue/CarTemplates.h"
+#include "vehicle/player/EnterExitCar.h"
 #include "vehicle/player/FPSCanvas.h"
+#include "vehicle/player/PlayerBehaviour.h"
 #include "vehicle/water/DrowningController.h"
 
 namespace app_test {
@@ -192,6 +196,36 @@ TEST_F(CitySceneTest, TheCarsTouchControlsLightUpWhenThePlayerComesNear) {
     hints->SetIsOn(true);
     Seconds(1.0);
     EXPECT_NEAR(canvas->interactiveUIAlpha, InteractiveCanvas::MAX_ALPHA, 0.05f);
+}
+
+// The dashboard's controls are the driver's: the walking player beside the car
+// is shown the door and other outside controls only; the driver's scan shows
+// the horn, the hazard switch and the radio as well.
+TEST_F(CitySceneTest, OnlyTheDriverIsShownTheDashboardControls) {
+    const auto shownNames = [](const PlayerBehaviour* scan) {
+        std::vector<std::string> names;
+        for (const PlayerBehaviour::ShownThumb& shown : scan->interactiveThumbs)
+            if (const InteractiveThumb* thumb = shown.thumb.get())
+                names.push_back(thumb->gameObject()->name());
+        return names;
+    };
+    const GameController* game = LoadCity();
+    ASSERT_NE(game, nullptr);
+    Seconds(1.0);
+    const PlayerBehaviour* walker = game->player()->GetComponent<PlayerBehaviour>();
+    ASSERT_NE(walker, nullptr);
+    const std::vector<std::string> outside = shownNames(walker);
+    EXPECT_NE(std::find(outside.begin(), outside.end(), "Thumb Door FL"), outside.end());
+    EXPECT_EQ(std::find(outside.begin(), outside.end(), "Thumb Horn"), outside.end());
+    EXPECT_EQ(std::find(outside.begin(), outside.end(), "Thumb Radio"), outside.end());
+
+    GlobalEvents::OnPlayerInCarStateChanged(true, game->CurrentCar().enterExit.get());
+    Seconds(1.0);
+    const PlayerBehaviour* driver = game->carCamera()->gameObject()->GetComponent<PlayerBehaviour>();
+    ASSERT_NE(driver, nullptr);
+    const std::vector<std::string> inside = shownNames(driver);
+    for (const char* name : {"Thumb Horn", "Thumb Emergency", "Thumb Radio", "Thumb Door FL"})
+        EXPECT_NE(std::find(inside.begin(), inside.end(), name), inside.end()) << name;
 }
 
 }  // namespace
