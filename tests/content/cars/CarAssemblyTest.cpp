@@ -21,7 +21,6 @@
 #include "localization/BuiltInResources.h"
 #include "platform/engine/LogCapture.h"
 #include "platform/net/NetClient.h"
-#include "platform/physics/PhysicsSystem.h"
 #include "platform/prefs/PrefsStore.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Screen.h"
@@ -31,7 +30,7 @@
 #include "platform/vehicle/cameras/HoodCamera.h"
 #include "platform/vehicle/cameras/VehicleCameraSettings.h"
 #include "platform/vehicle/cameras/WheelCamera.h"
-#include "tests/platform/engine/EngineFixture.h"
+#include "tests/platform/physics/PhysicsFixture.h"
 #include "vehicle/catalogue/CarSettings.h"
 #include "vehicle/catalogue/CarStateHolder.h"
 #include "vehicle/catalogue/CarTemplates.h"
@@ -44,22 +43,21 @@
 namespace cars_test {
 namespace {
 
-class CarAssemblyTest : public dt::test::EngineTest {
+class CarAssemblyTest : public dt::test::PhysicsTest {
 protected:
     void SetUp() override {
-        EngineTest::SetUp();
+        PhysicsTest::SetUp();
         ResetAll();
         CarAssembly::RegisterTemplates();
     }
     void TearDown() override {
-        EngineTest::TearDown();
+        PhysicsTest::TearDown();
         ResetAll();
     }
     static void ResetAll() {
         GlobalEvents::ResetForTests();
         dt::Sprites::ResetForTests();
         dt::UiSystem::Instance().ResetForTests();
-        dt::PhysicsSystem::Instance().ResetForTests();
         dt::Prefs::Reset();
         dt::NetClient::Shared().ResetForTests();
         CarSettings::ResetForTests();

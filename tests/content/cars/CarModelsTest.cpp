@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -11,12 +10,10 @@
 #include "content/cars/CarModels.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/engine/LogCapture.h"
-#include "platform/engine/Time.h"
 #include "platform/physics/Collider.h"
-#include "platform/physics/PhysicsSystem.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/render/MeshRenderer.h"
-#include "tests/platform/engine/EngineFixture.h"
+#include "tests/platform/physics/PhysicsFixture.h"
 
 namespace cars_test {
 namespace {
@@ -24,33 +21,7 @@ namespace {
 using dt::Vec3;
 using Names = CarModelNames;
 
-class CarModelsTest : public dt::test::EngineTest {
-protected:
-    void SetUp() override {
-        EngineTest::SetUp();
-        dt::PhysicsSystem::Instance().ResetForTests();
-    }
-    void TearDown() override {
-        EngineTest::TearDown();
-        dt::PhysicsSystem::Instance().ResetForTests();
-    }
-    void Seconds(float seconds) {
-        Frames(static_cast<int>(std::lround(seconds / dt::Time::fixedDeltaTime())),
-               dt::Time::fixedDeltaTime());
-    }
-    void Ground() {
-        dt::GameObject* g = dt::GameObject::Create("ground");
-        auto mesh = std::make_shared<dt::TriangleMesh>();
-        mesh->vertices = {{-200.0f, 0.0f, -3000.0f},
-                          {200.0f, 0.0f, -3000.0f},
-                          {200.0f, 0.0f, 3000.0f},
-                          {-200.0f, 0.0f, 3000.0f}};
-        mesh->indices = {0, 2, 1, 0, 3, 2};
-        g->SetActive(false);  // the collider gets its mesh before it is enabled
-        g->AddComponent<dt::MeshCollider>()->SetMesh(mesh);
-        g->SetActive(true);
-    }
-};
+class CarModelsTest : public dt::test::PhysicsTest {};
 
 // The object at a '/'-separated path below `root`, or nullptr.
 dt::Transform* At(dt::GameObject* root, const std::string& path) {
@@ -172,7 +143,7 @@ TEST_F(CarModelsTest, EachModelHasItsOwnCharacter) {
 }
 
 TEST_F(CarModelsTest, EveryModelSettlesOnItsWheelsAndDrivesOff) {
-    Ground();
+    FlatRoad();
     float x = -60.0f;
     std::vector<dt::VehicleController*> cars;
     for (const CarModelTraits& traits : CarModels::All()) {

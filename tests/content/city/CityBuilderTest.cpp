@@ -8,28 +8,22 @@
 #include "content/city/CityGenerator.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Physics.h"
-#include "platform/physics/PhysicsSystem.h"
 #include "platform/render/Light.h"
 #include "platform/render/MeshRenderer.h"
-#include "tests/platform/engine/EngineFixture.h"
+#include "tests/platform/physics/PhysicsFixture.h"
 
 namespace {
 
-class CityBuilderTest : public dt::test::EngineTest {
+class CityBuilderTest : public dt::test::PhysicsTest {
 protected:
     void SetUp() override {
-        EngineTest::SetUp();
-        dt::PhysicsSystem::Instance().ResetForTests();
+        PhysicsTest::SetUp();
         CitySettings s;
         s.seed = 11;
         s.blocksPerSide = 2;
         city = CityGenerator::Generate(s);
         root = CityBuilder::Build(city);
         Frames(1);
-    }
-    void TearDown() override {
-        EngineTest::TearDown();
-        dt::PhysicsSystem::Instance().ResetForTests();
     }
     // The height a ray cast straight down at (x, z) hits solid ground, or NaN.
     float GroundHeight(const dt::Vec3& at) {

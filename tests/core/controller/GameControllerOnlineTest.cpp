@@ -12,6 +12,7 @@
 #include "platform/net/NetClient.h"
 #include "platform/net/NetSystem.h"
 #include "platform/net/NetworkView.h"
+#include "tests/platform/net/NetTestSupport.h"
 #include "tests/server/ServerHarness.h"
 #include "tests/vehicle/player/CarSceneFixture.h"
 
@@ -41,16 +42,6 @@ dt::Template NetCarTemplate() {
                 car->AddComponent<CallRecorder>();
                 return car;
             }};
-}
-
-dt::NetClientOptions FastClient() {
-    dt::NetClientOptions o;
-    o.connectTimeoutMs = 2000;
-    o.pingIntervalMs = 50;
-    o.timeoutMinimumMs = 300;
-    o.timeoutMaximumMs = 600;
-    o.disconnectTimeoutMs = 500;
-    return o;
 }
 
 dt::RoomOptions Room() {
@@ -98,7 +89,7 @@ protected:
     }
 
     struct Other {
-        Other() : client(FastClient()), system(client) {}
+        Other() : client(dt::test::FastClientOptions()), system(client) {}
         dt::NetClient client;
         dt::NetSystem system;
     };

@@ -7,28 +7,24 @@
 #include "interaction/devices/CarLights.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/engine/GameObject.h"
-#include "platform/engine/Time.h"
 #include "platform/physics/Collider.h"
-#include "platform/physics/PhysicsSystem.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/vehicle/VehicleSettings.h"
 #include "tests/platform/audio/AudioTestSupport.h"
-#include "tests/platform/engine/EngineFixture.h"
+#include "tests/platform/physics/PhysicsFixture.h"
 
 namespace {
 
 using dt::IndicatorState;
 
-class CarLightsTest : public dt::test::EngineTest {
+class CarLightsTest : public dt::test::PhysicsTest {
 protected:
     void SetUp() override {
-        EngineTest::SetUp();
-        dt::PhysicsSystem::Instance().ResetForTests();
+        PhysicsTest::SetUp();
         dt::VehicleSettings::ResetForTests();
     }
     void TearDown() override {
-        EngineTest::TearDown();
-        dt::PhysicsSystem::Instance().ResetForTests();
+        PhysicsTest::TearDown();
         dt::VehicleSettings::ResetForTests();
     }
 
@@ -74,8 +70,7 @@ TEST_F(CarLightsTest, IndicatorLampsBlinkOnTheirSideOnceASecondLitInTheFirstHalf
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "state " << static_cast<int>(c.state) << " x " << c.x);
-        engine.ResetForTests();
-        dt::PhysicsSystem::Instance().ResetForTests();
+        Restart();
         dt::VehicleController* car = Car();
         CarLightGeneric* lamp = Lamp(car, CarLightType::Indicator, c.x);
         car->SetIndicator(c.state);
@@ -213,9 +208,9 @@ protected:
         dt::Transform* t = car->transform()->Find(CarLightGeneric::kIndicatorSoundPath);
         int ticks = 0;
         bool was = false;
-        const int frames = static_cast<int>(std::lround(seconds / dt::Time::fixedDeltaTime()));
+        const int frames = StepsFor(seconds);
         for (int i = 0; i < frames; ++i) {
-            Frames(1, dt::Time::fixedDeltaTime());
+            Steps(1);
             if (t == nullptr) t = car->transform()->Find(CarLightGeneric::kIndicatorSoundPath);
             auto* source = t ? t->gameObject()->GetComponent<dt::AudioSource>() : nullptr;
             const bool now = source != nullptr && source->isPlaying();
@@ -234,7 +229,7 @@ TEST_F(IndicatorTickTest, HazardLightsBlinkInPhaseAndTickOnceASecond) {
     // Seconds 0, 1, 2 and 3 of the timer begin in this window.
     EXPECT_EQ(TicksOver(car, 3.9f), 4);
     for (int i = 0; i < 50; ++i) {
-        Frames(1, dt::Time::fixedDeltaTime());
+        Steps(1);
         EXPECT_EQ(left->LightIntencity, right->LightIntencity);
     }
     // Both lamps use the one tick source made on the car.

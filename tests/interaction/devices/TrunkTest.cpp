@@ -3,16 +3,14 @@
 #include "interaction/devices/Trunk.h"
 #include "platform/engine/GameObject.h"
 #include "platform/physics/Collider.h"
-#include "platform/physics/PhysicsSystem.h"
-#include "tests/platform/engine/EngineFixture.h"
+#include "tests/platform/physics/PhysicsFixture.h"
 
 namespace {
 
-class TrunkTest : public dt::test::EngineTest {
+class TrunkTest : public dt::test::PhysicsTest {
 protected:
     void SetUp() override {
-        EngineTest::SetUp();
-        dt::PhysicsSystem::Instance().ResetForTests();
+        PhysicsTest::SetUp();
         dt::GameObject* car = dt::GameObject::Create("car");
         car->transform()->SetPosition(dt::Vec3(10.0f, 0.0f, 5.0f));
         trunk = car->AddComponent<TrunkController>();
@@ -21,10 +19,6 @@ protected:
             o->transform()->SetLocalPosition(dt::Vec3(-0.5f + 0.5f * i, 0.6f, -1.8f));
             slots[i] = o->AddComponent<TrunkItem>();
         }
-    }
-    void TearDown() override {
-        EngineTest::TearDown();
-        dt::PhysicsSystem::Instance().ResetForTests();
     }
     // A box with a collider of its own and one on an inactive child.
     dt::GameObject* Cargo(const char* name) {

@@ -9,21 +9,12 @@
 #include "interaction/objects/InteractiveTransformOpener.h"
 #include "platform/engine/GameObject.h"
 #include "platform/physics/Collider.h"
-#include "platform/physics/PhysicsSystem.h"
-#include "tests/platform/engine/EngineFixture.h"
+#include "tests/platform/physics/PhysicsFixture.h"
 
 namespace {
 
-class InteractiveTransformTest : public dt::test::EngineTest {
+class InteractiveTransformTest : public dt::test::PhysicsTest {
 protected:
-    void SetUp() override {
-        EngineTest::SetUp();
-        dt::PhysicsSystem::Instance().ResetForTests();
-    }
-    void TearDown() override {
-        EngineTest::TearDown();
-        dt::PhysicsSystem::Instance().ResetForTests();
-    }
     template <class T = InteractiveTransform>
     T* Make(const std::string& name, float time) {
         dt::GameObject* object = dt::GameObject::Create(name);

@@ -12,24 +12,23 @@
 #include "interaction/touch/InteractiveCanvas.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Time.h"
-#include "platform/physics/PhysicsSystem.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Screen.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Sprite.h"
 #include "platform/ui/UiSystem.h"
-#include "tests/platform/engine/EngineFixture.h"
+#include "tests/platform/physics/PhysicsFixture.h"
 
-class TouchTest : public dt::test::EngineTest {
+class TouchTest : public dt::test::PhysicsTest {
 protected:
     void SetUp() override {
-        EngineTest::SetUp();
+        PhysicsTest::SetUp();
         ResetAll();
         dt::UiSystem::Instance().SetScreenSize(
             dt::Vec2(static_cast<float>(dt::Screen::width()), static_cast<float>(dt::Screen::height())));
     }
     void TearDown() override {
-        EngineTest::TearDown();
+        PhysicsTest::TearDown();
         ResetAll();
     }
 
@@ -59,6 +58,5 @@ private:
         dt::Time::SetTimeScale(1.0f);
         dt::Sprites::ResetForTests();
         dt::UiSystem::Instance().ResetForTests();
-        dt::PhysicsSystem::Instance().ResetForTests();
     }
 };

@@ -3,19 +3,17 @@
 #include <gtest/gtest.h>
 
 #include "platform/engine/GameObject.h"
-#include "platform/engine/Time.h"
 #include "platform/physics/PhysicsSystem.h"
-#include "tests/platform/engine/EngineFixture.h"
+#include "tests/platform/physics/PhysicsFixture.h"
 
 namespace dt::test {
 namespace {
 
-class FirstPersonCharacterTest : public EngineTest {
+class FirstPersonCharacterTest : public PhysicsTest {
 protected:
     void SetUp() override {
-        EngineTest::SetUp();
+        PhysicsTest::SetUp();
         PhysicsSystem::Install();
-        PhysicsSystem::Instance().ResetForTests();
         ColliderSettings floor;
         floor.shape.halfExtents = Vec3(50.0f, 0.5f, 50.0f);
         floor.position = Vec3(0.0f, -0.5f, 0.0f);
@@ -23,11 +21,6 @@ protected:
         player = GameObject::Create("player");
         player->transform()->SetPosition(Vec3(0.0f, 0.2f, 0.0f));
         character = player->AddComponent<FirstPersonCharacter>();
-    }
-    // Whole physics steps of game time.
-    void Seconds(float seconds) {
-        const int steps = static_cast<int>(seconds / Time::fixedDeltaTime() + 0.5f);
-        for (int i = 0; i < steps; ++i) Frames(1, Time::fixedDeltaTime());
     }
     GameObject* player = nullptr;
     FirstPersonCharacter* character = nullptr;

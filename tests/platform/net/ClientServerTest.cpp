@@ -14,6 +14,7 @@
 #include "platform/net/NetworkBehaviour.h"
 #include "platform/net/NetworkView.h"
 #include "tests/platform/engine/EngineFixture.h"
+#include "tests/platform/net/NetTestSupport.h"
 #include "tests/server/ServerHarness.h"
 
 namespace dt::test {
@@ -138,16 +139,6 @@ struct Player {
     NetSystem system;
     Recorder events;
 };
-
-NetClientOptions FastClientOptions() {
-    NetClientOptions o;
-    o.connectTimeoutMs = 2000;
-    o.pingIntervalMs = 50;
-    o.timeoutMinimumMs = 300;
-    o.timeoutMaximumMs = 600;
-    o.disconnectTimeoutMs = 500;
-    return o;
-}
 
 RoomOptions FreeRide(std::uint8_t maxPlayers = 4) {
     RoomOptions o;

@@ -15,7 +15,7 @@
 #include "platform/physics/Physics.h"
 #include "platform/physics/PhysicsSystem.h"
 #include "platform/physics/Rigidbody.h"
-#include "tests/platform/engine/EngineFixture.h"
+#include "tests/platform/physics/PhysicsFixture.h"
 
 namespace dt {
 namespace {
@@ -50,19 +50,8 @@ private:
     }
 };
 
-class PhysicsComponentTest : public test::EngineTest {
+class PhysicsComponentTest : public test::PhysicsTest {
 protected:
-    void SetUp() override {
-        EngineTest::SetUp();
-        PhysicsSystem::Instance().ResetForTests();
-    }
-    void TearDown() override {
-        EngineTest::TearDown();
-        PhysicsSystem::Instance().ResetForTests();
-    }
-    // Frames of exactly one physics step each.
-    void Steps(int n) { Frames(n, Time::fixedDeltaTime()); }
-
     // A static box whose top is at y = 0.
     GameObject* Ground() {
         GameObject* g = GameObject::Create("ground");

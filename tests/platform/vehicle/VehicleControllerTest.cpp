@@ -19,7 +19,7 @@ using test::VehicleTest;
 
 TEST_F(VehicleTest, SettlesAtRestWithTheSuspensionAtItsTargetPosition) {
     LogCapture log;
-    Ground();
+    FlatRoad();
     VehicleController* car = Car(Vec3(0.0f, 0.6f, 0.0f));
     Steps(StepsFor(4.0f));
     EXPECT_TRUE(log.Lines().empty()) << log.Lines().front().text;
@@ -38,9 +38,8 @@ TEST_F(VehicleTest, SettlesAtRestWithTheSuspensionAtItsTargetPosition) {
 TEST_F(VehicleTest, ParkedOnATenPercentSlopeForTenMinutesStaysPut) {
     // Facing uphill and downhill: the brakes must hold against the slope either way.
     for (const float heading : {0.0f, 180.0f}) {
-        engine.ResetForTests();
-        PhysicsSystem::Instance().ResetForTests();
-        Ground(0.1f);
+        Restart();
+        FlatRoad(0.1f);
         // The chassis tilted with the road.
         const Quat tilt = glm::angleAxis(-std::atan(0.1f), Vec3(1.0f, 0.0f, 0.0f));
         const Quat turn = glm::angleAxis(heading * kDegree, Vec3(0.0f, 1.0f, 0.0f));
@@ -56,7 +55,7 @@ TEST_F(VehicleTest, ParkedOnATenPercentSlopeForTenMinutesStaysPut) {
 }
 
 TEST_F(VehicleTest, AcceleratesToTopSpeedWithinItsLimitAndBrakesToAStop) {
-    Ground();
+    FlatRoad();
     VehicleController* car = Car(Vec3(0.0f, 0.6f, -2800.0f));
     Steps(StepsFor(2.0f));
     const float start = Position(car).z;
@@ -100,7 +99,7 @@ TEST_F(VehicleTest, AcceleratesToTopSpeedWithinItsLimitAndBrakesToAStop) {
         ++steps;
     }
     const float distance = Position(car).z - from;
-    std::printf("braking 100-0 km/h: %.1f m in %.2f s\n", distance, Seconds(steps));
+    std::printf("braking 100-0 km/h: %.1f m in %.2f s\n", distance, SecondsIn(steps));
     EXPECT_LT(car->speed(), 0.5f);
     EXPECT_GE(distance, 30.0f);
     EXPECT_LE(distance, 60.0f);
@@ -121,9 +120,8 @@ TEST_F(VehicleTest, SymmetricCarOfEachDriveKindGoesStraightUnderFullThrottle) {
     for (const Row& row : rows) {
         for (const auto& [place, heading] :
              {std::pair{Vec3(-60.0f, 0.6f, 0.0f), 0.0f}, std::pair{Vec3(30.0f, 0.6f, 500.0f), 35.0f}}) {
-            engine.ResetForTests();
-            PhysicsSystem::Instance().ResetForTests();
-            Ground();
+            Restart();
+            FlatRoad();
             const Quat turn = glm::angleAxis(heading * kDegree, Vec3(0.0f, 1.0f, 0.0f));
             VehicleController* car = Car(place, turn);
             auto settings = VehicleSettingsRecord::FourWheelCar();
@@ -151,7 +149,7 @@ TEST_F(VehicleTest, SymmetricCarOfEachDriveKindGoesStraightUnderFullThrottle) {
 }
 
 TEST_F(VehicleTest, LaneChangeAtEightyStaysOnItsWheels) {
-    Ground();
+    FlatRoad();
     VehicleController* car = Car(Vec3(0.0f, 0.6f, -2800.0f));
     Steps(StepsFor(2.0f));
     ASSERT_GT(AccelerateTo(car, 80.0f, 30.0f), 0.0f);
@@ -172,7 +170,7 @@ TEST_F(VehicleTest, LaneChangeAtEightyStaysOnItsWheels) {
 }
 
 TEST_F(VehicleTest, BrakeFromRestReversesAndGasReturnsToFirst) {
-    Ground();
+    FlatRoad();
     VehicleController* car = Car(Vec3(0.0f, 0.6f, 0.0f));
     Steps(StepsFor(2.0f));
     const float start = Position(car).z;
@@ -188,7 +186,7 @@ TEST_F(VehicleTest, BrakeFromRestReversesAndGasReturnsToFirst) {
 }
 
 TEST_F(VehicleTest, ManualGearboxKeepsTheGearItIsGiven) {
-    Ground();
+    FlatRoad();
     VehicleController* car = Car(Vec3(0.0f, 0.6f, 0.0f));
     car->SetGear(3);
     EXPECT_EQ(car->gear(), 1);  // the automatic picks its own
@@ -213,7 +211,7 @@ TEST_F(VehicleTest, ManualGearboxKeepsTheGearItIsGiven) {
 }
 
 TEST_F(VehicleTest, StoppedEngineAndNoControlGiveNoDrive) {
-    Ground();
+    FlatRoad();
     VehicleController* car = Car(Vec3(0.0f, 0.6f, 0.0f));
     Steps(StepsFor(2.0f));
     const float start = Position(car).z;
@@ -232,7 +230,7 @@ TEST_F(VehicleTest, StoppedEngineAndNoControlGiveNoDrive) {
 }
 
 TEST_F(VehicleTest, IndicatorsBlinkOnceASecondAndTellWhenTheyChange) {
-    Ground();
+    FlatRoad();
     VehicleController* car = Car(Vec3(0.0f, 0.6f, 0.0f));
     std::vector<IndicatorState> changes;
     car->onIndicatorChanged.AddListener([&](IndicatorState s) { changes.push_back(s); });
@@ -245,7 +243,7 @@ TEST_F(VehicleTest, IndicatorsBlinkOnceASecondAndTellWhenTheyChange) {
     Steps(StepsFor(0.5f));
     EXPECT_TRUE(car->indicatorLampOn());
     // The timer restarts with each period.
-    EXPECT_NEAR(car->indicatorTimer(), Seconds(StepsFor(0.75f) + StepsFor(0.5f)) - 1.0f, 1e-3f);
+    EXPECT_NEAR(car->indicatorTimer(), SecondsIn(StepsFor(0.75f) + StepsFor(0.5f)) - 1.0f, 1e-3f);
     car->SetIndicator(IndicatorState::All);
     EXPECT_EQ(car->indicatorTimer(), 0.0f);
     car->SetIndicator(IndicatorState::Off);
@@ -272,9 +270,8 @@ TEST_F(VehicleTest, IndicatorTimerFallsBelowTheFrameTimeOncePerPeriod) {
                           {"slow frames", {0.1f}, false},
                           {"kinematic body", {1.0f / 60.0f}, true}};
     for (const Case& c : cases) {
-        engine.ResetForTests();
-        PhysicsSystem::Instance().ResetForTests();
-        Ground();
+        Restart();
+        FlatRoad();
         VehicleController* car = Car(Vec3(0.0f, 0.6f, 0.0f));
         Body(car)->SetKinematic(c.kinematic);
         Steps(7);
@@ -299,7 +296,7 @@ TEST_F(VehicleTest, IndicatorTimerFallsBelowTheFrameTimeOncePerPeriod) {
 }
 
 TEST_F(VehicleTest, DamageCountsOnlyWhenSwitchedOnAndRepairClearsIt) {
-    Ground();
+    FlatRoad();
     VehicleController* car = Car(Vec3(0.0f, 0.6f, 0.0f));
     car->AddDamage(0.7f);
     car->AddDamage(0.7f);
@@ -316,7 +313,7 @@ TEST_F(VehicleTest, DamageCountsOnlyWhenSwitchedOnAndRepairClearsIt) {
 }
 
 TEST_F(VehicleTest, VisualWheelsEaseToTheirTravel) {
-    Ground();
+    FlatRoad();
     // Dropped from just above its rest height, so the wheels touch at once.
     VehicleController* car = Car(Vec3(0.0f, 0.2f, 0.0f));
     Steps(2);
@@ -337,9 +334,8 @@ TEST_F(VehicleTest, VisualWheelsEaseToTheirTravel) {
 TEST_F(VehicleTest, SameInputsGiveTheSameState) {
     std::uint64_t hashes[2] = {};
     for (auto& hash : hashes) {
-        engine.ResetForTests();
-        PhysicsSystem::Instance().ResetForTests();
-        Ground();
+        Restart();
+        FlatRoad();
         VehicleController* car = Car(Vec3(0.0f, 0.6f, -2800.0f));
         car->SetInput({1.0f, 0.0f, 0.0f, 0.0f});
         Steps(StepsFor(5.0f));
@@ -357,9 +353,8 @@ TEST_F(VehicleTest, CrashesTellTheirContactAndOnlyHardOnesDamage) {
         bool damaged;
     };
     for (const Case c : {Case{6.0f, true, false}, Case{50.0f, true, true}, Case{50.0f, false, false}}) {
-        engine.ResetForTests();
-        PhysicsSystem::Instance().ResetForTests();
-        Ground();
+        Restart();
+        FlatRoad();
         GameObject* wall = GameObject::Create("wall");
         wall->transform()->SetPosition(Vec3(0.0f, 1.0f, 4.0f));
         wall->AddComponent<BoxCollider>()->SetSize(Vec3(10.0f, 2.0f, 1.0f));
@@ -410,7 +405,7 @@ TEST_F(VehicleTest, BothWheelsOfAnAxleShareItsContactAndItsDrive) {
 }
 
 TEST_F(VehicleTest, AWheelBesideAKerbRestsOnItsEdge) {
-    Ground();
+    FlatRoad();
     // A kerb 0.12 m high whose edge runs 0.15 m outside the left wheels' centre line.
     GameObject* kerb = GameObject::Create("kerb");
     kerb->transform()->SetPosition(Vec3(-1.965f, 0.06f, 0.0f));
@@ -428,7 +423,7 @@ TEST_F(VehicleTest, AWheelBesideAKerbRestsOnItsEdge) {
 }
 
 TEST_F(VehicleTest, AnAxleInTheAirHasNoContact) {
-    Ground();
+    FlatRoad();
     VehicleController* car = Car(Vec3(0.0f, 5.0f, 0.0f));
     Steps(1);
     for (const WheelState& wheel : car->wheels()) {
@@ -438,7 +433,7 @@ TEST_F(VehicleTest, AnAxleInTheAirHasNoContact) {
 }
 
 TEST_F(VehicleTest, DirectionRequestSelectsReverseAtRestOnly) {
-    Ground();
+    FlatRoad();
     VehicleController* car = Car(Vec3(0.0f, 0.6f, 0.0f));
     Steps(StepsFor(2.0f));
     car->SetDirection(7);
@@ -455,7 +450,7 @@ TEST_F(VehicleTest, DirectionRequestSelectsReverseAtRestOnly) {
 }
 
 TEST_F(VehicleTest, MaximumSpeedSetByTuningCapsTheDrive) {
-    Ground();
+    FlatRoad();
     VehicleController* car = Car(Vec3(0.0f, 0.6f, -2800.0f));
     car->SetMaxSpeed(60.0f);
     EXPECT_EQ(car->maxSpeed(), 60.0f);

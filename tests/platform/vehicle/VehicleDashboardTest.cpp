@@ -10,7 +10,7 @@ namespace {
 using test::VehicleTest;
 
 TEST_F(VehicleTest, DashboardReadsTheCarItFollowsEachFrame) {
-    Ground();
+    FlatRoad();
     VehicleController* car = Car(Vec3(0.0f, 0.6f, 0.0f));
     auto* dashboard = GameObject::Create("dashboard")->AddComponent<VehicleDashboard>();
     Steps(StepsFor(1.0f));
@@ -48,7 +48,7 @@ TEST_F(VehicleTest, DashboardReadsTheCarItFollowsEachFrame) {
 }
 
 TEST_F(VehicleTest, DashboardShowsReverseAndForgetsACarThatIsGone) {
-    Ground();
+    FlatRoad();
     VehicleController* car = Car(Vec3(0.0f, 0.6f, 0.0f));
     auto* dashboard = GameObject::Create("dashboard")->AddComponent<VehicleDashboard>();
     dashboard->SetVehicle(car);

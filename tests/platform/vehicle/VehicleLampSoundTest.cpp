@@ -33,7 +33,7 @@ protected:
 };
 
 TEST_F(LampTest, AManualLampEasesToItsIntensityAndDrivesLightAndGlow) {
-    Ground();
+    FlatRoad();
     VehicleController* car = Car(Vec3(0.0f, 0.6f, 0.0f));
     VehicleLamp* lamp = Lamp(car, VehicleLampRole::Manual);
     auto shared = lamp->renderer->sharedMaterial(0);
@@ -59,7 +59,7 @@ TEST_F(LampTest, AManualLampEasesToItsIntensityAndDrivesLightAndGlow) {
 }
 
 TEST_F(LampTest, RoleLampsFollowTheCar) {
-    Ground();
+    FlatRoad();
     VehicleController* car = Car(Vec3(0.0f, 0.6f, 0.0f));
     VehicleLamp* head = Lamp(car, VehicleLampRole::LowBeam);
     VehicleLamp* high = Lamp(car, VehicleLampRole::HighBeam);
@@ -93,7 +93,7 @@ TEST_F(LampTest, RoleLampsFollowTheCar) {
 }
 
 TEST_F(LampTest, EngineSoundFollowsRpmAndGasAndNeverGoesNaN) {
-    Ground();
+    FlatRoad();
     VehicleController* car = Car(Vec3(0.0f, 0.6f, -2800.0f));
     auto* sound = car->gameObject()->AddComponent<VehicleEngineSound>();
     sound->engineClip =

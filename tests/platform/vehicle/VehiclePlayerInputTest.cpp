@@ -22,7 +22,7 @@ protected:
         VehicleSettings::ResetForTests();
         UiSystem::Instance().ResetForTests();
         UiSystem::Instance().SetScreenSize({kScreenWidth, kScreenHeight});
-        Ground();
+        FlatRoad();
         car = Car(Vec3(0.0f, 0.6f, 0.0f));
         input = car->gameObject()->AddComponent<VehiclePlayerInput>();
     }
@@ -85,7 +85,7 @@ TEST_F(PlayerInputTest, KeysDriveTheCarAndTheSteeringSwingsToFullLock) {
 
     Input::InjectKeyDown(Key::A);
     Steps(5);
-    EXPECT_NEAR(car->input().steer, -Seconds(5) * input->keySteerSpeed, 1e-4f);
+    EXPECT_NEAR(car->input().steer, -SecondsIn(5) * input->keySteerSpeed, 1e-4f);
     Steps(StepsFor(1.0f));
     EXPECT_EQ(car->input().steer, -1.0f);
     Input::InjectKeyUp(Key::A);
@@ -220,7 +220,7 @@ TEST_F(PlayerInputTest, ArrowButtonsSwingTheSteeringWithTheirSensitivity) {
         // The press reaches the controls in the frame's interface step, after its physics step.
         Steps(10);
         const float expected =
-            std::min(1.0f, Seconds(10) * VehiclePlayerInput::kArrowSwingPerSecond * sensitivity);
+            std::min(1.0f, SecondsIn(10) * VehiclePlayerInput::kArrowSwingPerSecond * sensitivity);
         EXPECT_NEAR(car->input().steer, expected, 1e-4f) << sensitivity;
         TouchUp(right);
         Steps(StepsFor(1.0f));

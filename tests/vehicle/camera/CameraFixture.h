@@ -9,14 +9,13 @@
 #include "platform/input/Input.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Physics.h"
-#include "platform/physics/PhysicsSystem.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/prefs/PrefsStore.h"
 #include "platform/render/Camera.h"
 #include "platform/vehicle/VehicleSettings.h"
 #include "platform/vehicle/cameras/HoodCamera.h"
 #include "platform/vehicle/cameras/WheelCamera.h"
-#include "tests/platform/engine/EngineFixture.h"
+#include "tests/platform/physics/PhysicsFixture.h"
 #include "ui/settings/GameSettings.h"
 #include "vehicle/camera/CarCamera.h"
 
@@ -29,16 +28,16 @@ struct TestCar {
     dt::WheelCamera* wheel = nullptr;
 };
 
-class CameraTest : public dt::test::EngineTest {
+class CameraTest : public dt::test::PhysicsTest {
 protected:
     static constexpr float kFrame = 1.0f / 60.0f;
 
     void SetUp() override {
-        EngineTest::SetUp();
+        PhysicsTest::SetUp();
         ResetAll();
     }
     void TearDown() override {
-        EngineTest::TearDown();
+        PhysicsTest::TearDown();
         ResetAll();
     }
     static void ResetAll() {
@@ -47,7 +46,6 @@ protected:
         dt::VehicleSettings::ResetForTests();
         GameSettings::ResetForTests();
         CarCamera::onCameraChanged().RemoveAllListeners();
-        dt::PhysicsSystem::Instance().ResetForTests();
         dt::Physics::SetGravity(dt::Vec3(0.0f));
         dt::Time::SetTimeScale(1.0f);
     }

@@ -10,8 +10,8 @@
 #include "platform/vehicle/cameras/CinematicCamera.h"
 #include "platform/vehicle/cameras/FixedCamera.h"
 #include "platform/vehicle/cameras/VehicleCameraSettings.h"
+#include "tests/ui/settings/InverseLookPanel.h"
 #include "tests/vehicle/camera/CameraFixture.h"
-#include "ui/settings/SettingsToggle.h"
 #include "vehicle/camera/CarCameraHolder.h"
 
 namespace camera_test {
@@ -79,7 +79,7 @@ TEST_F(CameraTest, CyclingVisitsTheOfferedModesTheCarAndSceneCanShow) {
         {true, false, {Mode::FPS, Mode::WHEEL, Mode::TPS}},
     };
     for (const Case& c : cases) {
-        engine.ResetForTests();
+        Restart();
         ResetAll();
         if (c.fixedCamera) dt::GameObject::Create("Roadside")->AddComponent<dt::FixedCamera>();
         TestCar car = MakeCar(c.hood, true);
@@ -196,7 +196,7 @@ TEST_F(CameraTest, TheCarsCameraSettingsSetTheChaseFraming) {
 TEST_F(CameraTest, TheChaseFieldOfViewSettlesAt55AtRestAnd65At150) {
     const std::pair<float, float> cases[] = {{0.0f, 55.0f}, {150.0f, 65.0f}, {200.0f, 65.0f}};
     for (const auto& [kmh, fov] : cases) {
-        engine.ResetForTests();
+        Restart();
         ResetAll();
         TestCar car = MakeCar();
         CarCamera* camera = MakeCamera();
@@ -210,7 +210,7 @@ TEST_F(CameraTest, TheChaseFieldOfViewSettlesAt55AtRestAnd65At150) {
 TEST_F(CameraTest, ReversingFasterThan10KmhLooksFromTheFront) {
     const std::pair<float, bool> cases[] = {{11.0f, true}, {9.0f, false}};
     for (const auto& [kmh, fromFront] : cases) {
-        engine.ResetForTests();
+        Restart();
         ResetAll();
         TestCar car = MakeCar();
         CarCamera* camera = MakeCamera();
@@ -236,7 +236,7 @@ TEST_F(CameraTest, ASidewaysSlideRollsTheChaseView) {
                           {-25.0f, 15.0f, 7.5f, 7.5f},
                           {50.0f, 30.0f, -30.0f, -10.0f}};
     for (const Case& c : cases) {
-        engine.ResetForTests();
+        Restart();
         ResetAll();
         TestCar car = MakeCar();
         CarCamera* camera = MakeCamera();
@@ -290,11 +290,7 @@ TEST_F(CameraTest, ClosingTheSettingsMakesTheDragFollowTheInverseSwitch) {
     CarCamera* camera = MakeCamera();
     EXPECT_FALSE(camera->Inverted) << "no settings panel";
 
-    dt::GameObject* panel = dt::GameObject::Create("Settings");
-    auto* inverse = panel->AddComponent<SettingsToggle>();
-    inverse->prefsTag = "inverse_look";
-    auto* settings = panel->AddComponent<GameSettings>();
-    settings->inverse = inverse;
+    GameSettings* settings = InverseLookPanel();
     dt::Prefs::SetInt("inverse_look", 1);
     EXPECT_FALSE(camera->Inverted);
     settings->Hide();

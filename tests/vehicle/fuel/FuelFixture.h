@@ -4,49 +4,30 @@
 // when asked. Frames are 1/50 s with one physics step each.
 #include <gtest/gtest.h>
 
-#include <memory>
-
 #include "core/prefs/HashedKey.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Time.h"
 #include "platform/physics/Collider.h"
-#include "platform/physics/PhysicsSystem.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/prefs/PrefsStore.h"
 #include "platform/vehicle/VehicleController.h"
-#include "tests/platform/engine/EngineFixture.h"
+#include "tests/platform/physics/PhysicsFixture.h"
 
 namespace fuel_test {
 
-class FuelTest : public dt::test::EngineTest {
+class FuelTest : public dt::test::PhysicsTest {
 protected:
     static constexpr float kFrame = 0.02f;
 
     void SetUp() override {
-        EngineTest::SetUp();
-        dt::PhysicsSystem::Instance().ResetForTests();
+        PhysicsTest::SetUp();
         dt::Prefs::Reset();
     }
     void TearDown() override {
-        EngineTest::TearDown();
-        dt::PhysicsSystem::Instance().ResetForTests();
+        PhysicsTest::TearDown();
         dt::Prefs::Reset();
     }
-    void Seconds(float seconds) { Frames(static_cast<int>(seconds / kFrame + 0.5f), kFrame); }
 
-    // A wide flat road at y = 0 (a mesh: casts against a huge box are imprecise).
-    void Ground() {
-        dt::GameObject* g = dt::GameObject::Create("ground");
-        auto mesh = std::make_shared<dt::TriangleMesh>();
-        mesh->vertices = {{-200.0f, 0.0f, -3000.0f},
-                          {200.0f, 0.0f, -3000.0f},
-                          {200.0f, 0.0f, 3000.0f},
-                          {-200.0f, 0.0f, 3000.0f}};
-        mesh->indices = {0, 2, 1, 0, 3, 2};
-        g->SetActive(false);  // the collider gets its mesh before it is enabled
-        g->AddComponent<dt::MeshCollider>()->SetMesh(mesh);
-        g->SetActive(true);
-    }
     dt::GameObject* Car(const char* name = "car") {
         dt::GameObject* o = dt::GameObject::Create(name);
         o->transform()->SetPosition(dt::Vec3(0.0f, 0.6f, 0.0f));

@@ -16,7 +16,7 @@ class GasolineTest : public FuelTest {
 protected:
     // A car with a tank of model "hatch", standing on a road.
     Gasoline* Tank() {
-        Ground();
+        FlatRoad();
         dt::GameObject* car = Car();
         controller = car->GetComponent<dt::VehicleController>();
         car->SetActive(false);  // the id is scene data: set before the tank is enabled

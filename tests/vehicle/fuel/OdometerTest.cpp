@@ -16,7 +16,7 @@ class OdometerTest : public FuelTest {
 protected:
     void SetUp() override {
         FuelTest::SetUp();
-        Ground();
+        FlatRoad();
         dt::GameObject* car = Car();
         controller = car->GetComponent<dt::VehicleController>();
         car->SetActive(false);  // the id is scene data: set before the odometer is enabled

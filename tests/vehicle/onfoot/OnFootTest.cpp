@@ -14,9 +14,9 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/UiSystem.h"
-#include "tests/platform/engine/EngineFixture.h"
+#include "tests/platform/physics/PhysicsFixture.h"
+#include "tests/ui/settings/InverseLookPanel.h"
 #include "ui/settings/GameSettings.h"
-#include "ui/settings/SettingsToggle.h"
 #include "vehicle/onfoot/FPSInputController.h"
 #include "vehicle/onfoot/VirtualJoistick.h"
 
@@ -25,10 +25,10 @@ namespace {
 
 constexpr float kStep = 0.02f;  // one frame, one physics step
 
-class OnFootTest : public dt::test::EngineTest {
+class OnFootTest : public dt::test::PhysicsTest {
 protected:
     void SetUp() override {
-        EngineTest::SetUp();
+        PhysicsTest::SetUp();
         Reset();
         dt::PhysicsSystem::Install();
         dt::ColliderSettings floor;
@@ -37,7 +37,7 @@ protected:
         dt::PhysicsSystem::Instance().world().AddCollider(floor);
     }
     void TearDown() override {
-        EngineTest::TearDown();
+        PhysicsTest::TearDown();
         Reset();
     }
     static void Reset() {
@@ -45,7 +45,6 @@ protected:
         dt::Input::ResetForTests();
         dt::UiSystem::Instance().ResetForTests();
         GameSettings::ResetForTests();
-        dt::PhysicsSystem::Instance().ResetForTests();
         dt::FirstPersonController::SetSharedAimSensitivity(1.0f);
     }
 
@@ -204,11 +203,7 @@ TEST_F(OnFootTest, ADragAimsByTheTouchFactorAndTheSharedSensitivity) {
 TEST_F(OnFootTest, ClosingTheSettingsMakesTheLookFollowTheInverseSwitch) {
     FPSInputController* input = MakePlayer();
     EXPECT_FALSE(input->Inverted);
-    dt::GameObject* panel = dt::GameObject::Create("Settings");
-    auto* inverse = panel->AddComponent<SettingsToggle>();
-    inverse->prefsTag = "inverse_look";
-    auto* settings = panel->AddComponent<GameSettings>();
-    settings->inverse = inverse;
+    GameSettings* settings = InverseLookPanel();
     dt::Prefs::SetInt("inverse_look", 1);
     settings->Hide();
     EXPECT_TRUE(input->Inverted);

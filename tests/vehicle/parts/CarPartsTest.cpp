@@ -4,25 +4,15 @@
 #include <vector>
 
 #include "platform/engine/GameObject.h"
-#include "platform/engine/Time.h"
 #include "platform/physics/Collider.h"
-#include "platform/physics/PhysicsSystem.h"
 #include "platform/physics/Rigidbody.h"
-#include "tests/platform/engine/EngineFixture.h"
+#include "tests/platform/physics/PhysicsFixture.h"
 #include "vehicle/parts/CarBehaviour.h"
 
 namespace {
 
-class CarPartsTest : public dt::test::EngineTest {
+class CarPartsTest : public dt::test::PhysicsTest {
 protected:
-    void SetUp() override {
-        EngineTest::SetUp();
-        dt::PhysicsSystem::Instance().ResetForTests();
-    }
-    void TearDown() override {
-        EngineTest::TearDown();
-        dt::PhysicsSystem::Instance().ResetForTests();
-    }
     // A part of the car: an interactive part taking `seconds` and its CarPart.
     CarPart* Part(dt::GameObject* car, CarPartType type, float seconds = 0.5f) {
         dt::GameObject* o = dt::GameObject::Create("part", car->transform());
@@ -104,7 +94,7 @@ TEST_F(CarPartsTest, TheCarCarvesOnlyBelowTenKilometresAnHour) {
     auto drive = [&](float kmh) {
         for (int i = 0; i < 3; ++i) {
             body->SetVelocity(dt::Vec3(0.0f, 0.0f, kmh / 3.6f));
-            Frames(1, dt::Time::fixedDeltaTime());
+            Steps(1);
         }
     };
     drive(0.0f);
@@ -125,7 +115,7 @@ TEST_F(CarPartsTest, TheCarCarvesOnlyBelowTenKilometresAnHour) {
 
 TEST_F(CarPartsTest, ACarWithoutAControllerAlwaysMoves) {
     auto* behaviour = dt::GameObject::Create("prop car")->AddComponent<CarBehaviour>();
-    Frames(2, dt::Time::fixedDeltaTime());
+    Steps(2);
     EXPECT_TRUE(behaviour->carvingStateInitialized);
     EXPECT_FALSE(behaviour->carving());
 }

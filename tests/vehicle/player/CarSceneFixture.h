@@ -31,7 +31,7 @@
 #include "platform/ui/Toggle.h"
 #include "platform/vehicle/VehicleController.h"
 #include "platform/vehicle/VehicleSettings.h"
-#include "tests/platform/engine/EngineFixture.h"
+#include "tests/platform/physics/PhysicsFixture.h"
 #include "ui/GUIGroup.h"
 #include "vehicle/camera/CarCamera.h"
 #include "vehicle/camera/CarCameraHolder.h"
@@ -153,14 +153,14 @@ inline SceneParts BuildSceneParts() {
 }
 
 // A fresh engine, bus, store, physics world and vehicle settings per test.
-class CarSceneTest : public dt::test::EngineTest {
+class CarSceneTest : public dt::test::PhysicsTest {
 protected:
     void SetUp() override {
-        EngineTest::SetUp();
+        PhysicsTest::SetUp();
         ResetAll();
     }
     void TearDown() override {
-        EngineTest::TearDown();
+        PhysicsTest::TearDown();
         ResetAll();
     }
 
@@ -204,7 +204,6 @@ private:
     static void ResetAll() {
         GlobalEvents::ResetForTests();
         dt::Prefs::Reset();
-        dt::PhysicsSystem::Instance().ResetForTests();
         dt::VehicleSettings::ResetForTests();
         dt::NetClient::Shared().ResetForTests();
         dt::AudioListener::SetVolume(1.0f);

@@ -7,31 +7,25 @@
 #include "platform/engine/GameObject.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Physics.h"
-#include "platform/physics/PhysicsSystem.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/vehicle/cameras/CinematicCamera.h"
 #include "platform/vehicle/cameras/FixedCamera.h"
 #include "platform/vehicle/cameras/HoodCamera.h"
-#include "tests/platform/engine/EngineFixture.h"
+#include "tests/platform/physics/PhysicsFixture.h"
 
 namespace dt::test {
 namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;
 
-class VehicleCamerasTest : public EngineTest {
+class VehicleCamerasTest : public PhysicsTest {
 protected:
     void SetUp() override {
-        EngineTest::SetUp();
-        PhysicsSystem::Instance().ResetForTests();
+        PhysicsTest::SetUp();
         Physics::SetGravity(Vec3(0.0f));
         car = GameObject::Create("Car");
         car->AddComponent<BoxCollider>();
         body = car->AddComponent<Rigidbody>();
-    }
-    void TearDown() override {
-        EngineTest::TearDown();
-        PhysicsSystem::Instance().ResetForTests();
     }
     // The angle between where `viewer` looks and the car, degrees.
     float AngleToCar(const Transform* viewer) const {
