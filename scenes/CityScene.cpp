@@ -20,7 +20,6 @@
 #include "content/city/CityGenerator.h"
 #include "core/controller/AudioManager.h"
 #include "core/controller/GameController.h"
-#include "core/events/GlobalEvents.h"
 #include "core/state/GameTimer.h"
 #include "interaction/hud/CarCanvas.h"
 #include "interaction/touch/InteractiveCanvas.h"
@@ -50,6 +49,7 @@
 #include "scenes/CityOverlayLayout.h"
 #include "scenes/DashboardReadout.h"
 #include "scenes/HazardToggle.h"
+#include "scenes/HintsToggle.h"
 #include "scenes/SceneUi.h"
 #include "scenes/ThumbHints.h"
 #include "ui/FillWidgets.h"
@@ -208,7 +208,8 @@ void AddSettingsButton(dt::Transform* overlay) {
     AddButton(Place("Settings button", overlay, city_overlay::kSettingsButton), "Settings", 20.0f)
         ->onClick.AddListener([] { GameSettings::ShowSettings(); });
     AddToggle(Place("Hints", overlay, city_overlay::kHintsToggle), "Hints", 20.0f)
-        ->onValueChanged.AddListener([](bool on) { GlobalEvents::SetInteractiveUIVisible(on); });
+        ->gameObject()
+        ->AddComponent<HintsToggle>();
 }
 
 // ---- 4. the cameras

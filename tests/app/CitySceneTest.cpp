@@ -179,7 +179,8 @@ TEST_F(CitySceneTest, AWalkerOnTheHarbourFloorDrownsAfterFiveSeconds) {
 // Walking up to a car lights its touch controls for a while, then they fade
 // back; the "Hints" switch keeps them shown.
 TEST_F(CitySceneTest, TheCarsTouchControlsLightUpWhenThePlayerComesNear) {
-    ASSERT_NE(LoadCity(), nullptr);
+    const GameController* game = LoadCity();
+    ASSERT_NE(game, nullptr);
     const InteractiveCanvas* canvas = dt::GameObject::FindFirst<InteractiveCanvas>();
     ASSERT_NE(canvas, nullptr);
     Seconds(1.0);  // the first scans find the car beside the player
@@ -189,13 +190,25 @@ TEST_F(CitySceneTest, TheCarsTouchControlsLightUpWhenThePlayerComesNear) {
     EXPECT_FALSE(canvas->highlighted);
     EXPECT_NEAR(canvas->interactiveUIAlpha, InteractiveCanvas::MIN_ALPHA, 0.05f);
 
-    dt::Toggle* hints = nullptr;
-    for (dt::Toggle* t : dt::GameObject::FindAll<dt::Toggle>())
-        if (t->gameObject()->name() == "Hints") hints = t;
-    ASSERT_NE(hints, nullptr);
-    hints->SetIsOn(true);
+    // One switch on each overlay; switching one on foot shows the controls, and
+    // the in-car one shows the same state once the player drives.
+    std::vector<dt::Toggle*> hints;
+    for (dt::Toggle* t : dt::GameObject::FindAll<dt::Toggle>(true))
+        if (t->gameObject()->name() == "Hints") hints.push_back(t);
+    ASSERT_EQ(hints.size(), 2u);
+    dt::Toggle* onFoot = hints[0]->gameObject()->activeInHierarchy() ? hints[0] : hints[1];
+    dt::Toggle* inCar = onFoot == hints[0] ? hints[1] : hints[0];
+    onFoot->SetIsOn(true);
     Seconds(1.0);
     EXPECT_NEAR(canvas->interactiveUIAlpha, InteractiveCanvas::MAX_ALPHA, 0.05f);
+    GlobalEvents::OnPlayerInCarStateChanged(true, game->CurrentCar().enterExit.get());
+    Frames();
+    ASSERT_TRUE(inCar->gameObject()->activeInHierarchy());
+    EXPECT_TRUE(inCar->isOn());
+    GlobalEvents::SetInteractiveUIVisible(false);
+    EXPECT_FALSE(inCar->isOn());
+    GlobalEvents::SetInteractiveUIVisible(true);
+    EXPECT_TRUE(inCar->isOn());
 }
 
 // The dashboard's controls are the driver's: the walking player beside the car
