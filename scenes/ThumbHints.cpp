@@ -2,7 +2,10 @@
 
 #include "interaction/touch/InteractiveCanvas.h"
 #include "platform/engine/GameObject.h"
-#include "vehicle/player/PlayerBehaviour.h"
+
+void ThumbHints::OnCreate() {
+    scan_ = gameObject()->GetComponent<PlayerBehaviour>();
+}
 
 void ThumbHints::OnEnable() {
     // The scan shows nothing yet; a car already beside the player on getting
@@ -11,7 +14,7 @@ void ThumbHints::OnEnable() {
 }
 
 void ThumbHints::OnFrame() {
-    const PlayerBehaviour* scan = gameObject()->GetComponent<PlayerBehaviour>();
+    const PlayerBehaviour* scan = scan_.get();
     const bool thumbsShown = scan && !scan->interactiveThumbs.empty();
     if (thumbsShown && !thumbsWereShown_) {
         // A highlight already running ignores the request.
