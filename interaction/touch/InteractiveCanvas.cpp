@@ -22,6 +22,8 @@ void InteractiveCanvas::OnEnable() {
 void InteractiveCanvas::OnDisable() {
     GlobalEvents::onInteractiveUIVisible.Unsubscribe(
         VisibleListener::Bind<&InteractiveCanvas::SetInteractiveUIVisible>(this));
+    // Disabling stops the routines; the highlight must not stay marked as running.
+    highlighted = false;
 }
 
 InteractiveThumb* InteractiveCanvas::ThumbOf(const Entry& entry) {
@@ -115,6 +117,9 @@ void InteractiveCanvas::ApplyAlpha() {
 void InteractiveCanvas::SetInteractiveUIVisible(bool visible) {
     StopRoutine(fade_);
     StopRoutine(highlight_);
+    // A cancelled highlight never reaches its own end: clear the mark here, or
+    // no later highlight would ever run.
+    highlighted = false;
     const float target = visible ? MAX_ALPHA : MIN_ALPHA;
     if (!isActiveAndEnabled()) {
         // No routine can run: take the end state at once.

@@ -8,9 +8,8 @@
 // out again after HIGHLIGHT_TIME for a highlight.
 //
 // Fades step once a frame and stop at the last frame still within FADE_TIME,
-// so they can end short of the target by one frame's share. A highlight that a
-// visibility change cancels leaves `highlighted` set: later highlights are
-// then ignored.
+// so they can end short of the target by one frame's share. A visibility change
+// or disabling the canvas cancels a running highlight; a later one runs again.
 #include <cstddef>
 #include <vector>
 

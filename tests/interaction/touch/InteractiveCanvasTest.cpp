@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "TouchTestSupport.h"
 #include "interaction/touch/ButtonThumbs.h"
 #include "interaction/touch/InteractiveThumbElements.h"
@@ -146,6 +148,37 @@ TEST_F(InteractiveCanvasTest, HighlightFadesInHoldsFadesOutAndASecondRequestMean
     EXPECT_NEAR(canvas->interactiveUIAlpha, InteractiveCanvas::MIN_ALPHA, 1e-6f);
     canvas->HighlightInteractiveElements();
     EXPECT_TRUE(canvas->highlighted);
+}
+
+// The Hints switch (a visibility change) or a disabled canvas cuts a highlight
+// short; the next one must still fade the controls in.
+TEST_F(InteractiveCanvasTest, AHighlightCancelledMidwayLetsTheNextOneRun) {
+    InteractiveCanvas* canvas = MakeCanvas();
+    constexpr float kFrame = 0.125f;
+    const std::function<void()> cancels[] = {
+        [] {
+            GlobalEvents::SetInteractiveUIVisible(true);
+            GlobalEvents::SetInteractiveUIVisible(false);
+        },
+        [canvas] {
+            canvas->SetEnabled(false);
+            canvas->SetEnabled(true);
+        },
+    };
+    for (const auto& cancel : cancels) {
+        canvas->HighlightInteractiveElements();
+        Frames(8, kFrame);  // into the hold
+        cancel();
+        Frames(8, kFrame);
+        EXPECT_FALSE(canvas->highlighted);
+        canvas->HighlightInteractiveElements();
+        Frames(2, kFrame);  // the new highlight fades in from the faint end
+        EXPECT_LT(canvas->interactiveUIAlpha, 0.5f);
+        Frames(6, kFrame);
+        EXPECT_FLOAT_EQ(canvas->interactiveUIAlpha, InteractiveCanvas::MAX_ALPHA);
+        Frames(80, kFrame);  // the highlight ends on its own
+        EXPECT_FALSE(canvas->highlighted);
+    }
 }
 
 TEST_F(InteractiveCanvasTest, ThumbsTakeTheirSphereRadiusAndAddATriggerAfterThePhysicsStep) {
