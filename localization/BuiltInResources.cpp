@@ -66,6 +66,16 @@ std::optional<std::filesystem::path> BuiltInResources::Find(std::string_view nam
     return path;
 }
 
+bool BuiltInResources::HasFolder(std::string_view name) {
+    if (!IsValidName(name)) {
+        dt::Log::Error("Refused to look up the folder '" + std::string(name) +
+                       "': not a plain name inside the data folder");
+        return false;
+    }
+    std::error_code error;
+    return std::filesystem::is_directory(Folder() / std::string(name), error);
+}
+
 std::optional<std::string> BuiltInResources::LoadText(std::string_view name, std::string_view extension) {
     const std::optional<std::filesystem::path> path = Find(name, extension);
     if (!path) return std::nullopt;

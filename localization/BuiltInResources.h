@@ -28,6 +28,10 @@ public:
     // The file of resource `name` with `extension` (".png") when it exists;
     // none when it does not (logs nothing) or the name is refused (logged).
     static std::optional<std::filesystem::path> Find(std::string_view name, std::string_view extension);
+    // True when `name` is a folder inside the data folder ("German", a
+    // language's folder); false when it is not (logs nothing) or the name is
+    // refused (logged).
+    static bool HasFolder(std::string_view name);
     // The whole text of resource `name` with `extension` (".xml"); none, with
     // a log line, when the name is refused or the file cannot be read. A
     // resource that is simply absent logs nothing: callers decide what that means.

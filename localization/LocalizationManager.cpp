@@ -16,7 +16,10 @@ void ILocalizationManager::OnCreate() {
 }
 
 void ILocalizationManager::OnEnable() {
-    onLanguageUpdated.Invoke(LocalizationSettings::UserLanguage());
+    // A switch made while disabled was not heard: catch up before announcing.
+    const Language language = LocalizationSettings::UserLanguage();
+    if (language != loadedLanguage_) LoadData();
+    onLanguageUpdated.Invoke(language);
     dt::Ref<ILocalizationManager> self(this);
     changeListener_ = onLanguageChanged.AddListener([self](Language language) {
         if (ILocalizationManager* manager = self.get()) {
@@ -33,7 +36,8 @@ void ILocalizationManager::OnDisable() {
 }
 
 bool ILocalizationManager::LoadData() {
-    Data = LocalizationXmlUtil::LoadFile(GetFileName(LocalizationSettings::UserLanguage()));
+    loadedLanguage_ = LocalizationSettings::UserLanguage();
+    Data = LocalizationXmlUtil::LoadFile(GetFileName(loadedLanguage_));
     return Data != nullptr;
 }
 

@@ -9,7 +9,9 @@
 // Life: on creation the manager loads the file of the player's language; when
 // enabled it raises onLanguageUpdated with that language and listens to the
 // process-wide onLanguageChanged; on a change it loads the new language's file
-// and raises onLanguageUpdated again; when disabled it stops listening.
+// and raises onLanguageUpdated again; when disabled it stops listening. A
+// manager enabled again after the language changed meanwhile loads the new
+// language's file first (with the same language it keeps what it has).
 //
 // Failures: a missing or malformed file leaves the manager without data
 // (IsAvailable() false). A lookup then gives no value and logs one error line;
@@ -62,6 +64,8 @@ public:
 
 private:
     bool HasDataForEdit() const;
+    // The language of the last LoadData (Unknown before the first).
+    Language loadedLanguage_ = Language::Unknown;
     dt::Notification<Language>::ListenerId changeListener_ = 0;
     bool listening_ = false;
 };

@@ -35,6 +35,21 @@ std::string Printable(const std::string& text) {
     return shown;
 }
 
+// The default language is what a player whose device language is not offered
+// gets: without its folder they would see no text at all, so English stands in.
+void CheckDefaultLanguageFolder(LocalizationSettings& settings) {
+    const std::string name(ToString(settings.defaultLanguage));
+    if (settings.defaultLanguage == Language::English || BuiltInResources::HasFolder(name)) return;
+    if (!settings.Offers(Language::English)) {
+        dt::Log::Error("The default language " + name + " has no folder " + name +
+                       "/ in the game data, and English is not offered; its texts will be missing");
+        return;
+    }
+    dt::Log::Warning("The default language " + name + " has no folder " + name +
+                     "/ in the game data; using English as the default");
+    settings.defaultLanguage = Language::English;
+}
+
 }  // namespace
 
 std::vector<Language> LocalizationSettings::Languages() const {
@@ -117,6 +132,7 @@ const LocalizationSettings& LocalizationSettings::GetSettings() {
         const std::optional<std::string> text = BuiltInResources::LoadText(kAssetName, ".json");
         if (text) {
             cached = FromJson(*text, "Settings.json");
+            CheckDefaultLanguageFolder(*cached);
         } else {
             dt::Log::Error("Localization settings Settings.json are missing; offering English only");
             cached = EnglishOnly();

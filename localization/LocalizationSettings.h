@@ -15,7 +15,10 @@
 //
 // Failures: a missing or malformed asset gives English alone (logged);
 // entries with an unknown or repeated language are skipped, and a default
-// that is not offered becomes the first offered language (both logged).
+// that is not offered becomes the first offered language (both logged). A
+// default language whose folder (data/<Language>/) is missing gives way to
+// English when English is offered (logged; else an error says its texts
+// will be missing).
 //
 // Limits: main thread only.
 #include <map>

@@ -21,13 +21,31 @@ pugi::xml_node FindText(const pugi::xml_document* doc, std::string_view id) {
     return {};
 }
 
-void AppendInnerText(pugi::xml_node node, std::string& out) {
+// Deeper than any real text's markup; bounds the recursion below, so a file
+// nesting tens of thousands of tags cannot exhaust the stack.
+constexpr int kMaxTextDepth = 32;
+
+// Appends the text inside `node`, in document order. False, with `out`
+// holding what was read before it, when an element nests deeper than
+// kMaxTextDepth; nothing after that point is read.
+bool AppendInnerText(pugi::xml_node node, std::string& out, int depth) {
     for (pugi::xml_node child : node.children()) {
-        if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata)
+        if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata) {
             out += child.value();
-        else if (child.type() == pugi::node_element)
-            AppendInnerText(child, out);
+        } else if (child.type() == pugi::node_element) {
+            if (depth >= kMaxTextDepth || !AppendInnerText(child, out, depth + 1)) return false;
+        }
     }
+    return true;
+}
+
+// An id quoted in a log line: printable and short.
+std::string Quoted(std::string_view id) {
+    constexpr std::size_t kMax = 80;
+    std::string shown;
+    for (char c : id.substr(0, kMax)) shown += (c >= 0x20 && c < 0x7f) ? c : '?';
+    if (id.size() > kMax) shown += "...";
+    return shown;
 }
 
 }  // namespace
@@ -70,7 +88,9 @@ std::optional<std::string> LocalizationXmlUtil::GetValue(const pugi::xml_documen
     const pugi::xml_node text = FindText(doc, id);
     if (!text) return std::nullopt;
     std::string value;
-    AppendInnerText(text, value);
+    if (!AppendInnerText(text, value, 0))
+        dt::Log::Warning("Localization text '" + Quoted(id) + "' nests more than " +
+                         std::to_string(kMaxTextDepth) + " tags; using the text before that");
     return value;
 }
 

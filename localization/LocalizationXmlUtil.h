@@ -40,7 +40,9 @@ public:
     static Document Parse(std::string_view text, std::string_view origin);
 
     // The text content of the first `text` element of `id` (all its text,
-    // nested elements included); none when there is none or no document.
+    // nested elements included); none when there is none or no document. Markup
+    // nested more than 32 elements deep is not followed: the value is the text
+    // before the too-deep element, with one warning.
     static std::optional<std::string> GetValue(const pugi::xml_document* doc, std::string_view id);
     static bool ContainsValue(const pugi::xml_document* doc, std::string_view id);
     // Reuses the element of `id` (clearing its attributes and content) or

@@ -54,7 +54,8 @@ void SliderText::OnLateFrame() {
     dt::Text* t = text.get();
     if (!t) return;
 
-    const float fraction = value / maxValue;
+    // An empty range (a maximum of 0) reads as 0, not as "NaN" or infinity.
+    const float fraction = maxValue != 0.0f ? value / maxValue : 0.0f;
     const auto number = [this](float v) { return integerOnly ? std::trunc(v) : v; };
     switch (type) {
         case SliderTextType::PERCENT:

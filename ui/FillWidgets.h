@@ -10,6 +10,7 @@
 // dt::Text of its object, as a percentage, the value and the maximum, or the
 // value alone, through `format`; the text's colour is the gradient at
 // value / maximum. The text changes only when the value or the maximum did.
+// A slider with a maximum of 0 counts as at 0 (0 %, the gradient's start).
 //
 // The image and the text are on the component's own object, the slider among
 // its ancestors; each is found on creation when not set (SliderText finds

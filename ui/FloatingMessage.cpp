@@ -14,12 +14,13 @@ void FloatingMessage::OnStart() {
     offset = 0.0f;
     lifeTime = 0.0f;
     alpha = 1.0f;
-    dt::GameObject::Destroy(gameObject(), maxLifeTime);
 }
 
 void FloatingMessage::OnFrame() {
-    lifeTime += dt::Time::deltaTime();
-    const float f = lifeTime / maxLifeTime;
+    // Real time, so a message raised during a pause still drifts and goes.
+    lifeTime += dt::Time::unscaledDeltaTime();
+    // A life of zero (or none) is over at once, never 0 / 0.
+    const float f = maxLifeTime > 0.0f ? lifeTime / maxLifeTime : 1.0f;
     const float a = std::min(f * f, 1.0f);
     offset = maxOffset * a;
     alpha = 1.0f - a;
@@ -27,4 +28,5 @@ void FloatingMessage::OnFrame() {
         r->SetLocalPosition(originalLocalPos +
                             dt::Vec3(0.0f, direction == Direction::UP ? offset : -offset, 0.0f));
     if (dt::CanvasGroup* g = group.get()) g->alpha = alpha;
+    if (!(lifeTime < maxLifeTime)) dt::GameObject::Destroy(gameObject());
 }

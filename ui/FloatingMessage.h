@@ -1,6 +1,7 @@
 #pragma once
 // FloatingMessage: a text that drifts up or down from where it appears and
-// fades out, then destroys its object after maxLifeTime seconds. The drift
+// fades out, then destroys its object after maxLifeTime seconds of real time
+// (it goes on while the game is paused; a life of 0 ends in its first frame). The drift
 // eases in: after a fraction f of its life it has moved maxOffset x f^2 and its
 // opacity is 1 - f^2. Its object needs a RectTransform (and a dt::Text for
 // what it says); the dt::CanvasGroup is added when missing.
@@ -17,7 +18,7 @@ public:
 
     Direction direction = Direction::DOWN;
     float maxOffset = 100.0f;  // canvas units
-    float maxLifeTime = 2.0f;  // seconds of game time
+    float maxLifeTime = 2.0f;  // seconds of real time
     float alpha = 1.0f;
     float offset = 0.0f;
     float lifeTime = 0.0f;

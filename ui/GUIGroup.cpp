@@ -105,13 +105,13 @@ void GUIGroup::Apply(float alpha, float scale) {
 }
 
 dt::Routine GUIGroup::Fade(float from, float to, float fromScale, float toScale, FadeEnd end) {
+    // Real time, so that screens opened while the game is paused (time scale 0) still appear.
     float t = 0.0f;
     Apply(from, fromScale);
     co_await dt::NextFrame();
     do {
-        const float step = dt::Time::fixedDeltaTime();
-        co_await dt::WaitSeconds(step);
-        t += step;
+        co_await dt::NextFrame();
+        t += dt::Time::unscaledDeltaTime();
         const float k = fadeDuration > 0.0f ? std::clamp(t / fadeDuration, 0.0f, 1.0f) : 1.0f;
         Apply(from + (to - from) * k, fromScale + (toScale - fromScale) * k);
     } while (t <= fadeDuration);

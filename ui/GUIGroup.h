@@ -9,9 +9,10 @@
 // a group whose parent is hidden is deactivated at once. With autoShow, a
 // group whose object is activated by other code fades in as Show() would.
 //
-// Fades advance in physics-step slices of game time: the first value at once,
-// the next after one frame, then one per step length until fadeDuration has
-// passed.
+// Fades run on real time, so a pause menu (game time stopped) still fades in:
+// the first value at once, then one per frame by the frame's real time, from
+// the second frame on, until fadeDuration has passed. Show(delay) and
+// Hide(delay) wait game time.
 //
 // A Show() that arrives while the group fades out wins: the fade-out stops
 // and the group fades in again (a Hide() during a fade-out lets it finish).
@@ -29,7 +30,7 @@ class GUIGroup : public dt::Component {
 public:
     bool autoShow = false;
     bool fade = true;
-    float fadeDuration = 0.1f;  // seconds of game time
+    float fadeDuration = 0.1f;  // seconds of real time
     bool useScale = false;
     float minScale = 0.0f;
     float maxScale = 1.0f;

@@ -30,6 +30,8 @@ void TimedPopup::Restart() {
 }
 
 dt::Routine TimedPopup::Run() {
+    // Real time throughout: a message shown while the game is paused (time
+    // scale 0, no physics steps) must still appear and go.
     // Runs again after OnPopupHide for as long as that leaves the popup enabled.
     while (isActiveAndEnabled()) {
         group()->alpha = 0.0f;
@@ -38,16 +40,16 @@ dt::Routine TimedPopup::Run() {
         co_await dt::NextFrame();
 
         while (timer <= fadeInTime) {
-            timer += dt::Time::fixedDeltaTime();
+            timer += dt::Time::unscaledDeltaTime();
             group()->alpha = Clamp01(timer / fadeInTime);
-            co_await dt::NextFixedStep();
+            co_await dt::NextFrame();
         }
-        co_await dt::WaitSeconds(durationSeconds);
+        co_await dt::WaitRealSeconds(durationSeconds);
         timer = fadeOutTime;
         while (timer >= 0.0f) {
-            timer -= dt::Time::fixedDeltaTime();
+            timer -= dt::Time::unscaledDeltaTime();
             group()->alpha = Clamp01(timer / fadeOutTime);
-            co_await dt::NextFixedStep();
+            co_await dt::NextFrame();
         }
         OnPopupHide();
     }

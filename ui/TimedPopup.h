@@ -2,8 +2,8 @@
 // TimedPopup: a panel that, while enabled, fades in over fadeInTime, stays
 // durationSeconds, fades out over fadeOutTime and then hides (OnPopupHide:
 // the base deactivates its object). The opacity is the dt::CanvasGroup on the
-// same object (added when missing). Fades move one physics step at a time, in
-// game time.
+// same object (added when missing). Everything runs on real time, one frame at
+// a time, so a popup shown while the game is paused still comes and goes.
 //
 // InfiniteTimedPopup: instead of hiding, notifies onPopupRestart and runs
 // again from the fade-in, for as long as it is enabled.

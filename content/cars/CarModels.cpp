@@ -245,13 +245,23 @@ void BuildHierarchy(const CarModelTraits& traits, dt::GameObject* root, bool wit
     }
 }
 
-// A model's vehicle record: a four-wheeled car with these wheels and this drive.
+// A model's driving character, from which its vehicle record is made: a
+// four-wheeled car with these wheels and this drive.
 struct Character {
-    float mass, power, maxSpeed, grip, wheelRadius, wheelBase, track, travel;
-    std::vector<float> gears;
-    float finalDrive;
-    enum Drive { Front, Rear, All } drive;
-    float centerOfMassY;
+    enum Drive { Front, Rear, All };
+
+    float mass = 0.0f;           // kg
+    float power = 0.0f;          // kW, the engine's peak
+    float maxSpeed = 0.0f;       // km/h, no drive above it
+    float grip = 1.0f;           // factor on the tyres' friction (1: the package's own)
+    float wheelRadius = 0.0f;    // m
+    float wheelBase = 0.0f;      // m between the front and rear axles
+    float track = 0.0f;          // m between the left and right wheels
+    float travel = 0.0f;         // m of suspension travel
+    std::vector<float> gears;    // forward gear ratios, first gear first
+    float finalDrive = 0.0f;     // ratio of the differential
+    Drive drive = Front;         // the driven axles
+    float centerOfMassY = 0.0f;  // m above the chassis origin
 };
 
 dt::VehicleSettingsRecord Record(const Character& c) {
@@ -306,93 +316,93 @@ std::vector<CarModelTraits> MakeAll() {
     using C = Character;
     std::vector<CarModelTraits> all;
     all.push_back(MakeTraits("Hatchback", "hatchback", Vec3(1.72f, 1.47f, 3.95f),
-                             C{1050.0f,
-                               70.0f,
-                               165.0f,
-                               1.0f,
-                               0.3f,
-                               2.45f,
-                               1.48f,
-                               0.22f,
-                               {3.5f, 2.0f, 1.35f, 1.0f, 0.8f},
-                               4.1f,
-                               C::Front,
-                               0.3f},
+                             C{.mass = 1050.0f,
+                               .power = 70.0f,
+                               .maxSpeed = 165.0f,
+                               .grip = 1.0f,
+                               .wheelRadius = 0.3f,
+                               .wheelBase = 2.45f,
+                               .track = 1.48f,
+                               .travel = 0.22f,
+                               .gears = {3.5f, 2.0f, 1.35f, 1.0f, 0.8f},
+                               .finalDrive = 4.1f,
+                               .drive = C::Front,
+                               .centerOfMassY = 0.3f},
                              Vec4(0.75f, 0.1f, 0.08f, 1.0f)));
     all.push_back(MakeTraits("Sedan", "sedan", Vec3(1.82f, 1.45f, 4.7f),
-                             C{1400.0f,
-                               110.0f,
-                               200.0f,
-                               1.05f,
-                               0.32f,
-                               2.8f,
-                               1.56f,
-                               0.24f,
-                               {3.6f, 2.1f, 1.45f, 1.1f, 0.9f, 0.75f},
-                               3.8f,
-                               C::Front,
-                               0.32f},
+                             C{.mass = 1400.0f,
+                               .power = 110.0f,
+                               .maxSpeed = 200.0f,
+                               .grip = 1.05f,
+                               .wheelRadius = 0.32f,
+                               .wheelBase = 2.8f,
+                               .track = 1.56f,
+                               .travel = 0.24f,
+                               .gears = {3.6f, 2.1f, 1.45f, 1.1f, 0.9f, 0.75f},
+                               .finalDrive = 3.8f,
+                               .drive = C::Front,
+                               .centerOfMassY = 0.32f},
                              Vec4(0.1f, 0.16f, 0.38f, 1.0f)));
     CarModelTraits sports = MakeTraits("Sports Coupe", "sports", Vec3(1.9f, 1.25f, 4.4f),
-                                       C{1350.0f,
-                                         270.0f,
-                                         260.0f,
-                                         1.25f,
-                                         0.33f,
-                                         2.6f,
-                                         1.62f,
-                                         0.16f,
-                                         {3.2f, 2.2f, 1.6f, 1.25f, 1.0f, 0.82f},
-                                         3.5f,
-                                         C::Rear,
-                                         0.2f},
+                                       C{.mass = 1350.0f,
+                                         .power = 270.0f,
+                                         .maxSpeed = 260.0f,
+                                         .grip = 1.25f,
+                                         .wheelRadius = 0.33f,
+                                         .wheelBase = 2.6f,
+                                         .track = 1.62f,
+                                         .travel = 0.16f,
+                                         .gears = {3.2f, 2.2f, 1.6f, 1.25f, 1.0f, 0.82f},
+                                         .finalDrive = 3.5f,
+                                         .drive = C::Rear,
+                                         .centerOfMassY = 0.2f},
                                        Vec4(0.95f, 0.75f, 0.05f, 1.0f));
     sports.fourDoors = false;
     all.push_back(sports);
     CarModelTraits pickup = MakeTraits("Pickup", "pickup", Vec3(1.95f, 1.8f, 5.3f),
-                                       C{1900.0f,
-                                         140.0f,
-                                         175.0f,
-                                         0.95f,
-                                         0.38f,
-                                         3.2f,
-                                         1.66f,
-                                         0.3f,
-                                         {4.0f, 2.3f, 1.5f, 1.05f, 0.8f},
-                                         3.9f,
-                                         C::Rear,
-                                         0.45f},
+                                       C{.mass = 1900.0f,
+                                         .power = 140.0f,
+                                         .maxSpeed = 175.0f,
+                                         .grip = 0.95f,
+                                         .wheelRadius = 0.38f,
+                                         .wheelBase = 3.2f,
+                                         .track = 1.66f,
+                                         .travel = 0.3f,
+                                         .gears = {4.0f, 2.3f, 1.5f, 1.05f, 0.8f},
+                                         .finalDrive = 3.9f,
+                                         .drive = C::Rear,
+                                         .centerOfMassY = 0.45f},
                                        Vec4(0.2f, 0.35f, 0.22f, 1.0f));
     pickup.fourDoors = false;
     pickup.pickupBed = true;
     all.push_back(pickup);
     all.push_back(MakeTraits("SUV", "suv", Vec3(1.95f, 1.75f, 4.8f),
-                             C{2100.0f,
-                               180.0f,
-                               205.0f,
-                               1.0f,
-                               0.37f,
-                               2.9f,
-                               1.66f,
-                               0.28f,
-                               {3.8f, 2.2f, 1.5f, 1.15f, 0.9f, 0.75f},
-                               3.7f,
-                               C::All,
-                               0.45f},
+                             C{.mass = 2100.0f,
+                               .power = 180.0f,
+                               .maxSpeed = 205.0f,
+                               .grip = 1.0f,
+                               .wheelRadius = 0.37f,
+                               .wheelBase = 2.9f,
+                               .track = 1.66f,
+                               .travel = 0.28f,
+                               .gears = {3.8f, 2.2f, 1.5f, 1.15f, 0.9f, 0.75f},
+                               .finalDrive = 3.7f,
+                               .drive = C::All,
+                               .centerOfMassY = 0.45f},
                              Vec4(0.25f, 0.26f, 0.28f, 1.0f)));
     CarModelTraits police = MakeTraits("Police Cruiser", "police", Vec3(1.9f, 1.55f, 5.0f),
-                                       C{1700.0f,
-                                         200.0f,
-                                         230.0f,
-                                         1.1f,
-                                         0.33f,
-                                         2.95f,
-                                         1.6f,
-                                         0.22f,
-                                         {3.4f, 2.1f, 1.5f, 1.15f, 0.92f, 0.76f},
-                                         3.6f,
-                                         C::Rear,
-                                         0.3f},
+                                       C{.mass = 1700.0f,
+                                         .power = 200.0f,
+                                         .maxSpeed = 230.0f,
+                                         .grip = 1.1f,
+                                         .wheelRadius = 0.33f,
+                                         .wheelBase = 2.95f,
+                                         .track = 1.6f,
+                                         .travel = 0.22f,
+                                         .gears = {3.4f, 2.1f, 1.5f, 1.15f, 0.92f, 0.76f},
+                                         .finalDrive = 3.6f,
+                                         .drive = C::Rear,
+                                         .centerOfMassY = 0.3f},
                                        Vec4(0.95f, 0.95f, 0.97f, 1.0f));
     police.sirenBar = true;
     all.push_back(police);

@@ -3,14 +3,35 @@
 #include "core/scenes/SceneLoader.h"
 #include "core/scenes/SceneLoaderCanvas.h"
 #include "platform/engine/GameObject.h"
+#include "platform/render/Camera.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 
 void BuildPreloaderScene(dt::Scene&) {
     dt::GameObject::Create("SceneLoader")->AddComponent<QX::SceneLoader>();
 
-    dt::GameObject* canvas = dt::GameObject::Create("SceneLoaderCanvas");
-    auto* loaderCanvas = canvas->AddComponent<SceneLoaderCanvas>();
-    auto* text = canvas->AddComponent<dt::Text>();
+    // Clears the picture the scene before left behind; the percentage is drawn over it.
+    auto* camera = dt::GameObject::Create("Camera")->AddComponent<dt::Camera>();
+    camera->clearMode = dt::CameraClear::SolidColor;
+    camera->backgroundColor = PreloaderLayout::kBackground;
+
+    dt::GameObject* canvasObject = dt::CreateUiObject("SceneLoaderCanvas", nullptr);
+    auto* canvas = canvasObject->AddComponent<dt::Canvas>();
+    canvas->referenceResolution = PreloaderLayout::kReferenceResolution;
+    canvas->matchWidthOrHeight = 0.5f;
+    auto* loaderCanvas = canvasObject->AddComponent<SceneLoaderCanvas>();
+
+    // A band across the middle of the screen, the percentage centred in it.
+    dt::GameObject* label = dt::CreateUiObject("Progress", canvasObject->transform());
+    auto* rect = label->GetComponent<dt::RectTransform>();
+    rect->SetAnchors(dt::Vec2(0.0f, 0.5f), dt::Vec2(1.0f, 0.5f));
+    rect->SetSizeDelta(dt::Vec2(0.0f, PreloaderLayout::kTextSize * 1.5f));
+    rect->SetAnchoredPosition(dt::Vec2(0.0f));
+    auto* text = label->AddComponent<dt::Text>();
+    text->fontSize = PreloaderLayout::kTextSize;
+    text->richText = false;
+    text->alignment = dt::TextAnchor::MiddleCenter;
     text->color = dt::Vec4(1.0f, 1.0f, 1.0f, 1.0f);
     loaderCanvas->progressText = text;
 }

@@ -75,6 +75,26 @@ TEST_F(ManagerTest, LabelsShowThePlayersLanguageAndFollowASwitch) {
     EXPECT_EQ(manager->GetValue("greeting"), "Hello");
 }
 
+TEST_F(ManagerTest, AManagerEnabledAgainAfterASwitchLoadsTheNewLanguage) {
+    TextLocalizationManager* manager = MakeManager();
+    std::vector<Language> updates;
+    manager->onLanguageUpdated.AddListener([&](Language l) { updates.push_back(l); });
+    TextLocalizableEntity* label = MakeLabel("Label", "greeting");
+    // An edit of the loaded document shows whether the file was read again.
+    manager->AddRawValue("edited", "kept");
+    manager->SetEnabled(false);
+    manager->SetEnabled(true);
+    EXPECT_EQ(manager->GetValue("edited"), "kept") << "the same language is not read again";
+
+    manager->SetEnabled(false);
+    LocalizationSettings::SetUserLanguage(Language::Russian);
+    manager->SetEnabled(true);
+    EXPECT_EQ(updates.back(), Language::Russian);
+    EXPECT_EQ(manager->GetValue("greeting"), "Привет");
+    EXPECT_EQ(Shown(label), "Привет") << "the announced language is the one shown";
+    EXPECT_FALSE(manager->GetValue("edited").has_value());
+}
+
 TEST_F(ManagerTest, ASceneBuiltInAnyOrderShowsTheTexts) {
     engine.SetBuildList({{"Scene", [](dt::Scene&) {
                               dt::GameObject* label = dt::GameObject::Create("Label");

@@ -69,6 +69,37 @@ TEST_F(SettingsTest, BadSettingsFallBackToWhatCanBeUsed) {
     EXPECT_EQ(log.Lines().size(), 1u);
 }
 
+TEST_F(SettingsTest, ADefaultLanguageWithoutItsFolderGivesWayToEnglish) {
+    struct Case {
+        const char* offered;  // the LanguageStates list
+        bool germanFolder;
+        Language expected;
+        std::size_t logLines;
+    };
+    const Case cases[] = {
+        {R"([{"language": "English"}, {"language": "German"}])", false, Language::English, 1},
+        {R"([{"language": "English"}, {"language": "German"}])", true, Language::German, 0},
+        // Without English there is nothing to fall back to: said, and left as it is.
+        {R"([{"language": "Russian"}, {"language": "German"}])", false, Language::German, 1},
+    };
+    lcAll.Set("fr_FR.UTF-8");
+    WriteTexts("English", "greeting", "Hello");
+    for (const Case& c : cases) {
+        LocalizationSettings::ResetForTests();
+        dt::Prefs::Reset();
+        std::filesystem::remove_all(root() / "data" / "German");
+        if (c.germanFolder) WriteTexts("German", "greeting", "Hallo");
+        Write("data/Settings.json",
+              std::string(R"({"defaultLanguage": "German", "LanguageStates": )") + c.offered + "}");
+        dt::LogCapture log;
+        EXPECT_EQ(LocalizationSettings::UserLanguage(), c.expected) << c.offered << c.germanFolder;
+        ASSERT_EQ(log.Lines().size(), c.logLines) << c.offered << c.germanFolder;
+        if (c.logLines > 0) {
+            EXPECT_NE(log.Lines()[0].text.find("German"), std::string::npos);
+        }
+    }
+}
+
 TEST_F(SettingsTest, ChoosesTheLanguageOnceAndRemembersIt) {
     WriteSettings();
     struct Case {

@@ -46,6 +46,24 @@ TEST(XmlUtilTest, TheValueIsAllTheTextOfTheElement) {
     EXPECT_EQ(LocalizationXmlUtil::GetValue(doc.get(), "rich"), "Hello bold <raw> & more");
 }
 
+TEST(XmlUtilTest, ADeeplyNestedTextGivesWhatWasReadBeforeTheLimitAndOneWarning) {
+    // A value nested 50,000 tags deep must not exhaust the stack.
+    constexpr int kDepth = 50000;
+    std::string text = "<data><text id=\"deep\">start <i>in ";
+    for (int i = 0; i < kDepth; ++i) text += "<b>";
+    text += "bottom";
+    for (int i = 0; i < kDepth; ++i) text += "</b>";
+    text += " out</i> end</text><text id=\"next\">fine</text></data>";
+    Document doc = Parse(text);
+    ASSERT_TRUE(doc);
+    dt::LogCapture log;
+    EXPECT_EQ(LocalizationXmlUtil::GetValue(doc.get(), "deep"), "start in ");
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_EQ(log.Lines()[0].level, dt::LogLevel::Warning);
+    EXPECT_NE(log.Lines()[0].text.find("deep"), std::string::npos) << "names the id";
+    EXPECT_EQ(LocalizationXmlUtil::GetValue(doc.get(), "next"), "fine");
+}
+
 TEST(XmlUtilTest, AnIdCannotSelectAnotherEntry) {
     Document doc = Parse(kTexts);
     const std::string attempts[] = {

@@ -162,6 +162,19 @@ TEST_F(GUIGroupTest, AutoShowFadesInAGroupActivatedByOtherCode) {
     EXPECT_EQ(Alpha(group), 1.0f);
 }
 
+TEST_F(GUIGroupTest, APausedGameStillFadesItsScreensIn) {
+    // A pause menu opens with the game time stopped.
+    dt::Time::SetTimeScale(0.0f);
+    GUIGroup* menu = MakeGroup();
+    menu->gameObject()->SetActive(false);
+    menu->Show();
+    Frames(12);
+    EXPECT_EQ(Alpha(menu), 1.0f);
+    menu->Hide();
+    Frames(12);
+    EXPECT_FALSE(menu->gameObject()->activeSelf());
+}
+
 // --- timed popups
 
 class TimedPopupTest : public UiTest {};
@@ -198,6 +211,21 @@ TEST_F(TimedPopupTest, AnInfinitePopupStartsOverAndSaysSo) {
     EXPECT_TRUE(object->activeSelf());
     EXPECT_GE(restarts, 3);
     EXPECT_LE(restarts, 4);
+}
+
+TEST_F(TimedPopupTest, RunsOnRealTimeWhileThePauseHoldsTheGame) {
+    dt::Time::SetTimeScale(0.0f);
+    dt::GameObject* object = dt::GameObject::Create("Panel");
+    object->SetActive(false);
+    auto* popup = object->AddComponent<TimedPopup>();
+    popup->fadeInTime = 0.125f;
+    popup->fadeOutTime = 0.125f;
+    popup->durationSeconds = 0.5f;
+    object->SetActive(true);
+    Seconds(0.25);
+    EXPECT_EQ(popup->group()->alpha, 1.0f) << "a message shown during the pause is seen";
+    Seconds(0.75);
+    EXPECT_FALSE(object->activeSelf()) << "and goes after its time";
 }
 
 // --- the message popup
@@ -318,6 +346,36 @@ TEST_F(FloatingMessageTest, DriftsFadesAndGoes) {
         Frames(2);
         EXPECT_FALSE(ref) << "destroyed after its life";
     }
+}
+
+// Records where its object's message stands after the frame calls, as the
+// interface draws it.
+class PositionProbe : public dt::Component {
+public:
+    std::vector<float>* heights = nullptr;
+    void OnLateFrame() override { heights->push_back(transform()->localPosition().y); }
+};
+
+TEST_F(FloatingMessageTest, DriftsWhilePausedAndALifeOfZeroEndsAtOnce) {
+    dt::Time::SetTimeScale(0.0f);
+    dt::GameObject* object = dt::CreateUiObject("Message", nullptr);
+    object->AddComponent<FloatingMessage>()->maxLifeTime = 1.0f;
+    const dt::Ref<dt::GameObject> ref(object);
+    Seconds(0.5);
+    EXPECT_NEAR(object->transform()->localPosition().y, -25.0f, 0.5f);
+    EXPECT_NEAR(object->GetComponent<dt::CanvasGroup>()->alpha, 0.75f, 0.01f);
+    Seconds(0.5);
+    EXPECT_FALSE(ref) << "destroyed after its life of real time";
+
+    dt::GameObject* brief = dt::CreateUiObject("Brief", nullptr);
+    brief->AddComponent<FloatingMessage>()->maxLifeTime = 0.0f;
+    std::vector<float> heights;
+    brief->AddComponent<PositionProbe>()->heights = &heights;
+    const dt::Ref<dt::GameObject> briefRef(brief);
+    Frames();
+    EXPECT_FALSE(briefRef) << "a message without a life goes at once";
+    ASSERT_EQ(heights.size(), 1u);
+    EXPECT_EQ(heights[0], -100.0f) << "drawn where its life ends, not at NaN";
 }
 
 }  // namespace

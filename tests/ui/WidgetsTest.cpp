@@ -103,6 +103,8 @@ TEST_F(WidgetsTest, SliderTextShowsTheValueInEachWay) {
         {Type::PERCENT, true, "{0}", 1.0f, 0.505f, "50"},
         {Type::PERCENT, false, "{0}%", 2.0f, 0.5f, "25%"},
         {Type::PERCENT, false, "{0:0.0}", 3.0f, 1.0f, "33.3"},
+        // An empty range (nothing to fill yet) reads as nothing done, not NaN.
+        {Type::PERCENT, false, "{0}%", 0.0f, 0.0f, "0%"},
         {Type::SHOW_WITH_MAX, false, "{0}/{1}", 10.0f, 3.0f, "3/10"},
         {Type::SHOW_WITH_MAX, true, "{0:0.0} of {1}", 10.5f, 2.75f, "2.0 of 10"},
         {Type::SHOW_VALUE_ONLY, false, "{0:0.00}km", 100.0f, 12.345f, "12.35km"},
@@ -120,7 +122,7 @@ TEST_F(WidgetsTest, SliderTextShowsTheValueInEachWay) {
         widget->gradient = kRedToBlue;
         Frames();
         EXPECT_EQ(text->text(), c.expected) << c.format;
-        ExpectColor(text->color, kRedToBlue.Evaluate(c.value / c.max), c.format);
+        ExpectColor(text->color, kRedToBlue.Evaluate(c.max > 0.0f ? c.value / c.max : 0.0f), c.format);
     }
 }
 
