@@ -45,6 +45,10 @@ constexpr float kSleepAngular = 0.1f;
 constexpr float kMaxMiddleAngle = 89.0f;
 constexpr int kKindBody = 1;
 constexpr int kKindCollider = 2;
+// Pairs (contacts, triggers, manifolds) the world has room for before its lists grow.
+constexpr int kPairReserve = 256;
+// Contact manifolds of one trigger pair a step reads before its scratch list grows.
+constexpr int kManifoldsPerPair = 16;
 
 btVector3 ToBt(const Vec3& v) {
     return btVector3(v.x, v.y, v.z);
@@ -253,12 +257,19 @@ struct PhysicsWorld::Impl {
         }
     };
 
+    // Bullet's dispatcher with room for kPairReserve manifolds from the start.
+    struct Dispatcher final : btCollisionDispatcher {
+        explicit Dispatcher(btCollisionConfiguration* c) : btCollisionDispatcher(c) {
+            m_manifoldsPtr.reserve(kPairReserve);
+        }
+    };
+
     Impl();
     ~Impl();
 
     // Bullet's objects, the world last so that it goes first.
     btDefaultCollisionConfiguration configuration;
-    btCollisionDispatcher dispatcher{&configuration};
+    Dispatcher dispatcher{&configuration};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
     btGhostPairCallback ghostPairs;
@@ -363,6 +374,14 @@ PhysicsWorld::Impl::Impl() {
     world.setForceUpdateAllAabbs(false);
     gCompoundChildShapePairCallback = &ChildShapesCollide;
     gCompoundCompoundChildShapePairCallback = &ChildShapesCollide;
+    // The pair lists and their events grow to the most pairs seen and are then
+    // reused; reserved so that a car reaching new triggers in its first minutes
+    // does not allocate in a step.
+    for (auto* list : {&contacts, &nextContacts}) list->reserve(kPairReserve);
+    for (auto* list : {&triggers, &nextTriggers}) list->reserve(kPairReserve);
+    contactEvents.reserve(kPairReserve);
+    triggerEvents.reserve(kPairReserve);
+    manifolds.reserve(kManifoldsPerPair);
 }
 
 PhysicsWorld::Impl::~Impl() {
