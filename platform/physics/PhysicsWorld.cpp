@@ -45,6 +45,10 @@ constexpr float kSleepAngular = 0.1f;
 constexpr float kMaxMiddleAngle = 89.0f;
 constexpr int kKindBody = 1;
 constexpr int kKindCollider = 2;
+// Pairs (contacts, triggers, manifolds) the world has room for before its lists grow.
+constexpr int kPairReserve = 256;
+// Contact manifolds of one trigger pair a step reads before its scratch list grows.
+constexpr int kManifoldsPerPair = 16;
 
 btVector3 ToBt(const Vec3& v) {
     return btVector3(v.x, v.y, v.z);
@@ -253,12 +257,19 @@ struct PhysicsWorld::Impl {
         }
     };
 
+    // Bullet's dispatcher with room for kPairReserve manifolds from the start.
+    struct Dispatcher final : btCollisionDispatcher {
+        explicit Dispatcher(btCollisionConfiguration* c) : btCollisionDispatcher(c) {
+            m_manifoldsPtr.reserve(kPairReserve);
+        }
+    };
+
     Impl();
     ~Impl();
 
     // Bullet's objects, the world last so that it goes first.
     btDefaultCollisionConfiguration configuration;
-    btCollisionDispatcher dispatcher{&configuration};
+    Dispatcher dispatcher{&configuration};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
     btGhostPairCallback ghostPairs;
@@ -363,6 +374,14 @@ PhysicsWorld::Impl::Impl() {
     world.setForceUpdateAllAabbs(false);
     gCompoundChildShapePairCallback = &ChildShapesCollide;
     gCompoundCompoundChildShapePairCallback = &ChildShapesCollide;
+    // The pair lists and their events grow to the most pairs seen and are then
+    // reused; reserved so that a car reaching new triggers in its first minutes
+    // does not allocate in a step.
+    for (auto* list : {&contacts, &nextContacts}) list->reserve(kPairReserve);
+    for (auto* list : {&triggers, &nextTriggers}) list->reserve(kPairReserve);
+    contactEvents.reserve(kPairReserve);
+    triggerEvents.reserve(kPairReserve);
+    manifolds.reserve(kManifoldsPerPair);
 }
 
 PhysicsWorld::Impl::~Impl() {
@@ -1714,6 +1733,76 @@ struct OverlapCallback final : btCollisionWorld::ContactResultCallback {
     }
 };
 
+// Hands each contact point of one narrow-phase test to a query's callback,
+// with the wrappers and child indices as the test saw them.
+struct QueryResult final : btManifoldResult {
+    btCollisionWorld::ContactResultCallback& callback;
+
+    QueryResult(const btCollisionObjectWrapper* a, const btCollisionObjectWrapper* b,
+                btCollisionWorld::ContactResultCallback& cb)
+        : btManifoldResult(a, b), callback(cb) {
+        m_closestPointDistanceThreshold = cb.m_closestDistanceThreshold;
+    }
+    void addContactPoint(const btVector3& normalOnB, const btVector3& pointOnB, btScalar depth) override {
+        btManifoldPoint point(btVector3(0, 0, 0), btVector3(0, 0, 0), normalOnB, depth);
+        point.m_positionWorldOnB = pointOnB;
+        point.m_positionWorldOnA = pointOnB + normalOnB * depth;
+        callback.addSingleResult(point, m_body0Wrap, m_partId0, m_index0, m_body1Wrap, m_partId1, m_index1);
+    }
+};
+
+// Bullet's contactTest, except that the children of a compound shape (a body's
+// colliders) are tested one by one: Bullet's compound algorithm, built anew for
+// every query, allocates its list of children each time. A child that is itself
+// compound goes through Bullet's algorithm.
+struct QueryContacts final : btBroadphaseAabbCallback {
+    btCollisionWorld& world;
+    btCollisionObject& query;
+    btCollisionWorld::ContactResultCallback& callback;
+
+    QueryContacts(btCollisionWorld& w, btCollisionObject& q, btCollisionWorld::ContactResultCallback& cb)
+        : world(w), query(q), callback(cb) {}
+
+    void Run() {
+        btVector3 lo, hi;
+        query.getCollisionShape()->getAabb(query.getWorldTransform(), lo, hi);
+        world.getBroadphase()->aabbTest(lo, hi, *this);
+    }
+    bool process(const btBroadphaseProxy* proxy) override {
+        auto* other = static_cast<btCollisionObject*>(proxy->m_clientObject);
+        if (other == &query || !callback.needsCollision(other->getBroadphaseHandle())) return true;
+        const btCollisionObjectWrapper self(nullptr, query.getCollisionShape(), &query,
+                                            query.getWorldTransform(), -1, -1);
+        const btCollisionShape* shape = other->getCollisionShape();
+        if (!shape->isCompound()) {
+            const btCollisionObjectWrapper wrap(nullptr, shape, other, other->getWorldTransform(), -1, -1);
+            Test(self, wrap);
+            return true;
+        }
+        const auto* compound = static_cast<const btCompoundShape*>(shape);
+        const btCollisionObjectWrapper whole(nullptr, shape, other, other->getWorldTransform(), -1, -1);
+        for (int i = 0; i < compound->getNumChildShapes(); ++i) {
+            const btTransform at = other->getWorldTransform() * compound->getChildTransform(i);
+            const btCollisionObjectWrapper child(&whole, compound->getChildShape(i), other, at, -1, i);
+            Test(self, child);
+        }
+        return true;
+    }
+    void Test(const btCollisionObjectWrapper& a, const btCollisionObjectWrapper& b) {
+        btDispatcher* dispatcher = world.getDispatcher();
+        btCollisionAlgorithm* algorithm =
+            dispatcher->findAlgorithm(&a, &b, nullptr, BT_CLOSEST_POINT_ALGORITHMS);
+        if (!algorithm) return;
+        QueryResult result(&a, &b, callback);
+        // As Bullet's compound algorithm does: the points name the child.
+        result.setShapeIdentifiersA(a.m_partId, a.m_index);
+        result.setShapeIdentifiersB(b.m_partId, b.m_index);
+        algorithm->processCollision(&a, &b, world.getDispatchInfo(), &result);
+        algorithm->~btCollisionAlgorithm();
+        dispatcher->freeCollisionAlgorithm(algorithm);
+    }
+};
+
 }  // namespace
 
 bool PhysicsWorld::Raycast(const Vec3& origin, const Vec3& direction, float maxDistance, LayerMask mask,
@@ -1775,7 +1864,7 @@ int PhysicsWorld::OverlapSphere(const Vec3& center, float radius, std::span<Coll
     query.setCollisionShape(&shape);
     query.setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(center)));
     OverlapCallback cb(w, &query, mask, triggers, w.overlapScratch);
-    w.world.contactTest(&query, cb);
+    QueryContacts(w.world, query, cb).Run();
     return w.FinishOverlap(out, full);
 }
 
@@ -1790,7 +1879,7 @@ int PhysicsWorld::OverlapBox(const Vec3& center, const Vec3& halfExtents, const 
     query.setCollisionShape(&shape);
     query.setWorldTransform(Pose(center, rotation));
     OverlapCallback cb(w, &query, mask, triggers, w.overlapScratch);
-    w.world.contactTest(&query, cb);
+    QueryContacts(w.world, query, cb).Run();
     return w.FinishOverlap(out, full);
 }
 

@@ -1,7 +1,6 @@
 #include "platform/ui/RectTransform.h"
 
 #include <cmath>
-#include <vector>
 
 #include "platform/engine/GameObject.h"
 #include "platform/ui/Canvas.h"
@@ -21,6 +20,20 @@ UiRect RectOf(const GameObject* object) {
     if (Canvas* c = RootCanvasOn(object)) return c->rect();
     if (const RectTransform* rt = object->GetComponent<RectTransform>()) return rt->rect();
     return {};
+}
+
+// Lays out the objects from below `root` down to `t`, carrying the map to the
+// screen and the rect of the last one. Depth is that of the interface tree.
+void LayOutDown(Transform* t, const Transform* root, UiMatrix& m, UiRect& r) {
+    if (t == root) return;
+    LayOutDown(t->parent(), root, m, r);
+    if (RectTransform* rt = t->gameObject()->GetComponent<RectTransform>()) {
+        m = m * rt->Layout(r);
+        r = rt->RectIn(r.size());
+    } else {
+        m = m * UiMatrix::OfLocalPose(*t);
+        r = {};
+    }
 }
 
 }  // namespace
@@ -152,31 +165,18 @@ Canvas* RectTransform::canvas() const {
 }
 
 bool RectTransform::Chain(UiRect& parentRect, UiMatrix& parentToScreen) {
-    // The objects from this one up to the topmost enabled canvas.
-    std::vector<Transform*> path;
-    std::size_t rootIndex = 0;
+    // The topmost enabled canvas above; the objects between are then laid out
+    // from it down, without a list of them (this runs for every moved element
+    // every frame).
     Canvas* root = nullptr;
     for (Transform* t = transform(); t; t = t->parent()) {
-        path.push_back(t);
         Canvas* c = t->gameObject()->GetComponent<Canvas>();
-        if (c && c->enabled()) {
-            root = c;
-            rootIndex = path.size() - 1;
-        }
+        if (c && c->enabled()) root = c;
     }
-    if (!root || rootIndex == 0) return false;
+    if (!root || root->transform() == transform()) return false;
     UiMatrix m = root->canvasToScreen();
     UiRect r = root->rect();
-    for (std::size_t i = rootIndex; i-- > 1;) {
-        Transform* t = path[i];
-        if (RectTransform* rt = t->gameObject()->GetComponent<RectTransform>()) {
-            m = m * rt->Layout(r);
-            r = rt->RectIn(r.size());
-        } else {
-            m = m * UiMatrix::OfLocalPose(*t);
-            r = {};
-        }
-    }
+    LayOutDown(transform()->parent(), root->transform(), m, r);
     parentRect = r;
     parentToScreen = m;
     return true;

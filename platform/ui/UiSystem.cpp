@@ -78,6 +78,7 @@ struct UiSystem::State final : EngineSystem {
     Vec2 screen = kDefaultScreen;
     std::vector<Ref<Canvas>> canvases;  // enabled, in enable order
     std::vector<CanvasPass> passes;
+    std::vector<Canvas*> shown;  // Collect's, kept for its capacity
     std::size_t passCount = 0;
     std::vector<UiRect> clips;
     std::vector<Pointer> pointers;
@@ -94,10 +95,12 @@ struct UiSystem::State final : EngineSystem {
 
     void Collect() {
         std::erase_if(canvases, [](const Ref<Canvas>& c) { return !c; });
-        std::vector<Canvas*> shown;
+        shown.clear();
         for (const Ref<Canvas>& c : canvases)
             if (c->isShown()) shown.push_back(c.get());
-        std::stable_sort(shown.begin(), shown.end(), [](const Canvas* a, const Canvas* b) {
+        // The enable order tells every two canvases apart, so a plain sort
+        // gives the stable order without a stable sort's buffer.
+        std::sort(shown.begin(), shown.end(), [](const Canvas* a, const Canvas* b) {
             const bool aOver = a->renderMode == CanvasRenderMode::ScreenSpaceOverlay;
             const bool bOver = b->renderMode == CanvasRenderMode::ScreenSpaceOverlay;
             if (aOver != bOver) return bOver;

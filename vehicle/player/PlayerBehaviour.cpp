@@ -51,8 +51,9 @@ void PlayerBehaviour::ScanThumbs(int found) {
     const auto wasFound = [&](const dt::Collider* collider) {
         return collider && std::find(colliders.begin(), colliders.end(), collider) != colliders.end();
     };
-    // Collect first, then hide: Hide may reach back into the canvas.
-    std::vector<dt::Ref<InteractiveThumb>> leaving;
+    // Collect first, then hide: Hide may reach back into the canvas. The list
+    // is the member's, taken for this call and handed back with its capacity.
+    std::vector<dt::Ref<InteractiveThumb>> leaving = std::move(leavingThumbs_);
     std::erase_if(interactiveThumbs, [&](const ShownThumb& shown) {
         if (wasFound(shown.collider.get())) return false;
         leaving.push_back(shown.thumb);
@@ -60,6 +61,8 @@ void PlayerBehaviour::ScanThumbs(int found) {
     });
     for (const dt::Ref<InteractiveThumb>& thumb : leaving)
         if (thumb) thumb->Hide();
+    leaving.clear();
+    leavingThumbs_ = std::move(leaving);
     for (dt::Collider* collider : colliders) {
         const bool known = std::any_of(interactiveThumbs.begin(), interactiveThumbs.end(),
                                        [&](const ShownThumb& shown) { return shown.collider == collider; });

@@ -60,6 +60,7 @@ private:
     // Scratch space of one scan; emptied before the scan returns.
     std::vector<dt::Collider*> interactiveColliderBuffer_ = std::vector<dt::Collider*>(32, nullptr);
     std::vector<dt::Collider*> carColliderBuffer_ = std::vector<dt::Collider*>(16, nullptr);
+    std::vector<dt::Ref<InteractiveThumb>> leavingThumbs_;
     dt::Ref<EnterExitCar> carNear_;
     dt::Ref<CarBehaviour> carBehaviourNear_;
 };

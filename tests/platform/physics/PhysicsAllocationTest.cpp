@@ -98,5 +98,42 @@ TEST(PhysicsAllocation, ASteadyStepAllocatesNothing) {
     btAlignedAllocSetCustom(nullptr, nullptr);
 }
 
+// A body of two colliders (a car's compound shape): a query names the collider
+// it touches, not the body's first, and a repeated query allocates nothing.
+TEST(PhysicsAllocation, AQueryOnABodyOfSeveralCollidersNamesTheChildAndAllocatesNothing) {
+    btAlignedAllocSetCustom(&BulletAlloc, &BulletFree);
+    {
+        PhysicsWorld world;
+        BodySettings b;
+        b.position = Vec3(0.0f, 5.0f, 0.0f);
+        const BodyId body = world.AddBody(b);
+        for (int i = 0; i < 2; ++i) {
+            ColliderSettings c;
+            c.body = body;
+            c.shape.halfExtents = Vec3(0.5f);
+            c.position = Vec3(i == 0 ? -2.0f : 2.0f, 0.0f, 0.0f);
+            c.userData = 10u + static_cast<std::uint64_t>(i);
+            world.AddCollider(c);
+        }
+        std::vector<ColliderId> found(4);
+        const auto query = [&](float x) {
+            const int n = world.OverlapSphere(Vec3(x, 5.0f, 0.0f), 0.8f, found, kAllLayers);
+            return n == 1 ? world.ColliderUserData(found[0]) : 0u;
+        };
+        EXPECT_EQ(query(-2.5f), 10u);
+        EXPECT_EQ(query(2.5f), 11u);
+        EXPECT_EQ(world.OverlapBox(Vec3(0.0f, 5.0f, 0.0f), Vec3(0.4f), IdentityQuat(), found, kAllLayers), 0);
+        EXPECT_EQ(world.OverlapBox(Vec3(0.0f, 5.0f, 0.0f), Vec3(1.6f, 0.4f, 0.4f), IdentityQuat(), found,
+                                   kAllLayers),
+                  2);
+        allocations = 0;
+        counting = true;
+        for (int i = 0; i < 100; ++i) query(i % 2 == 0 ? -2.5f : 2.5f);
+        counting = false;
+        EXPECT_EQ(allocations.load(), 0);
+    }
+    btAlignedAllocSetCustom(nullptr, nullptr);
+}
+
 }  // namespace
 }  // namespace dt

@@ -1,0 +1,217 @@
+// After a warm-up, a frame of the city allocates nothing, whether the player
+// stands in the car, walks with the on-screen stick or drives with the keys.
+// Every operator new of this program and every allocation of the physics
+// library is counted while the frames run.
+#include <gtest/gtest.h>
+
+#include <LinearMath/btAlignedAllocator.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <new>
+
+#include "core/controller/GameController.h"
+#include "platform/input/Input.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/UiSystem.h"
+#include "tests/app/SceneTestFixture.h"
+#include "vehicle/onfoot/VirtualJoistick.h"
+
+namespace {
+std::atomic<bool> counting{false};
+std::atomic<long long> allocations{0};
+
+void* Count(std::size_t size) {
+    if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void* CountAligned(std::size_t size, std::align_val_t align) {
+    if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
+    const auto a = static_cast<std::size_t>(align);
+    if (void* p = std::aligned_alloc(a, (size + a - 1) / a * a)) return p;
+    throw std::bad_alloc();
+}
+void* BulletAlloc(std::size_t size) {
+    if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(size);
+}
+void BulletFree(void* p) {
+    std::free(p);
+}
+}  // namespace
+
+void* operator new(std::size_t size) {
+    return Count(size);
+}
+void* operator new[](std::size_t size) {
+    return Count(size);
+}
+void* operator new(std::size_t size, std::align_val_t align) {
+    return CountAligned(size, align);
+}
+void* operator new[](std::size_t size, std::align_val_t align) {
+    return CountAligned(size, align);
+}
+// GCC takes the replaced operators for a mismatched pair; they match (malloc and free).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::align_val_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::align_val_t) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
+    std::free(p);
+}
+#pragma GCC diagnostic pop
+
+namespace app_test {
+namespace {
+
+constexpr int kWarmUpFrames = 300;
+constexpr int kCountedFrames = 600;
+constexpr int kStickFinger = 3;
+// Metres from the car's origin where the walk starts circling, and beyond
+// which none of the car's touch controls is within the player's reach.
+constexpr float kAwayFromCar = 15.0f;
+constexpr float kOutOfReach = 6.0f;
+
+// Where a finger touches the centre of an interface rect (top-left origin).
+dt::Vec2 WindowPoint(dt::RectTransform* rect) {
+    const dt::Vec2 centre = rect->screenRect().center();
+    return dt::Vec2(centre.x, dt::UiSystem::Instance().screenSize().y - centre.y);
+}
+
+class CityAllocationTest : public CitySceneFixture {
+protected:
+    void SetUp() override {
+        CitySceneFixture::SetUp();
+        btAlignedAllocSetCustom(&BulletAlloc, &BulletFree);
+    }
+    void TearDown() override {
+        CitySceneFixture::TearDown();
+        btAlignedAllocSetCustom(nullptr, nullptr);
+    }
+
+    GameController* LoadCity(bool inCar) {
+        dt::Prefs::SetInt(GameController::PLAYER_IN_CAR_KEY, inCar ? 1 : 0);
+        dt::Engine::Instance().LoadScene(build_index::kCity);
+        Frames();
+        GameController* game = dt::GameObject::FindFirst<GameController>();
+        EXPECT_TRUE(game && game->IsPlayerInCar() == inCar);
+        return game;
+    }
+
+    // Runs the warm-up, then the counted frames; `input` plays the player's
+    // hands before each frame (frame numbers go on across both).
+    long long AllocationsOver(const std::function<void(int frame)>& input) {
+        for (int i = 0; i < kWarmUpFrames; ++i) {
+            input(i);
+            Frames();
+        }
+        allocations = 0;
+        counting = true;
+        for (int i = kWarmUpFrames; i < kWarmUpFrames + kCountedFrames; ++i) {
+            input(i);
+            Frames();
+        }
+        counting = false;
+        return allocations.load();
+    }
+};
+
+TEST_F(CityAllocationTest, StandingInTheCarAllocatesNothing) {
+    ASSERT_NE(LoadCity(true), nullptr);
+    EXPECT_EQ(AllocationsOver([](int) {}), 0);
+}
+
+// Walking in the street, away from the car: no touch control comes into reach
+// (showing one builds its element, which is not a steady frame's work).
+TEST_F(CityAllocationTest, WalkingWithTheStickAllocatesNothing) {
+    const GameController* game = LoadCity(false);
+    ASSERT_NE(game, nullptr);
+    const VirtualJoistick* stick = dt::GameObject::FindFirst<VirtualJoistick>();
+    ASSERT_TRUE(stick && stick->joistick);
+    const dt::Transform* car = game->CurrentCar().controller->transform();
+    const dt::Transform* player = game->player()->transform();
+    dt::RectTransform* rect = stick->joistick.get();
+    const dt::Vec2 centre = WindowPoint(rect);
+    const float reach = rect->screenRect().width * 0.3f;
+    const auto flatDistance = [](const dt::Vec3& a, const dt::Vec3& b) {
+        return std::hypot(a.x - b.x, a.z - b.z);
+    };
+    const auto stickTowards = [&](dt::Vec2 direction) {
+        dt::Input::InjectTouchMove(kStickFinger, centre + reach * dt::Vec2(direction.x, -direction.y));
+    };
+    // The finger goes down at the stick's centre and walks the player away
+    // from the car first; then it circles there: the player walks round and round.
+    dt::Input::InjectTouchDown(kStickFinger, centre);
+    for (int i = 0; i < 1200 && flatDistance(player->position(), car->position()) < kAwayFromCar; ++i) {
+        const dt::Vec3 away = player->position() - car->position();
+        const dt::Vec2 local(glm::dot(away, player->right()), glm::dot(away, player->forward()));
+        stickTowards(glm::length(local) > 0.01f ? glm::normalize(local) : dt::Vec2(0.0f, 1.0f));
+        Frames();
+    }
+    ASSERT_GE(flatDistance(player->position(), car->position()), kAwayFromCar)
+        << "the player did not walk off";
+    dt::Vec3 last = player->position();
+    float walked = 0.0f;
+    float nearestToCar = 1e9f;
+    const long long counted = AllocationsOver([&](int frame) {
+        const float angle = 0.01f * static_cast<float>(frame);
+        stickTowards(dt::Vec2(std::sin(angle), std::cos(angle)));
+        // The way walked and the nearest approach to the car in the counted frames.
+        if (frame > kWarmUpFrames) {
+            walked += flatDistance(player->position(), last);
+            nearestToCar = std::min(nearestToCar, flatDistance(player->position(), car->position()));
+        }
+        last = player->position();
+    });
+    EXPECT_TRUE(stick->Pressed);
+    EXPECT_GT(walked, 10.0f) << "the player did not walk";
+    EXPECT_GT(nearestToCar, kOutOfReach) << "the walk came near the car";
+    EXPECT_EQ(counted, 0);
+}
+
+TEST_F(CityAllocationTest, DrivingWithTheKeysAllocatesNothing) {
+    const GameController* game = LoadCity(true);
+    ASSERT_NE(game, nullptr);
+    const dt::VehicleController* car = game->CurrentCar().controller.get();
+    ASSERT_NE(car, nullptr);
+    // Gas held throughout; the steering swings from one side to the other every two seconds.
+    dt::Input::InjectKeyDown(dt::Key::Up);
+    float fastest = 0.0f;
+    const long long counted = AllocationsOver([&](int frame) {
+        if (frame % 120 == 0) {
+            const bool left = frame % 240 == 0;
+            dt::Input::InjectKeyUp(left ? dt::Key::Right : dt::Key::Left);
+            dt::Input::InjectKeyDown(left ? dt::Key::Left : dt::Key::Right);
+        }
+        fastest = std::max(fastest, car->speed());
+    });
+    EXPECT_GT(fastest, 10.0f) << "the car did not drive";
+    EXPECT_EQ(counted, 0);
+}
+
+}  // namespace
+}  // namespace app_test
