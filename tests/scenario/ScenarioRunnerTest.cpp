@@ -16,6 +16,7 @@
 #include "platform/physics/PhysicsWorld.h"
 #include "scenario/AutopilotScenario.h"
 #include "scenario/ScenarioRunner.h"
+#include "scenes/CityLayoutHolder.h"
 #include "tests/app/SceneTestFixture.h"
 #include "ui/settings/GameSettings.h"
 #include "vehicle/camera/CarCamera.h"
@@ -124,6 +125,47 @@ TEST_F(ScenarioRunnerTest, TheSameSeedGivesTheSamePhysicsStateAndAnotherSeedAnot
     const std::uint64_t first = run(7);
     EXPECT_EQ(run(7), first);
     EXPECT_NE(run(8), first);
+}
+
+// From the start on foot into the car, through its door's touch control.
+constexpr const char* kGetIn =
+    "face car\nwalk_to car\nface_thumb door_fl\ntap_thumb door_fl\nwait_until open door_fl within 3\n"
+    "tap \"Enter car button\"\nwait_until in_car within 5\ntap_thumb door_fl within 5\n"
+    "wait_until not open door_fl within 3\n";
+
+TEST_F(ScenarioRunnerTest, TheOnScreenPedalsDriveAndStopTheCar) {
+    ScenarioRunner* runner = StartCity(std::string(kGetIn) +
+                                           "hold \"Gas Pedal\"\nwait_until speed 15..200 within 6\n"
+                                           "release \"Gas Pedal\"\nhold \"Brake Pedal\"\n"
+                                           "wait_until speed 0..0.5 within 6\nrelease \"Brake Pedal\"\n",
+                                       60.0);
+    Play(runner, 60.0);
+    EXPECT_TRUE(runner->passed()) << runner->Summary();
+    EXPECT_GT(runner->maxSpeed(), 15.0f);
+}
+
+TEST_F(ScenarioRunnerTest, DrivingToAPlaceFollowsTheRoadPointsThere) {
+    dt::Engine::Instance().LoadScene(build_index::kCity);
+    const CityLayoutHolder* city = dt::GameObject::FindFirst<CityLayoutHolder>();
+    ASSERT_NE(city, nullptr);
+    // A road point between 150 and 250 m from the spawn.
+    dt::Vec3 goal(0.0f);
+    for (const CityRoadPoint& p : city->layout.roadPoints) {
+        const float d = glm::length(p.position - city->layout.spawn.position);
+        if (d > 150.0f && d < 250.0f) {
+            goal = p.position;
+            break;
+        }
+    }
+    ASSERT_NE(goal, dt::Vec3(0.0f));
+    Restart();
+    char drive[160];
+    std::snprintf(drive, sizeof drive, "drive_to %.2f %.2f within 90\nstop\nexpect near %.2f %.2f 10\n",
+                  goal.x, goal.z, goal.x, goal.z);
+    ScenarioRunner* runner = StartCity(std::string(kGetIn) + drive, 120.0);
+    Play(runner, 120.0);
+    EXPECT_TRUE(runner->passed()) << runner->Summary();
+    EXPECT_GT(runner->roadPointsPassed(), 10);
 }
 
 TEST_F(ScenarioRunnerTest, AFailedExpectationEndsThePlayNamingItsLineAndWhatWasFound) {
