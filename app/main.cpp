@@ -1,8 +1,9 @@
 // drivetown: the game. Opens a window and runs a scene of the build list until
 // the window closes; --screenshot draws a scene offscreen for some game time
 // and writes its last frame to a PNG file; --headless steps the engine with no
-// window and no GL at a fixed frame time; --autopilot plays the city by script.
-// Each run ends with frame statistics and the physics state hash.
+// window and no GL at a fixed frame time; --scenario plays a scenario file by
+// the player's controls and checks it, --autopilot the built-in one. Each run
+// ends with frame statistics and the physics state hash.
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
@@ -13,9 +14,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <system_error>
 
@@ -36,8 +39,10 @@
 #include "platform/render/ScreenCapture.h"
 #include "platform/render/Window.h"
 #include "platform/ui/gl/UiOverlay.h"
+#include "scenario/AutopilotScenario.h"
+#include "scenario/ScenarioRunner.h"
+#include "scenario/ScenarioScript.h"
 #include "scenes/BuildList.h"
-#include "scenes/CityAutopilot.h"
 #include "server/RoomServer.h"
 #include "vehicle/catalogue/CarSettings.h"
 
@@ -46,11 +51,53 @@ namespace {
 constexpr float kFrameSeconds = 1.0f / 60.0f;
 constexpr double kHeadlessSeconds = 10.0;
 constexpr double kScreenshotSeconds = 1.0;
-constexpr int kExitBadScene = 2;
+// A scenario file is read up to this size.
+constexpr std::uintmax_t kMaxScenarioBytes = 1 << 20;
+// A scenario run without --seconds ends at the latest after this much game time.
+constexpr double kScenarioSeconds = 600.0;
+
+// Exit codes, one per failure; --help lists them.
 constexpr int kExitNoDataDir = 1;
+constexpr int kExitBadScene = 2;
 constexpr int kExitNoGraphics = 3;
 constexpr int kExitScreenshotFailed = 4;
-constexpr int kExitAutopilotFailed = 5;
+constexpr int kExitPlayFailed = 5;
+constexpr int kExitBadScenario = 6;
+constexpr int kExitCannotHost = 7;
+constexpr const char* kExitCodes =
+    "Exit codes:\n"
+    "  0  done (a scenario: every expectation held)\n"
+    "  1  no usable folder for the player's state (--data-dir)\n"
+    "  2  unknown scene (--scene)\n"
+    "  3  no GL context could be made, or no display for a window run\n"
+    "  4  the screenshot cannot be or was not written (--screenshot)\n"
+    "  5  the autopilot or a scenario failed: a step failed or the time ran out\n"
+    "  6  the scenario file cannot be read or has malformed lines (--scenario)\n"
+    "  7  the room server cannot be hosted (--host)\n"
+    "  other: malformed options, with a message";
+
+// Reads a scenario file; false with a message when it cannot be read.
+bool ReadScenario(const std::string& path, std::string& text, std::string& error) {
+    std::error_code code;
+    if (!std::filesystem::is_regular_file(path, code)) {
+        error = "no such file";
+        return false;
+    }
+    const std::uintmax_t size = std::filesystem::file_size(path, code);
+    if (code || size > kMaxScenarioBytes) {
+        error = code ? code.message() : "larger than 1 MiB";
+        return false;
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    if (!in) {
+        error = "cannot be read";
+        return false;
+    }
+    text = content.str();
+    return true;
+}
 
 // $XDG_DATA_HOME/drivetown, else ~/.local/share/drivetown; empty when neither is known.
 // A relative XDG_DATA_HOME is ignored, as the base-directory rules ask.
@@ -96,11 +143,13 @@ struct FrameStats {
     double worstMs = 0.0;
 };
 
-// Runs `frames` frames of 1/60 s; `beforeLast` runs before the last one.
-FrameStats RunFrames(dt::Engine& engine, std::int64_t frames, const std::function<void()>& beforeLast = {}) {
+// Runs `frames` frames of 1/60 s, or fewer once `over` says so; `beforeLast`
+// runs before the last one.
+FrameStats RunFrames(dt::Engine& engine, std::int64_t frames, const std::function<bool()>& over,
+                     const std::function<void()>& beforeLast) {
     FrameStats stats;
-    for (std::int64_t i = 0; i < frames && !dt::Application::quitRequested(); ++i) {
-        if (i == frames - 1 && beforeLast) beforeLast();
+    for (std::int64_t i = 0; i < frames && !dt::Application::quitRequested() && !over(); ++i) {
+        if (i == frames - 1) beforeLast();
         const auto start = std::chrono::steady_clock::now();
         engine.Frame(kFrameSeconds);
         const double ms =
@@ -112,12 +161,12 @@ FrameStats RunFrames(dt::Engine& engine, std::int64_t frames, const std::functio
     return stats;
 }
 
-// Runs frames of the real time they take until the player quits, or until
-// `seconds` of game time have passed when it is set.
-FrameStats RunWindowed(dt::Engine& engine, std::optional<double> seconds) {
+// Runs frames of the real time they take until the player quits, `over` says
+// so, or `seconds` of game time have passed when it is set.
+FrameStats RunWindowed(dt::Engine& engine, std::optional<double> seconds, const std::function<bool()>& over) {
     FrameStats stats;
     auto last = std::chrono::steady_clock::now();
-    while (!dt::Application::quitRequested() && (!seconds || dt::Time::time() < *seconds)) {
+    while (!dt::Application::quitRequested() && !over() && (!seconds || dt::Time::time() < *seconds)) {
         const auto start = std::chrono::steady_clock::now();
         engine.Frame(std::chrono::duration<float>(start - last).count());
         last = start;
@@ -153,7 +202,7 @@ int main(int argc, char** argv) {
                        "Game seconds to run before exiting, 0 to 1000000 (default: 10 headless, 1 with "
                        "--screenshot, until the window is closed otherwise)")
             ->check(kSecondsCheck);
-    cli.add_option(
+    CLI::Option* dataDirOption = cli.add_option(
         "--data-dir", dataDir,
         "Folder for the player's state (default: $XDG_DATA_HOME/drivetown or ~/.local/share/drivetown)");
     cli.add_option("--seed", seedText, "Seed of the random source")->check(kSeedCheck)->capture_default_str();
@@ -164,11 +213,12 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(1, 16384))
         ->capture_default_str();
     cli.add_flag("--fullscreen", fullscreen, "Fill the screen")->excludes(headlessOption);
-    cli.add_option(
-           "--screenshot", screenshot,
-           "Draw the scene offscreen on a fixed frame time of 1/60 s, write its last frame to this PNG "
-           "file and exit")
-        ->excludes(headlessOption);
+    CLI::Option* screenshotOption =
+        cli.add_option(
+               "--screenshot", screenshot,
+               "Draw the scene offscreen on a fixed frame time of 1/60 s, write its last frame to this PNG "
+               "file and exit")
+            ->excludes(headlessOption);
     // --host: the room server in a thread of the game, for online play on one machine.
     bool host = false;
     int hostPort = 7777;
@@ -177,15 +227,66 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(0, 65535))
         ->capture_default_str();
     bool autopilot = false;
-    cli.add_flag(
+    CLI::Option* autopilotOption = cli.add_flag(
         "--autopilot", autopilot,
-        "Play the city scene by script: walk to the car, open it, drive the streets, get out and in; "
-        "prints a status line a second and a summary");
+        "Play the city by the built-in scenario: walk to the car, open it, drive the streets, get out and "
+        "in, then stay parked; prints a status line a second and a summary");
+    std::string scenarioPath;
+    cli.add_option("--scenario", scenarioPath,
+                   "Play this scenario file by the player's controls and check its expectations, then exit "
+                   "(the city unless --scene is given; at most --seconds, default 600)")
+        ->excludes(autopilotOption);
+    cli.footer(kExitCodes);
     cli.set_version_flag("--version", dt::Application::version());
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         return cli.exit(e);
+    }
+
+    if (dataDirOption->count() > 0 && dataDir.empty()) {
+        std::fprintf(stderr, "drivetown: --data-dir is empty: give the folder for the player's state\n");
+        return kExitNoDataDir;
+    }
+    // Refused before anything runs: a screenshot goes only into a folder that is there.
+    std::string shotPath;
+    std::error_code error;
+    if (screenshotOption->count() > 0) {
+        if (screenshot.empty()) {
+            std::fprintf(stderr, "drivetown: --screenshot is empty: give the PNG file to write\n");
+            return kExitScreenshotFailed;
+        }
+        // A relative name is taken from where the program was started.
+        const std::filesystem::path shot = std::filesystem::absolute(screenshot, error);
+        if (error || !std::filesystem::is_directory(shot.parent_path(), error)) {
+            std::fprintf(
+                stderr, "drivetown: cannot write the screenshot '%s': the folder '%s' does not exist\n",
+                screenshot.substr(0, 300).c_str(), shot.parent_path().string().substr(0, 300).c_str());
+            return kExitScreenshotFailed;
+        }
+        shotPath = shot.string();
+    }
+    // The scenario is read and checked before anything runs.
+    const bool playing = autopilot || !scenarioPath.empty();
+    scenario::Script script;
+    if (playing) {
+        std::string text;
+        std::string why;
+        if (autopilot) {
+            text = scenario::AutopilotScenario();
+        } else if (!ReadScenario(scenarioPath, text, why)) {
+            std::fprintf(stderr, "drivetown: cannot read the scenario '%s': %s\n",
+                         scenarioPath.substr(0, 300).c_str(), why.c_str());
+            return kExitBadScenario;
+        }
+        script = scenario::Parse(text);
+        for (const scenario::ParseError& e : script.errors)
+            std::fprintf(stderr, "%s:%d: %s (%s)\n",
+                         autopilot ? "autopilot" : scenarioPath.substr(0, 300).c_str(), e.line,
+                         e.message.c_str(), e.text.c_str());
+        if (!script.ok()) return kExitBadScenario;
+        // Scenarios play the city unless told otherwise.
+        if (cli.count("--scene") == 0) scene = 1;
     }
 
     std::filesystem::path data = dataDir.empty() ? DefaultDataDir() : std::filesystem::path(dataDir);
@@ -195,7 +296,6 @@ int main(int argc, char** argv) {
             "drivetown: no place for the player's state: set HOME or XDG_DATA_HOME, or pass --data-dir\n");
         return kExitNoDataDir;
     }
-    std::error_code error;
     std::filesystem::create_directories(data, error);
     if (error || !std::filesystem::is_directory(data, error)) {
         std::fprintf(stderr, "drivetown: cannot use '%s' for the player's state: %s\n", data.string().c_str(),
@@ -226,7 +326,6 @@ int main(int argc, char** argv) {
     // --host: the server listens before the scene loads and stops when the game ends.
     std::unique_ptr<dt::server::RoomServerThread> hostedServer;
     if (host) {
-        constexpr int kExitCannotHost = 4;
         dt::server::ServerConfig config;
         config.port = static_cast<std::uint16_t>(hostPort);
         // Players may create only the catalogue's network cars.
@@ -241,7 +340,8 @@ int main(int argc, char** argv) {
     }
 
     const bool secondsGiven = secondsOption->count() > 0;
-    if (!headless && screenshot.empty() && !secondsGiven && !dt::Window::HasDisplay()) {
+    const bool shooting = !shotPath.empty();
+    if (!headless && !shooting && !secondsGiven && !dt::Window::HasDisplay()) {
         std::fprintf(stderr,
                      "drivetown: no display to open a window on (DISPLAY and WAYLAND_DISPLAY are unset); "
                      "use --headless, --screenshot FILE or --seconds S\n");
@@ -249,7 +349,7 @@ int main(int argc, char** argv) {
     }
 
     // Headless runs and screenshots stay silent: sources play on the loopback device.
-    if (headless || !screenshot.empty()) dt::AudioDevice::Configure({.allowOutput = false});
+    if (headless || shooting) dt::AudioDevice::Configure({.allowOutput = false});
 
     // Drawing: a window (hidden for a screenshot) and the renderer on its context.
     std::unique_ptr<dt::Window> window;
@@ -260,7 +360,7 @@ int main(int argc, char** argv) {
         settings.width = width;
         settings.height = height;
         settings.fullscreen = fullscreen;
-        settings.hidden = !screenshot.empty();
+        settings.hidden = shooting;
         std::string reason;
         window = dt::Window::Create(settings, &reason);
         if (window) renderer = dt::Renderer::Create(*window, &reason);
@@ -282,32 +382,34 @@ int main(int argc, char** argv) {
     ParseSeed(seedText, seed);  // checked while parsing
     dt::Random::Shared().Seed(seed);
     engine.LoadScene(scene);
-    if (!secondsGiven) seconds = headless ? kHeadlessSeconds : kScreenshotSeconds;
-    dt::Ref<CityAutopilot> pilot;
-    if (autopilot) {
-        CityAutopilot* player = dt::GameObject::Create("Autopilot")->AddComponent<CityAutopilot>();
-        // A window run without --seconds plays for two minutes, then goes on parked.
-        player->runSeconds = headless || !screenshot.empty() || secondsGiven ? seconds : 120.0;
+    if (!secondsGiven)
+        seconds = !scenarioPath.empty() ? kScenarioSeconds : headless ? kHeadlessSeconds : kScreenshotSeconds;
+    dt::Ref<scenario::ScenarioRunner> runner;
+    if (playing) {
+        auto* player = dt::GameObject::Create("Scenario runner")->AddComponent<scenario::ScenarioRunner>();
+        player->script = std::move(script);
+        // A window run of the autopilot without --seconds plays for two minutes, then goes on parked.
+        player->runSeconds = headless || shooting || secondsGiven ? seconds : 120.0;
         player->report = [](const std::string& line) {
             std::printf("%s\n", line.c_str());
             std::fflush(stdout);
         };
-        pilot = player;
+        runner = player;
     }
+    // A scenario's run ends with its last step; the autopilot's stays parked until the time is up.
+    const std::function<bool()> over = [&] {
+        const scenario::ScenarioRunner* r = runner.get();
+        return !scenarioPath.empty() && (!r || r->over());
+    };
     FrameStats stats;
-    std::string shotPath;
-    if (headless || !screenshot.empty()) {
+    if (headless || shooting) {
         auto frames = static_cast<std::int64_t>(std::llround(seconds / kFrameSeconds));
-        if (!screenshot.empty()) {
-            // A relative name is taken from where the program was started.
-            shotPath = std::filesystem::absolute(screenshot, error).string();
-            frames = std::max<std::int64_t>(frames, 1);
-        }
-        stats = RunFrames(engine, frames, [&] {
-            if (!shotPath.empty()) dt::ScreenCapture::CaptureToFile(shotPath);
+        if (shooting) frames = std::max<std::int64_t>(frames, 1);
+        stats = RunFrames(engine, frames, over, [&] {
+            if (shooting) dt::ScreenCapture::CaptureToFile(shotPath);
         });
     } else {
-        stats = RunWindowed(engine, secondsGiven ? std::optional<double>(seconds) : std::nullopt);
+        stats = RunWindowed(engine, secondsGiven ? std::optional<double>(seconds) : std::nullopt, over);
     }
 
     std::printf("scene: %d (%s)\n", scene, engine.sceneName(scene).c_str());
@@ -327,13 +429,13 @@ int main(int argc, char** argv) {
         std::printf("triangles: %lld\n", renderer->stats().triangles);
     }
     // Read before the exit path below destroys the scene.
-    bool pilotDone = true;
-    if (autopilot) {
-        pilotDone = pilot && pilot->finished();
-        std::printf("%s\n", pilot ? pilot->Summary().c_str() : "autopilot: finished=0 step=gone");
+    bool played = true;
+    if (playing) {
+        played = runner && runner->passed();
+        std::printf("%s\n", runner ? runner->Summary().c_str() : "scenario: FAILED: the runner is gone");
     }
     bool shotWritten = true;
-    if (!shotPath.empty()) {
+    if (shooting) {
         shotWritten = std::filesystem::is_regular_file(shotPath, error);
         if (shotWritten)
             std::printf("screenshot: %s (%d x %d)\n", shotPath.c_str(), window->width(), window->height());
@@ -343,11 +445,11 @@ int main(int argc, char** argv) {
 
     // Leave as a player who quits would: every component is disabled and
     // destroyed (saving what it keeps), then the last writes are committed.
-    engine.ResetForTests();
+    engine.Shutdown();
     renderer.reset();
     window.reset();
     dt::Prefs::Commit();
     dt::Prefs::SetStore(nullptr);
     if (!shotWritten) return kExitScreenshotFailed;
-    return pilotDone ? 0 : kExitAutopilotFailed;
+    return played ? 0 : kExitPlayFailed;
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <queue>
+#include <utility>
 
 namespace {
 
@@ -30,6 +32,8 @@ bool RoadRoute::Start(const dt::Vec3& position, const dt::Vec3& forward) {
     current_ = -1;
     chosenNext_ = -1;
     passed_ = 0;
+    planned_ = arrived_ = false;
+    plan_.clear();
     if (!layout_ || layout_->roadPoints.empty()) return false;
     float bestAhead = std::numeric_limits<float>::max();
     float bestAny = std::numeric_limits<float>::max();
@@ -58,11 +62,69 @@ bool RoadRoute::Start(const dt::Vec3& position, const dt::Vec3& forward) {
     return true;
 }
 
+bool RoadRoute::PlanTo(const dt::Vec3& place) {
+    planned_ = arrived_ = false;
+    plan_.clear();
+    if (!started()) return false;
+    const std::size_t count = layout_->roadPoints.size();
+    int goal = 0;
+    for (std::size_t i = 1; i < count; ++i)
+        if (FlatLength(layout_->roadPoints[i].position - place) <
+            FlatLength(layout_->roadPoints[static_cast<std::size_t>(goal)].position - place))
+            goal = static_cast<int>(i);
+    // Dijkstra over the lanes; the graph is small (a few hundred points).
+    std::vector<float> cost(count, std::numeric_limits<float>::max());
+    std::vector<int> from(count, -1);
+    using Entry = std::pair<float, int>;
+    std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> open;
+    cost[static_cast<std::size_t>(current_)] = 0.0f;
+    open.push({0.0f, current_});
+    while (!open.empty()) {
+        const auto [c, at] = open.top();
+        open.pop();
+        if (c > cost[static_cast<std::size_t>(at)]) continue;
+        if (at == goal) break;
+        for (const int next : Point(at).next) {
+            if (next < 0 || static_cast<std::size_t>(next) >= count) continue;
+            const float step = c + FlatLength(Point(next).position - Point(at).position);
+            if (step < cost[static_cast<std::size_t>(next)]) {
+                cost[static_cast<std::size_t>(next)] = step;
+                from[static_cast<std::size_t>(next)] = at;
+                open.push({step, next});
+            }
+        }
+    }
+    if (goal != current_ && from[static_cast<std::size_t>(goal)] < 0) return false;
+    for (int at = goal; at != current_; at = from[static_cast<std::size_t>(at)]) plan_.push_back(at);
+    std::reverse(plan_.begin(), plan_.end());
+    chosenNext_ = plan_.empty() ? -1 : plan_.front();
+    planned_ = true;
+    arrived_ = false;
+    destination_ = Point(goal).position;
+    return true;
+}
+
+dt::Vec3 RoadRoute::destination() const {
+    return planned_ ? destination_ : dt::Vec3(0.0f);
+}
+
 void RoadRoute::Advance(const dt::Vec3& position, dt::Random& random) {
     if (!started()) return;
     // Bounded so that a graph of points all within reach cannot loop forever.
     for (int guard = 0; guard < 64; ++guard) {
         const CityRoadPoint& point = Point(current_);
+        if (planned_) {
+            if (arrived_ || FlatLength(point.position - position) > kPassDistance) return;
+            ++passed_;
+            if (plan_.empty()) {
+                arrived_ = true;
+                return;
+            }
+            current_ = plan_.front();
+            plan_.erase(plan_.begin());
+            chosenNext_ = plan_.empty() ? -1 : plan_.front();
+            continue;
+        }
         if (chosenNext_ < 0 && !point.next.empty())
             chosenNext_ =
                 point.next[static_cast<std::size_t>(random.Int(0, static_cast<int>(point.next.size())))];

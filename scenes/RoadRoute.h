@@ -5,12 +5,15 @@
 // The route starts at the road point nearest to the car that lies ahead of
 // it, aims at a point a few metres down the lane and, at the end of a lane,
 // takes one of the successors (across the junction into another street),
-// chosen by the random source it is given, so the seed decides the way.
+// chosen by the random source it is given, so the seed decides the way; or,
+// once PlanTo has found a way to a place, the successors along that way.
 //
 // Drive() is a pursuit steer towards the aim point with a speed goal that
 // drops before a turn; it hands out gas, brake and steer for a
 // dt::VehicleInput. Limits: no traffic, no obstacles: the graph is followed
 // as if the streets were empty.
+#include <vector>
+
 #include "content/city/CityLayout.h"
 #include "platform/engine/Math.h"
 #include "platform/engine/Random.h"
@@ -33,8 +36,17 @@ public:
     // Road points passed since Start.
     int passed() const { return passed_; }
 
+    // After Start: the shortest way along the graph (by road-point distance)
+    // from the current point to the road point nearest to `place`. False when
+    // that point cannot be reached; the route then goes on at random.
+    bool PlanTo(const dt::Vec3& place);
+    // A planned way was driven to its end (its last point passed).
+    bool arrived() const { return arrived_; }
+    // The planned way's last point, or the origin without a plan.
+    dt::Vec3 destination() const;
+
     // Moves on past every point within reach of `position`; the successor of
-    // a point with several is drawn from `random`.
+    // a point with several is the planned one, else drawn from `random`.
     void Advance(const dt::Vec3& position, dt::Random& random);
 
     // Inputs that drive a car at `position`, heading `forward` (horizontal),
@@ -57,4 +69,8 @@ private:
     int current_ = -1;
     int chosenNext_ = -1;  // successor picked for the current point
     int passed_ = 0;
+    bool planned_ = false;
+    bool arrived_ = false;
+    std::vector<int> plan_;  // the planned points after the current one, in order
+    dt::Vec3 destination_{0.0f};
 };

@@ -109,6 +109,14 @@ int Engine::componentCount() const {
     return core_->componentCount;
 }
 
+void Engine::Shutdown() {
+    if (core_->busy > 0) {
+        Log::Error("Engine shutdown refused: it was asked for during a frame");
+        return;
+    }
+    core_->Reset();
+}
+
 void Engine::ResetForTests() {
     if (core_->busy > 0) {
         Log::Error("Engine reset refused: it was asked for during a frame");

@@ -101,11 +101,16 @@ public:
     int objectCount() const;
     int componentCount() const;
 
+    // The end of the program: every object is destroyed (persistent ones too,
+    // with their OnDisable and OnDestroy, so each saves what it keeps) and the
+    // systems are forgotten. Not during a frame.
+    void Shutdown();
+
     // Destroys every object (persistent ones too, with their OnDisable and
     // OnDestroy), forgets the systems, the build list and all routines, and
     // starts over with an empty active scene, time at zero, time scale 1, the
-    // system clock and Random::Shared() seeded with 0. Only for tests and the
-    // end of the program; not during a frame.
+    // system clock and Random::Shared() seeded with 0. Only for tests; not
+    // during a frame.
     void ResetForTests();
 
     EngineCore& core() { return *core_; }

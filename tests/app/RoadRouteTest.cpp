@@ -102,6 +102,48 @@ TEST(RoadRouteTest, TheSeedDecidesTheWayAndTheSameSeedGivesTheSameWay) {
     EXPECT_TRUE(anyDiffers);
 }
 
+TEST(RoadRouteTest, APlannedWayReachesTheFarthestRoadPointAlongTheLanes) {
+    const CityLayout city = CityGenerator::Generate(CitySettings{});
+    ModelCar car;
+    car.position = city.spawn.position;
+    car.yaw = city.spawn.yawDegrees * 3.14159265f / 180.0f;
+    // The road point farthest from the start, a little off the road.
+    dt::Vec3 goal = city.roadPoints.front().position;
+    for (const CityRoadPoint& p : city.roadPoints)
+        if (glm::length(p.position - car.position) > glm::length(goal - car.position)) goal = p.position;
+    RoadRoute route(&city);
+    ASSERT_TRUE(route.Start(car.position, car.forward()));
+    ASSERT_TRUE(route.PlanTo(goal + dt::Vec3(1.5f, 0.0f, 0.0f)));
+    EXPECT_EQ(route.destination(), goal);
+    dt::Random random(1);
+    float worstOffRoad = 0.0f;
+    int steps = 0;
+    for (; steps < static_cast<int>(600.0f / kStep) && !route.arrived(); ++steps) {
+        route.Advance(car.position, random);
+        car.Step(route.Drive(car.position, car.forward(), car.right(), car.speed * 3.6f, kLockDegrees));
+        worstOffRoad = std::max(worstOffRoad, NearestRoadPoint(city, car.position));
+    }
+    EXPECT_TRUE(route.arrived());
+    EXPECT_LT(glm::length(car.position - goal), RoadRoute::kPassDistance + 1.0f);
+    EXPECT_LT(worstOffRoad, city.settings.streetWidth * 0.5f);
+}
+
+TEST(RoadRouteTest, NoWayIsPlannedToAPointNoLaneLeadsTo) {
+    CityLayout island;
+    island.roadPoints.resize(3);
+    island.roadPoints[0].position = dt::Vec3(0.0f, 0.0f, 10.0f);
+    island.roadPoints[0].next = {1};
+    island.roadPoints[1].position = dt::Vec3(0.0f, 0.0f, 20.0f);
+    island.roadPoints[1].next = {0};
+    island.roadPoints[2].position = dt::Vec3(100.0f, 0.0f, 0.0f);
+    RoadRoute route(&island);
+    ASSERT_TRUE(route.Start(dt::Vec3(0.0f), dt::Vec3(0.0f, 0.0f, 1.0f)));
+    EXPECT_FALSE(route.PlanTo(dt::Vec3(100.0f, 0.0f, 0.0f)));
+    EXPECT_FALSE(route.arrived());
+    EXPECT_TRUE(route.PlanTo(dt::Vec3(0.0f, 0.0f, 21.0f)));
+    EXPECT_EQ(route.destination(), island.roadPoints[1].position);
+}
+
 TEST(RoadRouteTest, StoppingBrakesWhileMovingThenHoldsTheHandbrakeOnly) {
     const dt::VehicleInput moving = RoadRoute::Stop(20.0f);
     EXPECT_EQ(moving.brake, 1.0f);

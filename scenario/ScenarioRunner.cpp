@@ -1,0 +1,631 @@
+#include "scenario/ScenarioRunner.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "interaction/objects/InteractiveCarPart.h"
+#include "interaction/touch/InteractiveCanvas.h"
+#include "interaction/touch/InteractiveThumb.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Log.h"
+#include "platform/engine/Random.h"
+#include "platform/engine/Time.h"
+#include "platform/prefs/PrefsStore.h"
+#include "platform/ui/Graphic.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/Selectable.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/Toggle.h"
+#include "platform/ui/UiSystem.h"
+#include "platform/vehicle/VehicleController.h"
+#include "platform/vehicle/VehicleSettings.h"
+#include "scenes/CityLayoutHolder.h"
+#include "vehicle/fuel/Gasoline.h"
+#include "vehicle/fuel/Odometer.h"
+#include "vehicle/onfoot/VirtualJoistick.h"
+#include "vehicle/parts/CarBehaviour.h"
+#include "vehicle/parts/CarPart.h"
+
+namespace scenario {
+namespace {
+
+// Close enough to a place to stop walking, metres.
+constexpr float kArrivedDistance = 0.5f;
+// Facing a place within this angle ends a turn, degrees.
+constexpr float kFacingDegrees = 4.0f;
+// Below this the car counts as stopped, km/h; above the first the brake is held.
+constexpr float kStoppedKmh = 0.5f;
+constexpr float kBrakeUntilKmh = 1.0f;
+// A thumb within this share of the screen's middle is faced.
+constexpr float kFacedShare = 0.2f;
+// Fastest drag of the view, pixels a frame.
+constexpr float kMaxDragPixels = 24.0f;
+// The steering key is held while the car's steering is this far from the wish.
+constexpr float kSteerBand = 0.05f;
+// A drive along the roads lasts at least this long, seconds.
+constexpr double kMinimumDriveSeconds = 5.0;
+// The touch controls count as lit above this alpha (half way up their fade).
+constexpr float kLitAlpha = (InteractiveCanvas::MIN_ALPHA + InteractiveCanvas::MAX_ALPHA) * 0.5f;
+constexpr float kDegreesPerRadian = 57.29578f;
+
+float FlatDot(const dt::Vec3& a, const dt::Vec3& b) {
+    return a.x * b.x + a.z * b.z;
+}
+
+float FlatDistance(const dt::Vec3& a, const dt::Vec3& b) {
+    const dt::Vec3 d = a - b;
+    return std::sqrt(FlatDot(d, d));
+}
+
+// Signed angle (degrees) from `forward` to `to` about +Y; positive to the right.
+float DegreesTo(const dt::Vec3& forward, const dt::Vec3& right, const dt::Vec3& to) {
+    return std::atan2(FlatDot(to, right), FlatDot(to, forward)) * kDegreesPerRadian;
+}
+
+float SteeringLock(const dt::VehicleController& car) {
+    float lock = 0.0f;
+    for (const dt::WheelSettings& wheel : car.settings().wheels) lock = std::max(lock, wheel.maxSteerAngle);
+    return lock;
+}
+
+dt::Vec2 Screen() {
+    return dt::UiSystem::Instance().screenSize();
+}
+
+// Window pixels (top-left origin, y down) of an interface point (bottom-left origin).
+dt::Vec2 WindowPoint(dt::Vec2 interfacePoint) {
+    return dt::Vec2(interfacePoint.x, Screen().y - interfacePoint.y);
+}
+
+std::string Format(const char* format, double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- reading the game
+
+float ScenarioRunner::drivenKilometres() const {
+    const dt::VehicleController* car = view_.Car();
+    const Odometer* odometer = car ? car->gameObject()->GetComponent<Odometer>() : nullptr;
+    if (!odometer || startOdometer_ < 0.0f) return 0.0f;
+    return odometer->PassedDistance - startOdometer_;
+}
+
+bool ScenarioRunner::PlayerAt(dt::Vec3& position) const {
+    if (view_.InCar()) {
+        const dt::VehicleController* car = view_.Car();
+        if (!car) return false;
+        position = car->transform()->position();
+        return true;
+    }
+    const dt::GameObject* walker = view_.Walker();
+    if (!walker) return false;
+    position = walker->transform()->position();
+    return true;
+}
+
+dt::Vec3 ScenarioRunner::Where(const Place& place) const {
+    switch (place.kind) {
+        case Place::Kind::Car:
+            if (const dt::Transform* point = view_.GetOutPoint()) return point->position();
+            if (const dt::VehicleController* car = view_.Car()) return car->transform()->position();
+            return dt::Vec3(0.0f);
+        case Place::Kind::Start:
+            return start_;
+        case Place::Kind::Point:
+            break;
+    }
+    return place.point;
+}
+
+InteractiveThumb* ScenarioRunner::Thumb(CarPartType part) const {
+    const CarBehaviour* parts = view_.CarParts();
+    const CarPart* carPart = parts ? parts->Get(part) : nullptr;
+    const InteractiveCarPart* interactive = carPart ? carPart->interactive.get() : nullptr;
+    if (!interactive) return nullptr;
+    for (InteractiveThumb* thumb : parts->gameObject()->GetComponentsInChildren<InteractiveThumb>()) {
+        const dt::GameObject* element = thumb->thumbObject.get();
+        if (thumb->attachedObject.get() == interactive && thumb->IsVisible() && element &&
+            element->activeInHierarchy())
+            return thumb;
+    }
+    return nullptr;
+}
+
+bool ScenarioRunner::ReachesAtCentre(dt::RectTransform* rect, std::string& why) {
+    const dt::Vec2 centre = rect->screenRect().center();
+    const dt::Vec2 screen = Screen();
+    if (centre.x < 0.0f || centre.y < 0.0f || centre.x >= screen.x || centre.y >= screen.y) {
+        why = "'" + rect->gameObject()->name() + "' is off the screen";
+        return false;
+    }
+    const dt::Graphic* hit = dt::UiSystem::Instance().Raycast(centre);
+    for (const dt::Transform* t = hit ? hit->transform() : nullptr; t; t = t->parent())
+        if (t->gameObject() == rect->gameObject()) {
+            for (const dt::Selectable* s : rect->gameObject()->GetComponentsInChildren<dt::Selectable>())
+                if (!s->IsInteractable()) {
+                    why = "'" + rect->gameObject()->name() + "' is not interactable";
+                    return false;
+                }
+            return true;
+        }
+    why = "'" + rect->gameObject()->name() + "' is covered by " +
+          (hit ? "'" + hit->gameObject()->name() + "'" : std::string("nothing that takes touches"));
+    return false;
+}
+
+dt::RectTransform* ScenarioRunner::Tappable(const std::string& name, std::string& why) const {
+    why = "no control named '" + name + "' is shown";
+    for (dt::RectTransform* rect : dt::GameObject::FindAll<dt::RectTransform>())
+        if (rect->gameObject()->name() == name && ReachesAtCentre(rect, why)) return rect;
+    return nullptr;
+}
+
+dt::RectTransform* ScenarioRunner::TappableThumb(CarPartType part, std::string& why) const {
+    InteractiveThumb* thumb = Thumb(part);
+    auto* rect = thumb ? thumb->thumbObject->GetComponent<dt::RectTransform>() : nullptr;
+    if (!rect) {
+        why = view_.CarParts() ? "the car's touch control on that part is not shown"
+                               : "there is no current car";
+        return nullptr;
+    }
+    return ReachesAtCentre(rect, why) ? rect : nullptr;
+}
+
+bool ScenarioRunner::Holds(const Condition& c, std::string& detail) const {
+    bool holds = false;
+    const dt::VehicleController* car = view_.Car();
+    switch (c.kind) {
+        case Condition::Kind::InCar:
+        case Condition::Kind::OnFoot:
+            holds = view_.InCar() == (c.kind == Condition::Kind::InCar);
+            detail = view_.InCar() ? "the player is in the car" : "the player is on foot";
+            break;
+        case Condition::Kind::Speed:
+            if (!car) {
+                detail = "there is no current car";
+                break;
+            }
+            holds = car->speed() >= c.min && car->speed() <= c.max;
+            detail = Format("the speed is %.1f km/h", car->speed());
+            break;
+        case Condition::Kind::Gear:
+            if (!car) {
+                detail = "there is no current car";
+                break;
+            }
+            holds = static_cast<float>(car->gear()) >= c.min && static_cast<float>(car->gear()) <= c.max;
+            detail = "the gear is " + std::to_string(car->gear());
+            break;
+        case Condition::Kind::Open: {
+            const CarBehaviour* parts = view_.CarParts();
+            holds = parts && parts->IsCarPartOpened(c.part);
+            detail = !parts ? "there is no current car" : holds ? "the part is open" : "the part is closed";
+            break;
+        }
+        case Condition::Kind::ThumbShown:
+            holds = Thumb(c.part) != nullptr;
+            detail = holds ? "the touch control shows" : "the touch control does not show";
+            break;
+        case Condition::Kind::ThumbsLit: {
+            const InteractiveCanvas* canvas = dt::GameObject::FindFirst<InteractiveCanvas>();
+            holds = canvas && canvas->interactiveUIAlpha >= kLitAlpha;
+            detail = canvas ? Format("the touch controls' alpha is %.2f", canvas->interactiveUIAlpha)
+                            : "there are no touch controls";
+            break;
+        }
+        case Condition::Kind::Pref: {
+            if (!dt::Prefs::HasKey(c.name)) {
+                detail = "nothing is stored under '" + c.name + "'";
+                break;
+            }
+            char* stop = nullptr;
+            const long whole = std::strtol(c.value.c_str(), &stop, 10);
+            if (!c.value.empty() && *stop == '\0') {
+                const std::int32_t stored = dt::Prefs::GetInt(c.name);
+                holds = stored == whole;
+                detail = "'" + c.name + "' is " + std::to_string(stored);
+                break;
+            }
+            const double number = std::strtod(c.value.c_str(), &stop);
+            if (!c.value.empty() && *stop == '\0') {
+                const float stored = dt::Prefs::GetFloat(c.name);
+                holds = std::abs(stored - number) <= 1e-4 * std::max(1.0, std::abs(number));
+                detail = "'" + c.name + "' is " + Format("%g", stored);
+                break;
+            }
+            const std::string stored = dt::Prefs::GetString(c.name);
+            holds = stored == c.value;
+            detail = "'" + c.name + "' is '" + stored.substr(0, 80) + "'";
+            break;
+        }
+        case Condition::Kind::Text:
+            for (const dt::Text* text : dt::GameObject::FindAll<dt::Text>())
+                if (text->isActiveAndEnabled() && text->text().find(c.name) != std::string::npos)
+                    holds = true;
+            detail = holds ? "the text is shown" : "no text shown holds it";
+            break;
+        case Condition::Kind::Shown:
+            for (const dt::RectTransform* rect : dt::GameObject::FindAll<dt::RectTransform>())
+                if (rect->gameObject()->name() == c.name) holds = true;
+            detail = holds ? "'" + c.name + "' is shown" : "'" + c.name + "' is not shown";
+            break;
+        case Condition::Kind::Toggle: {
+            const dt::Toggle* found = nullptr;
+            for (const dt::Toggle* toggle : dt::GameObject::FindAll<dt::Toggle>())
+                if (toggle->gameObject()->name() == c.name && toggle->isActiveAndEnabled()) found = toggle;
+            holds = found && found->isOn() == c.on;
+            detail = !found          ? "no toggle named '" + c.name + "' is shown"
+                     : found->isOn() ? "'" + c.name + "' is on"
+                                     : "'" + c.name + "' is off";
+            break;
+        }
+        case Condition::Kind::Near: {
+            dt::Vec3 at;
+            if (!PlayerAt(at)) {
+                detail = "there is no player";
+                break;
+            }
+            const float distance = FlatDistance(at, Where(c.place));
+            holds = distance <= c.max;
+            detail = Format("the player is %.1f m away", distance);
+            break;
+        }
+    }
+    return holds != c.negate;
+}
+
+// ---------------------------------------------------------------- reports
+
+std::string ScenarioRunner::StatusLine() const {
+    const dt::VehicleController* car = view_.Car();
+    const Gasoline* tank = car ? car->gameObject()->GetComponent<Gasoline>() : nullptr;
+    const Odometer* odometer = car ? car->gameObject()->GetComponent<Odometer>() : nullptr;
+    std::string step = passed() ? "done" : failed() ? "failed" : "start";
+    if (running() && index_ < script.steps.size())
+        step = std::to_string(script.steps[index_].line) + ":" + VerbName(script.steps[index_].verb);
+    char line[200];
+    std::snprintf(line, sizeof line, "t=%llds in_car=%d speed=%.1f km/h fuel=%.4f odometer=%.3f km step=%s",
+                  static_cast<long long>(std::llround(dt::Time::time())), view_.InCar() ? 1 : 0,
+                  car ? car->speed() : 0.0f, tank ? tank->gasoline : 0.0f,
+                  odometer ? odometer->PassedDistance : 0.0f, step.c_str());
+    return line;
+}
+
+std::string ScenarioRunner::Summary() const {
+    char counts[256];
+    std::snprintf(
+        counts, sizeof counts,
+        "steps=%zu/%zu started_in_car=%d entered=%d exited=%d taps=%d driven_km=%.3f road_points=%d "
+        "max_speed=%.1f km/h",
+        passed() ? script.steps.size() : index_, script.steps.size(), startedInCar_ ? 1 : 0, enters_, exits_,
+        taps_, drivenKilometres(), roadPointsPassed(), maxSpeed_);
+    if (passed()) return std::string("scenario: passed ") + counts;
+    if (failed()) return "scenario: FAILED " + failure_ + " (" + counts + ")";
+    return std::string("scenario: not finished at ") + StatusLine().substr(StatusLine().rfind("step=")) +
+           " (" + counts + ")";
+}
+
+dt::Routine ScenarioRunner::ReportEverySecond() {
+    for (;;) {
+        co_await dt::WaitSeconds(1.0f);
+        const std::string line = StatusLine();
+        if (report)
+            report(line);
+        else
+            dt::Log::Info(line);
+    }
+}
+
+// ---------------------------------------------------------------- playing
+
+void ScenarioRunner::OnStart() {
+    view_.Find();
+    if (const CityLayoutHolder* city = dt::GameObject::FindFirst<CityLayoutHolder>())
+        route_ = RoadRoute(&city->layout);
+    startedInCar_ = wasInCar_ = view_.InCar();
+    PlayerAt(start_);
+    if (const dt::VehicleController* car = view_.Car())
+        if (const Odometer* odometer = car->gameObject()->GetComponent<Odometer>())
+            startOdometer_ = odometer->PassedDistance;
+    StartRoutine(ReportEverySecond());
+    state_ = State::Running;
+    index_ = 0;
+    stepStarted_ = dt::Time::time();
+    if (!script.ok()) Fail("the scenario has errors");
+}
+
+void ScenarioRunner::OnDisable() {
+    hands_.ReleaseAll();
+}
+
+double ScenarioRunner::Elapsed() const {
+    return dt::Time::time() - stepStarted_;
+}
+
+bool ScenarioRunner::TimedOut(const Step& step) const {
+    return Elapsed() > step.limit;
+}
+
+ScenarioRunner::Tick ScenarioRunner::Fail(std::string why) {
+    if (index_ < script.steps.size()) {
+        const Step& step = script.steps[index_];
+        failure_ = "at line " + std::to_string(step.line) + " (" + step.text + "): " + why;
+    } else {
+        failure_ = why;
+    }
+    dt::Log::Warning("Scenario: " + failure_);
+    state_ = State::Failed;
+    hands_.ReleaseAll();
+    return Tick::Failed;
+}
+
+void ScenarioRunner::OnFrame() {
+    if (!running()) return;
+    const bool inCar = view_.InCar();
+    if (inCar && !wasInCar_) ++enters_;
+    if (!inCar && wasInCar_) ++exits_;
+    wasInCar_ = inCar;
+    if (const dt::VehicleController* car = view_.Car(); car && inCar)
+        maxSpeed_ = std::max(maxSpeed_, car->speed());
+
+    const int injectedBefore = hands_.injections();
+    for (int ran = 0; running(); ++ran) {
+        if (index_ >= script.steps.size()) {
+            state_ = State::Passed;
+            return;
+        }
+        if (ran >= kMaxStepsPerFrame) {
+            Fail("more than " + std::to_string(kMaxStepsPerFrame) +
+                 " steps in one frame: a loop that never waits");
+            return;
+        }
+        const Step& step = script.steps[index_];
+        const std::size_t before = index_;
+        const Tick tick = Run(step);
+        if (tick != Tick::Done) return;
+        if (index_ == before) ++index_;
+        stepStarted_ = dt::Time::time();
+        phase_ = 0;
+        frames_ = 0;
+        if (hands_.injections() != injectedBefore) return;
+    }
+}
+
+ScenarioRunner::Tick ScenarioRunner::TapAt(const Step& step, dt::RectTransform* rect,
+                                           const std::string& why) {
+    // Down in one frame, up in the next, then two frames for the press to
+    // reach the interface and its listeners before the next step looks.
+    switch (phase_) {
+        case 0:
+            if (!rect) return TimedOut(step) ? Fail(why) : Tick::Running;
+            hands_.TapDown(WindowPoint(rect->screenRect().center()));
+            ++taps_;
+            phase_ = 1;
+            return Tick::Running;
+        case 1:
+            hands_.TapUp();
+            phase_ = 2;
+            return Tick::Running;
+        case 2:
+            phase_ = 3;
+            return Tick::Running;
+        default:
+            return Tick::Done;
+    }
+}
+
+void ScenarioRunner::DriveByKeys(const dt::VehicleInput& wish) {
+    const dt::VehicleKeys& keys = dt::VehicleSettings::Instance().keys;
+    const dt::VehicleController* car = view_.Car();
+    const float steer = car ? car->input().steer : 0.0f;
+    hands_.SetKey(keys.throttle, wish.gas > 0.0f);
+    hands_.SetKey(keys.brake, wish.brake > 0.0f);
+    hands_.SetKey(keys.handbrake, wish.handbrake > 0.0f);
+    // The keys swing the steering at their own pace: held while it is short of the wish.
+    hands_.SetKey(keys.steerRight, wish.steer > steer + kSteerBand || (wish.steer > 0.9f && steer > 0.0f));
+    hands_.SetKey(keys.steerLeft, wish.steer < steer - kSteerBand || (wish.steer < -0.9f && steer < 0.0f));
+}
+
+void ScenarioRunner::LetGoOfDriving() {
+    const dt::VehicleKeys& keys = dt::VehicleSettings::Instance().keys;
+    for (const dt::Key key : {keys.throttle, keys.brake, keys.steerLeft, keys.steerRight})
+        hands_.SetKey(key, false);
+}
+
+ScenarioRunner::Tick ScenarioRunner::Run(const Step& step) {
+    std::string detail;
+    switch (step.verb) {
+        case Verb::Wait:
+            if (step.hasCondition && !Holds(step.condition, detail))
+                return Fail("stopped holding after " + Format("%.2f", Elapsed()) + " s: " + detail);
+            return Elapsed() >= step.seconds ? Tick::Done : Tick::Running;
+
+        case Verb::WaitUntil:
+            if (Holds(step.condition, detail)) return Tick::Done;
+            return TimedOut(step) ? Fail("not within " + Format("%g", step.limit) + " s: " + detail)
+                                  : Tick::Running;
+
+        case Verb::Expect:
+            return Holds(step.condition, detail) ? Tick::Done : Fail(detail);
+
+        case Verb::Tap: {
+            std::string why;
+            dt::RectTransform* rect = phase_ == 0 ? Tappable(step.name, why) : nullptr;
+            return TapAt(step, rect, why);
+        }
+        case Verb::TapThumb: {
+            std::string why;
+            dt::RectTransform* rect = phase_ == 0 ? TappableThumb(step.part, why) : nullptr;
+            return TapAt(step, rect, why);
+        }
+        case Verb::Hold: {
+            std::string why;
+            dt::RectTransform* rect = Tappable(step.name, why);
+            if (!rect) return TimedOut(step) ? Fail(why) : Tick::Running;
+            if (!hands_.HoldAt(step.name, WindowPoint(rect->screenRect().center())))
+                return Fail("every finger holds something already");
+            return Tick::Done;
+        }
+        case Verb::Release:
+            return hands_.ReleaseAt(step.name) ? Tick::Done : Fail("no finger holds '" + step.name + "'");
+
+        case Verb::HoldKey:
+            hands_.KeyDown(step.key);
+            return Tick::Done;
+        case Verb::ReleaseKey:
+            hands_.KeyUp(step.key);
+            return Tick::Done;
+        case Verb::PressKey:
+            hands_.PressKey(step.key);
+            return Tick::Done;
+
+        case Verb::Steer: {
+            const dt::VehicleKeys& keys = dt::VehicleSettings::Instance().keys;
+            hands_.SetKey(keys.steerLeft, step.steer < 0);
+            hands_.SetKey(keys.steerRight, step.steer > 0);
+            return Tick::Done;
+        }
+        case Verb::Drag:
+            if (frames_ >= step.frames) {
+                hands_.DragView(Screen(), dt::Vec2(0.0f));
+                return Tick::Done;
+            }
+            // The first frame puts the finger down; the moves follow.
+            hands_.DragView(Screen(), step.drag);
+            if (phase_ == 0) {
+                phase_ = 1;
+                return Tick::Running;
+            }
+            ++frames_;
+            return Tick::Running;
+
+        case Verb::Face: {
+            const dt::GameObject* walker = view_.Walker();
+            if (!walker || view_.InCar()) return Fail("turning the view needs the player on foot");
+            const dt::Transform* t = walker->transform();
+            const float error = DegreesTo(t->forward(), t->right(), Where(step.place) - t->position());
+            if (std::abs(error) < kFacingDegrees) {
+                hands_.DragView(Screen(), dt::Vec2(0.0f));
+                return Tick::Done;
+            }
+            if (TimedOut(step)) return Fail("still " + Format("%.0f", error) + " degrees off");
+            hands_.DragView(Screen(),
+                            dt::Vec2(std::clamp(error * 2.0f, -kMaxDragPixels, kMaxDragPixels), 0.0f));
+            return Tick::Running;
+        }
+        case Verb::FaceThumb: {
+            const dt::GameObject* walker = view_.Walker();
+            if (!walker || view_.InCar()) return Fail("turning the view needs the player on foot");
+            InteractiveThumb* thumb = Thumb(step.part);
+            auto* rect = thumb ? thumb->thumbObject->GetComponent<dt::RectTransform>() : nullptr;
+            const dt::Vec2 screen = Screen();
+            const dt::Vec2 at = rect ? rect->screenRect().center() : dt::Vec2(0.0f, screen.y * 2.0f);
+            if (TimedOut(step)) return Fail("the touch control did not come to the middle of the view");
+            if (at.y < screen.y * 1.5f) {
+                // By its place on the screen once it shows; screen y grows upwards, a finger's downwards.
+                const dt::Vec2 off = at - screen * 0.5f;
+                if (std::abs(off.x) < screen.x * kFacedShare && std::abs(off.y) < screen.y * kFacedShare) {
+                    hands_.DragView(screen, dt::Vec2(0.0f));
+                    return Tick::Done;
+                }
+                hands_.DragView(screen, dt::Vec2(std::clamp(off.x * 0.3f, -kMaxDragPixels, kMaxDragPixels),
+                                                 std::clamp(-off.y * 0.3f, -kMaxDragPixels, kMaxDragPixels)));
+                return Tick::Running;
+            }
+            // Not shown yet: turn towards the part itself.
+            const CarPart* part = view_.CarParts() ? view_.CarParts()->Get(step.part) : nullptr;
+            const dt::Vec3 target = part ? part->transform()->position() : Where(Place{Place::Kind::Car, {}});
+            const dt::Transform* t = walker->transform();
+            const float error = DegreesTo(t->forward(), t->right(), target - t->position());
+            hands_.DragView(screen,
+                            dt::Vec2(std::clamp(error * 2.0f, -kMaxDragPixels, kMaxDragPixels), 0.0f));
+            return Tick::Running;
+        }
+        case Verb::WalkTo:
+        case Verb::WalkFrom: {
+            const dt::GameObject* walker = view_.Walker();
+            const VirtualJoistick* stick = dt::GameObject::FindFirst<VirtualJoistick>();
+            dt::RectTransform* rect = stick ? stick->joistick.get() : nullptr;
+            if (!walker || view_.InCar() || !rect)
+                return Fail("walking needs the player on foot and the stick");
+            const dt::Transform* t = walker->transform();
+            dt::Vec3 to = Where(step.place) - t->position();
+            const float distance = std::sqrt(FlatDot(to, to));
+            const dt::Vec2 centre = WindowPoint(rect->screenRect().center());
+            const bool there =
+                step.verb == Verb::WalkTo ? distance < kArrivedDistance : distance >= step.metres;
+            if (there) {
+                hands_.HoldStick(centre, 0.0f, dt::Vec2(0.0f));
+                return Tick::Done;
+            }
+            if (TimedOut(step)) return Fail(Format("still %.1f m away", distance));
+            // Away: straight from the place (the view's way when standing on it).
+            if (step.verb == Verb::WalkFrom) to = distance > 0.01f ? -to : t->forward();
+            hands_.HoldStick(centre, rect->screenRect().width * 0.3f,
+                             dt::Vec2(FlatDot(to, t->right()), FlatDot(to, t->forward())));
+            return Tick::Running;
+        }
+        case Verb::DriveTo:
+        case Verb::DriveRoads: {
+            dt::VehicleController* car = view_.Car();
+            if (!car || !view_.InCar()) return Fail("driving needs the player in the car");
+            const dt::Transform* t = car->transform();
+            if (phase_ == 0) {
+                if (!route_.Start(t->position(), t->forward())) return Fail("the scene has no road points");
+                if (step.verb == Verb::DriveTo && !route_.PlanTo(Where(step.place)))
+                    return Fail("no road leads there from here");
+                until_ = step.leaving
+                             ? std::max(dt::Time::time() + kMinimumDriveSeconds, runSeconds - step.seconds)
+                             : dt::Time::time() + step.seconds;
+                phase_ = 1;
+            }
+            route_.Advance(t->position(), dt::Random::Shared());
+            const bool over = step.verb == Verb::DriveTo ? route_.arrived() : dt::Time::time() >= until_;
+            if (over) {
+                LetGoOfDriving();
+                roadPoints_ += route_.passed();
+                route_.Start(t->position(), t->forward());
+                return Tick::Done;
+            }
+            if (step.verb == Verb::DriveTo && TimedOut(step))
+                return Fail(
+                    Format("still %.0f m from the place", FlatDistance(t->position(), route_.destination())));
+            DriveByKeys(
+                route_.Drive(t->position(), t->forward(), t->right(), car->speed(), SteeringLock(*car)));
+            return Tick::Running;
+        }
+        case Verb::Stop: {
+            const dt::VehicleController* car = view_.Car();
+            if (!car || !view_.InCar()) return Fail("stopping needs the player in the car");
+            const dt::VehicleKeys& keys = dt::VehicleSettings::Instance().keys;
+            for (const dt::Key key : {keys.throttle, keys.steerLeft, keys.steerRight})
+                hands_.SetKey(key, false);
+            // The brakes while it moves, then only the handbrake: the automatic
+            // gearbox takes a held brake at rest as a wish to reverse.
+            hands_.SetKey(keys.brake, car->speed() > kBrakeUntilKmh);
+            hands_.SetKey(keys.handbrake, true);
+            if (car->speed() < kStoppedKmh) {
+                hands_.SetKey(keys.brake, false);
+                return Tick::Done;
+            }
+            return TimedOut(step) ? Fail(Format("still at %.1f km/h", car->speed())) : Tick::Running;
+        }
+        case Verb::ReleaseAll:
+            hands_.ReleaseAll();
+            return Tick::Done;
+        case Verb::Label:
+            return Tick::Done;
+        case Verb::Goto:
+            if (!step.hasCondition || Holds(step.condition, detail)) index_ = step.target;
+            return Tick::Done;
+    }
+    return Tick::Done;
+}
+
+}  // namespace scenario

@@ -1,0 +1,482 @@
+#include "scenario/ScenarioScript.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <utility>
+
+namespace scenario {
+namespace {
+
+// Quoted at most this much of a malformed word in a message.
+constexpr std::size_t kQuoteLength = 60;
+
+struct Words {
+    std::vector<std::string> list;
+    std::string error;
+};
+
+// Splits a line into words; "a b" is one word.
+Words Split(std::string_view line) {
+    Words words;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        if (std::isspace(static_cast<unsigned char>(line[i]))) {
+            ++i;
+            continue;
+        }
+        std::string word;
+        if (line[i] == '"') {
+            const std::size_t end = line.find('"', i + 1);
+            if (end == std::string_view::npos) {
+                words.error = "a quoted name has no closing quote";
+                return words;
+            }
+            word = std::string(line.substr(i + 1, end - i - 1));
+            i = end + 1;
+        } else {
+            while (i < line.size() && !std::isspace(static_cast<unsigned char>(line[i]))) word += line[i++];
+        }
+        words.list.push_back(std::move(word));
+    }
+    return words;
+}
+
+std::string Quote(std::string_view word) {
+    if (word.size() <= kQuoteLength) return "'" + std::string(word) + "'";
+    return "'" + std::string(word.substr(0, kQuoteLength)) + "...'";
+}
+
+bool Number(const std::string& word, double& value) {
+    if (word.empty()) return false;
+    char* stop = nullptr;
+    value = std::strtod(word.c_str(), &stop);
+    return *stop == '\0' && std::isfinite(value) && std::abs(value) <= 1.0e6;
+}
+
+// Reads words from a position; each Take... sets `error` and returns false on a fault.
+class Reader {
+public:
+    Reader(const std::vector<std::string>& words, std::size_t from) : words_(words), at_(from) {}
+
+    bool done() const { return at_ >= words_.size(); }
+    std::size_t at() const { return at_; }
+    const std::string& peek() const { return words_[at_]; }
+    std::string error;
+
+    bool Word(std::string& word, const char* what) {
+        if (done()) return Fail(std::string("missing ") + what);
+        word = words_[at_++];
+        return true;
+    }
+    bool Seconds(double& value, const char* what = "a number of seconds") {
+        std::string word;
+        if (!Word(word, what)) return false;
+        if (!Number(word, value) || value < 0.0) return Fail(Quote(word) + " is not " + what);
+        return true;
+    }
+    bool Float(float& value, const char* what) {
+        std::string word;
+        double v = 0.0;
+        if (!Word(word, what)) return false;
+        if (!Number(word, v)) return Fail(Quote(word) + " is not " + what);
+        value = static_cast<float>(v);
+        return true;
+    }
+    // "A..B" or a single number A (A..A).
+    bool Range(float& min, float& max, const char* what) {
+        std::string word;
+        if (!Word(word, what)) return false;
+        const std::size_t dots = word.find("..");
+        double a = 0.0, b = 0.0;
+        const bool fine = dots == std::string::npos
+                              ? Number(word, a) && ((b = a), true)
+                              : Number(word.substr(0, dots), a) && Number(word.substr(dots + 2), b);
+        if (!fine || a > b) return Fail(Quote(word) + " is not " + what + " (A..B, A no greater than B)");
+        min = static_cast<float>(a);
+        max = static_cast<float>(b);
+        return true;
+    }
+    bool Part(CarPartType& part) {
+        std::string word;
+        if (!Word(word, "a car part (door_fl, hood, trunk...)")) return false;
+        if (!ParsePart(word, part)) return Fail(Quote(word) + " is not a car part");
+        return true;
+    }
+    bool KeyName(dt::Key& key) {
+        std::string word;
+        if (!Word(word, "a key")) return false;
+        if (!ParseKey(word, key)) return Fail(Quote(word) + " is not a key");
+        return true;
+    }
+    bool PlaceAt(Place& place) {
+        std::string word;
+        if (!Word(word, "a place (car, start, or X Z)")) return false;
+        if (word == "car") {
+            place.kind = Place::Kind::Car;
+            return true;
+        }
+        if (word == "start") {
+            place.kind = Place::Kind::Start;
+            return true;
+        }
+        place.kind = Place::Kind::Point;
+        double x = 0.0, z = 0.0;
+        if (!Number(word, x)) return Fail(Quote(word) + " is not a place (car, start, or X Z)");
+        std::string second;
+        if (!Word(second, "the place's Z") || !Number(second, z))
+            return Fail("the place needs X and Z in metres");
+        place.point = dt::Vec3(static_cast<float>(x), 0.0f, static_cast<float>(z));
+        return true;
+    }
+    // An optional "within S" at the end of the line.
+    bool Within(double& limit) {
+        if (done()) return true;
+        std::string word;
+        Word(word, "within");
+        if (word != "within") return Fail("unexpected " + Quote(word));
+        return Seconds(limit, "a time limit in seconds");
+    }
+    bool End() {
+        if (done()) return true;
+        return Fail("unexpected " + Quote(words_[at_]));
+    }
+    bool Fail(std::string why) {
+        if (error.empty()) error = std::move(why);
+        return false;
+    }
+
+private:
+    const std::vector<std::string>& words_;
+    std::size_t at_;
+};
+
+// A condition runs to the end of the line or to the word `within`.
+bool ParseCondition(Reader& in, Condition& c) {
+    std::string word;
+    if (!in.Word(word, "a condition")) return false;
+    if (word == "not") {
+        c.negate = true;
+        if (!in.Word(word, "a condition after 'not'")) return false;
+    }
+    bool fine = true;
+    if (word == "in_car") {
+        c.kind = Condition::Kind::InCar;
+    } else if (word == "on_foot") {
+        c.kind = Condition::Kind::OnFoot;
+    } else if (word == "speed") {
+        c.kind = Condition::Kind::Speed;
+        fine = in.Range(c.min, c.max, "a speed range in km/h");
+    } else if (word == "gear") {
+        c.kind = Condition::Kind::Gear;
+        fine = in.Range(c.min, c.max, "a gear (-1 reverse, 0 neutral, 1..) or a range");
+    } else if (word == "open") {
+        c.kind = Condition::Kind::Open;
+        fine = in.Part(c.part);
+    } else if (word == "thumb_shown") {
+        c.kind = Condition::Kind::ThumbShown;
+        fine = in.Part(c.part);
+    } else if (word == "thumbs_lit") {
+        c.kind = Condition::Kind::ThumbsLit;
+    } else if (word == "pref") {
+        c.kind = Condition::Kind::Pref;
+        fine = in.Word(c.name, "a preference key") && in.Word(c.value, "the preference's value");
+    } else if (word == "text") {
+        c.kind = Condition::Kind::Text;
+        fine = in.Word(c.name, "a text");
+    } else if (word == "shown") {
+        c.kind = Condition::Kind::Shown;
+        fine = in.Word(c.name, "a control's name");
+    } else if (word == "toggle") {
+        c.kind = Condition::Kind::Toggle;
+        std::string state;
+        fine = in.Word(c.name, "a toggle's name") && in.Word(state, "on or off");
+        if (fine && state != "on" && state != "off")
+            fine = in.Fail("a toggle is 'on' or 'off', not " + Quote(state));
+        c.on = state == "on";
+    } else if (word == "near") {
+        c.kind = Condition::Kind::Near;
+        fine = in.PlaceAt(c.place) && in.Float(c.max, "a distance in metres");
+    } else if (word == "money") {
+        return in.Fail("'money' cannot be asked yet: the game keeps no money");
+    } else {
+        return in.Fail(Quote(word) + " is not a condition");
+    }
+    return fine;
+}
+
+// The rest of a line that holds a condition, then an optional "within S".
+bool ConditionAndLimit(Reader& in, Step& step) {
+    step.hasCondition = true;
+    if (!ParseCondition(in, step.condition)) return false;
+    return in.Within(step.limit);
+}
+
+const std::map<std::string, Verb>& Verbs() {
+    static const std::map<std::string, Verb> verbs = {
+        {"wait", Verb::Wait},
+        {"wait_until", Verb::WaitUntil},
+        {"expect", Verb::Expect},
+        {"tap", Verb::Tap},
+        {"tap_thumb", Verb::TapThumb},
+        {"hold", Verb::Hold},
+        {"release", Verb::Release},
+        {"hold_key", Verb::HoldKey},
+        {"release_key", Verb::ReleaseKey},
+        {"press_key", Verb::PressKey},
+        {"steer", Verb::Steer},
+        {"drag", Verb::Drag},
+        {"face", Verb::Face},
+        {"face_thumb", Verb::FaceThumb},
+        {"walk_to", Verb::WalkTo},
+        {"walk_from", Verb::WalkFrom},
+        {"drive_to", Verb::DriveTo},
+        {"drive_roads", Verb::DriveRoads},
+        {"stop", Verb::Stop},
+        {"release_all", Verb::ReleaseAll},
+        {"label", Verb::Label},
+        {"goto", Verb::Goto},
+    };
+    return verbs;
+}
+
+bool ParseStep(const std::vector<std::string>& words, Step& step, std::string& error) {
+    const auto found = Verbs().find(words[0]);
+    if (found == Verbs().end()) {
+        error = Quote(words[0]) + " is not a verb";
+        return false;
+    }
+    step.verb = found->second;
+    Reader in(words, 1);
+    bool fine = true;
+    switch (step.verb) {
+        case Verb::Wait:
+            fine = in.Seconds(step.seconds);
+            if (fine && !in.done()) {
+                std::string word;
+                in.Word(word, "while");
+                if (word != "while") {
+                    fine = in.Fail("unexpected " + Quote(word) + " (wait S, or wait S while CONDITION)");
+                } else {
+                    step.hasCondition = true;
+                    fine = ParseCondition(in, step.condition) && in.End();
+                }
+            }
+            break;
+        case Verb::WaitUntil:
+            fine = ConditionAndLimit(in, step);
+            break;
+        case Verb::Expect:
+            step.hasCondition = true;
+            fine = ParseCondition(in, step.condition) && in.End();
+            break;
+        case Verb::Tap:
+            fine = in.Word(step.name, "a control's name") && in.Within(step.limit);
+            break;
+        case Verb::TapThumb:
+        case Verb::FaceThumb:
+            fine = in.Part(step.part) && in.Within(step.limit);
+            break;
+        case Verb::Hold:
+        case Verb::Release:
+            fine = in.Word(step.name, "a control's name") && in.Within(step.limit);
+            break;
+        case Verb::HoldKey:
+        case Verb::ReleaseKey:
+        case Verb::PressKey:
+            fine = in.KeyName(step.key) && in.End();
+            break;
+        case Verb::Steer: {
+            std::string way;
+            fine = in.Word(way, "left, right or straight");
+            if (fine) {
+                if (way == "left")
+                    step.steer = -1;
+                else if (way == "right")
+                    step.steer = 1;
+                else if (way == "straight")
+                    step.steer = 0;
+                else
+                    fine = in.Fail("steer is left, right or straight, not " + Quote(way));
+            }
+            fine = fine && in.End();
+            break;
+        }
+        case Verb::Drag: {
+            double frames = 1.0;
+            fine = in.Float(step.drag.x, "pixels to the right") && in.Float(step.drag.y, "pixels down");
+            if (fine && !in.done()) {
+                fine = in.Seconds(frames, "a number of frames");
+                if (fine && (frames < 1.0 || frames > 100000.0 || frames != std::floor(frames)))
+                    fine = in.Fail("a drag lasts a whole number of frames from 1 to 100000");
+            }
+            step.frames = static_cast<int>(frames);
+            fine = fine && in.End();
+            break;
+        }
+        case Verb::Face:
+        case Verb::WalkTo:
+        case Verb::DriveTo:
+            fine = in.PlaceAt(step.place) && in.Within(step.limit);
+            break;
+        case Verb::WalkFrom:
+            fine = in.PlaceAt(step.place) && in.Float(step.metres, "a distance in metres") &&
+                   in.Within(step.limit);
+            break;
+        case Verb::DriveRoads:
+            if (!in.done() && in.peek() == "leaving") {
+                std::string skip;
+                in.Word(skip, "leaving");
+                step.leaving = true;
+            }
+            fine = in.Seconds(step.seconds) && in.End();
+            break;
+        case Verb::Stop:
+            fine = in.Within(step.limit);
+            break;
+        case Verb::ReleaseAll:
+            fine = in.End();
+            break;
+        case Verb::Label:
+            fine = in.Word(step.name, "a label's name") && in.End();
+            break;
+        case Verb::Goto: {
+            std::string word;
+            fine = in.Word(step.name, "a label's name");
+            if (fine && !in.done()) {
+                in.Word(word, "if");
+                if (word != "if") {
+                    fine = in.Fail("unexpected " + Quote(word) + " (goto LABEL, or goto LABEL if CONDITION)");
+                } else {
+                    step.hasCondition = true;
+                    fine = ParseCondition(in, step.condition) && in.End();
+                }
+            }
+            break;
+        }
+    }
+    if (!fine) error = in.error;
+    return fine;
+}
+
+}  // namespace
+
+const char* VerbName(Verb verb) {
+    for (const auto& [name, v] : Verbs())
+        if (v == verb) return name.c_str();
+    return "?";
+}
+
+bool ParsePart(std::string_view name, CarPartType& part) {
+    static const std::pair<const char*, CarPartType> parts[] = {
+        {"door_fl", CarPartType::DOOR_FL},     {"door_fr", CarPartType::DOOR_FR},
+        {"door_rl", CarPartType::DOOR_RL},     {"door_rr", CarPartType::DOOR_RR},
+        {"trunk", CarPartType::TRUNK},         {"hood", CarPartType::HOOD},
+        {"gas_tank", CarPartType::GAS_TANK},   {"hopper", CarPartType::HOPPER},
+        {"window_fl", CarPartType::WINDOW_FL}, {"window_fr", CarPartType::WINDOW_FR},
+        {"window_rl", CarPartType::WINDOW_RL}, {"window_rr", CarPartType::WINDOW_RR},
+    };
+    for (const auto& [n, p] : parts)
+        if (name == n) {
+            part = p;
+            return true;
+        }
+    return false;
+}
+
+bool ParseKey(std::string_view name, dt::Key& key) {
+    // clang-format off
+    static const char* const names[] = {
+        "A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M", "N", "O", "P", "Q", "R", "S",
+        "T", "U", "V", "W", "X", "Y", "Z",
+        "Alpha0", "Alpha1", "Alpha2", "Alpha3", "Alpha4", "Alpha5", "Alpha6", "Alpha7", "Alpha8", "Alpha9",
+        "Escape", "Space", "Enter", "Tab", "Backspace", "LeftShift", "RightShift", "LeftControl",
+        "RightControl", "Up", "Down", "Left", "Right", "Delete", "Home", "End",
+    };
+    // clang-format on
+    static_assert(std::size(names) == static_cast<std::size_t>(dt::Key::Count), "a name for every key");
+    const auto same = [](std::string_view a, std::string_view b) {
+        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+                   return std::tolower(static_cast<unsigned char>(x)) ==
+                          std::tolower(static_cast<unsigned char>(y));
+               });
+    };
+    for (std::size_t i = 0; i < std::size(names); ++i)
+        if (same(name, names[i])) {
+            key = static_cast<dt::Key>(i);
+            return true;
+        }
+    return false;
+}
+
+Script Parse(std::string_view text) {
+    Script script;
+    const auto fail = [&script](int line, std::string_view lineText, std::string message) {
+        script.errors.push_back({line, std::string(lineText.substr(0, kMaxLineLength)), std::move(message)});
+    };
+    std::map<std::string, std::size_t> labels;
+    std::size_t start = 0;
+    int line = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view raw = text.substr(start, end - start);
+        start = end + 1;
+        ++line;
+        if (static_cast<std::size_t>(line) > kMaxLines) {
+            fail(line, "", "the scenario has more than " + std::to_string(kMaxLines) + " lines");
+            break;
+        }
+        if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
+        if (raw.size() > kMaxLineLength) {
+            fail(line, raw, "the line is longer than " + std::to_string(kMaxLineLength) + " characters");
+            continue;
+        }
+        // A '#' outside quotes starts a comment.
+        bool quoted = false;
+        std::size_t cut = raw.size();
+        for (std::size_t i = 0; i < raw.size(); ++i) {
+            if (raw[i] == '"') quoted = !quoted;
+            if (raw[i] == '#' && !quoted) {
+                cut = i;
+                break;
+            }
+        }
+        std::string_view body = raw.substr(0, cut);
+        while (!body.empty() && std::isspace(static_cast<unsigned char>(body.back()))) body.remove_suffix(1);
+        while (!body.empty() && std::isspace(static_cast<unsigned char>(body.front()))) body.remove_prefix(1);
+        if (body.empty()) continue;
+        const Words words = Split(body);
+        if (!words.error.empty()) {
+            fail(line, body, words.error);
+            continue;
+        }
+        Step step;
+        step.line = line;
+        step.text = std::string(body);
+        std::string error;
+        if (!ParseStep(words.list, step, error)) {
+            fail(line, body, error);
+            continue;
+        }
+        if (step.verb == Verb::Label) {
+            if (!labels.emplace(step.name, script.steps.size()).second)
+                fail(line, body, "the label " + Quote(step.name) + " is already defined");
+        }
+        script.steps.push_back(std::move(step));
+    }
+    for (Step& step : script.steps) {
+        if (step.verb != Verb::Goto) continue;
+        const auto found = labels.find(step.name);
+        if (found == labels.end())
+            fail(step.line, step.text, "no label " + Quote(step.name) + " in the scenario");
+        else
+            step.target = found->second;
+    }
+    if (!script.ok()) script.steps.clear();
+    return script;
+}
+
+}  // namespace scenario

@@ -1,0 +1,122 @@
+// The scenario file format: steps with their arguments, comments and quoted
+// names, labels, and every malformed line reported with its number and why.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "scenario/ScenarioScript.h"
+
+namespace scenario_test {
+namespace {
+
+using scenario::Condition;
+using scenario::Parse;
+using scenario::Place;
+using scenario::Verb;
+
+TEST(ScenarioScriptTest, ReadsStepsWithTheirLinesArgumentsAndConditions) {
+    const scenario::Script script = Parse(
+        "# a comment line\n"
+        "\n"
+        "tap \"Settings button\" within 3   # the overlay's\n"
+        "wait 2.5 while not gear 2..3\n"
+        "wait_until speed 10..20 within 8\n"
+        "expect pref settings_transmission 1\n"
+        "expect text \"Door open\"\n"
+        "hold_key space\r\n"
+        "drag -4 12 30\n"
+        "walk_to 12.5 -3\n"
+        "drive_roads leaving 14\n"
+        "label again\n"
+        "goto again if near start 2\n");
+    ASSERT_TRUE(script.ok()) << script.errors.front().message;
+    ASSERT_EQ(script.steps.size(), 11u);
+    const auto& s = script.steps;
+    EXPECT_EQ(s[0].line, 3);
+    EXPECT_EQ(s[0].verb, Verb::Tap);
+    EXPECT_EQ(s[0].name, "Settings button");
+    EXPECT_DOUBLE_EQ(s[0].limit, 3.0);
+    EXPECT_EQ(s[0].text, "tap \"Settings button\" within 3");
+
+    EXPECT_EQ(s[1].verb, Verb::Wait);
+    EXPECT_DOUBLE_EQ(s[1].seconds, 2.5);
+    ASSERT_TRUE(s[1].hasCondition);
+    EXPECT_EQ(s[1].condition.kind, Condition::Kind::Gear);
+    EXPECT_TRUE(s[1].condition.negate);
+    EXPECT_FLOAT_EQ(s[1].condition.min, 2.0f);
+    EXPECT_FLOAT_EQ(s[1].condition.max, 3.0f);
+
+    EXPECT_EQ(s[2].condition.kind, Condition::Kind::Speed);
+    EXPECT_DOUBLE_EQ(s[2].limit, 8.0);
+    EXPECT_EQ(s[3].condition.name, "settings_transmission");
+    EXPECT_EQ(s[3].condition.value, "1");
+    EXPECT_EQ(s[4].condition.name, "Door open");
+    EXPECT_EQ(s[5].key, dt::Key::Space);
+    EXPECT_EQ(s[6].drag, dt::Vec2(-4.0f, 12.0f));
+    EXPECT_EQ(s[6].frames, 30);
+    EXPECT_EQ(s[7].place.kind, Place::Kind::Point);
+    EXPECT_EQ(s[7].place.point, dt::Vec3(12.5f, 0.0f, -3.0f));
+    EXPECT_TRUE(s[8].leaving);
+    EXPECT_DOUBLE_EQ(s[8].seconds, 14.0);
+    EXPECT_EQ(s[10].verb, Verb::Goto);
+    EXPECT_EQ(s[10].target, 9u);
+    EXPECT_EQ(s[10].condition.place.kind, Place::Kind::Start);
+    EXPECT_FLOAT_EQ(s[10].condition.max, 2.0f);
+}
+
+TEST(ScenarioScriptTest, EveryMalformedLineIsReportedAndTheScriptHasNoSteps) {
+    struct Case {
+        const char* line;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"fly 3", "'fly' is not a verb"},
+        {"wait", "missing a number of seconds"},
+        {"wait -1", "'-1' is not a number of seconds"},
+        {"wait nan", "'nan' is not a number of seconds"},
+        {"wait 2 until in_car", "unexpected 'until' (wait S, or wait S while CONDITION)"},
+        {"expect flying", "'flying' is not a condition"},
+        {"expect speed 30..10", "'30..10' is not a speed range in km/h (A..B, A no greater than B)"},
+        {"expect money 10..20", "'money' cannot be asked yet: the game keeps no money"},
+        {"expect toggle Hints maybe", "a toggle is 'on' or 'off', not 'maybe'"},
+        {"expect in_car within 3", "unexpected 'within'"},
+        {"tap \"Settings button", "a quoted name has no closing quote"},
+        {"tap_thumb door_xx", "'door_xx' is not a car part"},
+        {"hold_key Hyper", "'Hyper' is not a key"},
+        {"steer up", "steer is left, right or straight, not 'up'"},
+        {"drag 1 1 0", "a drag lasts a whole number of frames from 1 to 100000"},
+        {"walk_to 3", "missing the place's Z"},
+        {"goto nowhere", "no label 'nowhere' in the scenario"},
+        {"wait_until in_car within soon", "'soon' is not a time limit in seconds"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        const scenario::Script script = Parse(std::string("wait 1\n") + c.line + "\nwait 1\n");
+        EXPECT_TRUE(script.steps.empty());
+        ASSERT_EQ(script.errors.size(), 1u);
+        EXPECT_EQ(script.errors[0].line, 2);
+        EXPECT_EQ(script.errors[0].message, c.message);
+        EXPECT_EQ(script.errors[0].text, c.line);
+    }
+    // Two bad lines: both reported; a label given twice too.
+    const scenario::Script two = Parse("label a\nfly\nlabel a\n");
+    ASSERT_EQ(two.errors.size(), 2u);
+    EXPECT_EQ(two.errors[0].line, 2);
+    EXPECT_EQ(two.errors[1].message, "the label 'a' is already defined");
+}
+
+TEST(ScenarioScriptTest, OversizedInputIsRefusedNotCut) {
+    const std::string longLine = "wait 1 " + std::string(scenario::kMaxLineLength, '#');
+    const scenario::Script tooLong = Parse(longLine);
+    ASSERT_EQ(tooLong.errors.size(), 1u);
+    EXPECT_LE(tooLong.errors[0].text.size(), scenario::kMaxLineLength);
+
+    std::string many;
+    for (std::size_t i = 0; i <= scenario::kMaxLines; ++i) many += "wait 0\n";
+    const scenario::Script tooMany = Parse(many);
+    EXPECT_FALSE(tooMany.ok());
+    EXPECT_TRUE(tooMany.steps.empty());
+}
+
+}  // namespace
+}  // namespace scenario_test
