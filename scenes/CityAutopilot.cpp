@@ -151,7 +151,6 @@ void CityAutopilot::OnStart() {
     if (const CityLayoutHolder* city = dt::GameObject::FindFirst<CityLayoutHolder>())
         route_ = RoadRoute(&city->layout);
     StartRoutine(ReportEverySecond());
-    StartRoutine(DriveAfterEachStep());
     if (!controller_ || !Car()) {
         Fail("no game controller with a current car in this scene");
         return;
@@ -335,14 +334,7 @@ dt::Vec3 CityAutopilot::GetOutPoint() const {
     return point ? point->position() : dt::Vec3(0.0f);
 }
 
-dt::Routine CityAutopilot::DriveAfterEachStep() {
-    for (;;) {
-        co_await dt::NextFixedStep();
-        DriveStep();
-    }
-}
-
-void CityAutopilot::DriveStep() {
+void CityAutopilot::OnFixedStep() {
     dt::VehicleController* car = Car();
     if (!car || !InCar()) return;
     maxSpeed_ = std::max(maxSpeed_, car->speed());

@@ -81,6 +81,10 @@ public:
 
     void OnStart() override;
     void OnFrame() override;
+    // Each physics step, after the player's own input and before the cars
+    // step (FixedStepOrder::Default): the inputs the car reads in this step,
+    // so they are the last written whatever else writes the car's record.
+    void OnFixedStep() override;
     void OnDisable() override;
 
 private:
@@ -113,10 +117,6 @@ private:
     // The driver's door's hinge, what the player turns to before touching it.
     dt::Vec3 DoorPoint() const;
     dt::Routine ReportEverySecond();
-    // After each physics step: the inputs the car reads at the next one, so
-    // they are the last written whatever else writes the car's record.
-    dt::Routine DriveAfterEachStep();
-    void DriveStep();
 
     Step step_ = Step::Start;
     double stepStarted_ = 0.0;
