@@ -5,6 +5,9 @@
 //    (the goal: 10,000 waiting cost at most 1.5 times 100; waiting is free).
 // 3. For scale: N routines woken every frame, and N components that do not
 //    override the frame call at all (they are never called).
+// 4. Tearing down N ticking components, ten per object: every object destroyed
+//    one by one outside a frame (as a scene unload or the program's end does),
+//    and all of them destroyed during one frame (goal: both linear in N).
 // Each frame benchmark also reports allocations per frame (the goal: none).
 #include <benchmark/benchmark.h>
 
@@ -94,8 +97,45 @@ void FrameWithRoutinesWokenEachFrame(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+std::vector<dt::GameObject*> PopulateObjects(int count) {
+    dt::Engine& engine = dt::Engine::Instance();
+    engine.ResetForTests();
+    std::vector<dt::GameObject*> objects;
+    objects.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; i += 10) {
+        dt::GameObject* o = dt::GameObject::Create("Object");
+        for (int j = 0; j < 10 && i + j < count; ++j) o->AddComponent<Ticking>();
+        objects.push_back(o);
+    }
+    engine.RunFrames(2, 1.0f / 60.0f);
+    return objects;
+}
+
+void TearDownOutsideFrame(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        PopulateObjects(static_cast<int>(state.range(0)));
+        state.ResumeTiming();
+        dt::Engine::Instance().ResetForTests();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void DestroyedDuringFrame(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::vector<dt::GameObject*> objects = PopulateObjects(static_cast<int>(state.range(0)));
+        for (dt::GameObject* o : objects) dt::GameObject::Destroy(o);
+        state.ResumeTiming();
+        dt::Engine::Instance().Frame(1.0f / 60.0f);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
 }  // namespace
 
+BENCHMARK(TearDownOutsideFrame)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond);
+BENCHMARK(DestroyedDuringFrame)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond);
 BENCHMARK(FrameOverTickingComponents)->Arg(10000);
 BENCHMARK(PlainVirtualLoop)->Arg(10000);
 BENCHMARK(FrameOverIdleComponents)->Arg(10000);

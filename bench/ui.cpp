@@ -5,6 +5,8 @@
 // draw-list build (texts keep their layout between frames, as on a real
 // screen where most texts do not change). A frame with one pointer event does
 // all three: the frame's layout pass, the event's hit test, the overlay's build.
+// A headless engine frame (no renderer) with no pointer event shows what the
+// interface costs a frame when nothing is drawn (the goal: next to nothing).
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -117,6 +119,13 @@ void BM_FrameAllTextsChanged(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FrameAllTextsChanged)->Unit(benchmark::kMicrosecond);
+
+// An engine frame with the screen shown, no renderer and no input.
+void BM_HeadlessEngineFrame(benchmark::State& state) {
+    state.counters["elements"] = BuildScreen();
+    for (auto _ : state) Engine::Instance().Frame(1.0f / 60.0f);
+}
+BENCHMARK(BM_HeadlessEngineFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -12,10 +12,10 @@
 //   - An exception from a listener stops the raise and reaches the raiser.
 //   - The bus checks no arguments; null pointers reach the listeners as they are.
 //
-// Limits: main thread only (no locks). Listener lists are shared immutable
-// vectors swapped on every change, so subscribing costs a copy of the list and
-// raising costs one reference-count round trip plus one indirect call per
-// listener. A listener holds a raw pointer to its target: components
+// Limits: main thread only (no locks). Raising costs one indirect call per
+// listener and a depth count, nothing else: outside a raise the list changes
+// in place; during one, a change copies the list and keeps the walked one
+// aside until the outermost raise ends. A listener holds a raw pointer to its target: components
 // unsubscribe when they are disabled, so no listener outlives its target.
 #include <cstddef>
 #include <functional>
@@ -113,48 +113,74 @@ public:
     public:
         using Listener = GlobalDelegate<Args...>;
 
-        constexpr Event() = default;
+        constexpr Event() : raising_(0), walking_(false) {}
         Event(const Event&) = delete;
         Event& operator=(const Event&) = delete;
 
         void Subscribe(const Listener& listener) {
-            auto next = list_ ? std::make_shared<List>(*list_) : std::make_shared<List>();
-            next->push_back(listener);
-            list_ = std::move(next);
+            Detach();
+            list_.push_back(listener);
         }
 
         void Unsubscribe(const Listener& listener) {
-            if (!list_) return;
-            for (std::size_t i = list_->size(); i-- > 0;) {
-                if (!((*list_)[i] == listener)) continue;
-                if (list_->size() == 1) {
-                    list_.reset();
-                    return;
-                }
-                auto next = std::make_shared<List>(*list_);
-                next->erase(next->begin() + static_cast<std::ptrdiff_t>(i));
-                list_ = std::move(next);
+            for (std::size_t i = list_.size(); i-- > 0;) {
+                if (!(list_[i] == listener)) continue;
+                Detach();
+                list_.erase(list_.begin() + static_cast<std::ptrdiff_t>(i));
                 return;
             }
         }
 
-        // The snapshot keeps the walked list alive even when a listener
-        // replaces list_ during the walk.
+        // Walks the elements the list had when the raise began: a change
+        // during the walk moves them aside first (see Detach).
         void Raise(Param<Args>... args) const {
-            const std::shared_ptr<const List> snapshot = list_;
-            if (!snapshot) return;
-            for (const Listener& listener : *snapshot) listener(args...);
+            if (list_.empty()) return;
+            const Listener* it = list_.data();
+            const Listener* const end = it + list_.size();
+            const Depth depth(*this);
+            walking_ = true;
+            for (; it != end; ++it) (*it)(args...);
         }
 
-        bool HasListeners() const { return list_ != nullptr; }
-        std::size_t ListenerCount() const { return list_ ? list_->size() : 0; }
+        bool HasListeners() const { return !list_.empty(); }
+        std::size_t ListenerCount() const { return list_.size(); }
         // Forgets every listener; only for resets between tests.
-        void Clear() { list_.reset(); }
+        void Clear() {
+            Detach();
+            list_.clear();
+        }
 
     private:
         using List = std::vector<Listener>;
 
-        std::shared_ptr<const List> list_;
+        // Counts nested raises; the outermost one's end frees the lists set aside.
+        struct Depth {
+            explicit Depth(const Event& e) : event(e) { ++event.raising_; }
+            ~Depth() {
+                if (--event.raising_ > 0) return;
+                event.walking_ = false;
+                event.walked_.clear();
+            }
+            Depth(const Depth&) = delete;
+            Depth& operator=(const Depth&) = delete;
+            const Event& event;
+        };
+
+        // During a raise, the walked elements must not move: the list is
+        // moved aside (its buffer, and so the walk, stays where it is) and
+        // the change goes to a copy.
+        void Detach() {
+            if (!walking_) return;
+            List copy = list_;
+            walked_.push_back(std::move(list_));
+            list_ = std::move(copy);
+            walking_ = false;
+        }
+
+        List list_;
+        mutable int raising_;
+        mutable bool walking_;  // a raise walks list_'s own buffer
+        mutable std::vector<List> walked_;
     };
 
     // --- the events, in their fixed order

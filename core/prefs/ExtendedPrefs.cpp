@@ -19,7 +19,7 @@ constexpr std::size_t kBoolHeader = 5;  // tag byte and 32-bit count
 constexpr std::size_t kMaxTextUnits = 255;
 
 void LogCorrupt(std::string_view key) {
-    dt::Log::Error("Corrupt preference file for " + std::string(key));
+    dt::Log::Error("Corrupt preference file for " + dt::Log::Clip(key));
 }
 
 // Stores `text`; false when the store refused it.
@@ -144,8 +144,8 @@ std::vector<T> ReadArray(std::string_view key) {
         return {};
     }
     if ((*block)[0] != static_cast<std::uint8_t>(N::kTag)) {
-        dt::Log::Error(std::string(key) + " is not a " + std::string(ExtendedPrefs::ArrayTypeName(N::kTag)) +
-                       " array");
+        dt::Log::Error(dt::Log::Clip(key) + " is not a " +
+                       std::string(ExtendedPrefs::ArrayTypeName(N::kTag)) + " array");
         return {};
     }
     std::vector<T> out;
@@ -403,12 +403,12 @@ bool ExtendedPrefs::SetStringArray(std::string_view key,
     std::string texts;
     for (const std::optional<std::string>& entry : array) {
         if (!entry) {
-            dt::Log::Error("Can't save null entries in the string array when setting " + std::string(key));
+            dt::Log::Error("Can't save null entries in the string array when setting " + dt::Log::Clip(key));
             return false;
         }
         const std::u16string units = Utf8ToUtf16(*entry);
         if (units.size() > kMaxTextUnits) {
-            dt::Log::Error("Strings cannot be longer than 255 characters when setting " + std::string(key));
+            dt::Log::Error("Strings cannot be longer than 255 characters when setting " + dt::Log::Clip(key));
             return false;
         }
         header.push_back(static_cast<std::uint8_t>(units.size()));
@@ -468,5 +468,5 @@ void ExtendedPrefs::ShowArrayType(std::string_view key) {
         LogCorrupt(key);
         return;
     }
-    dt::Log::Info(std::string(key) + " is a " + std::string(name) + " array");
+    dt::Log::Info(dt::Log::Clip(key) + " is a " + std::string(name) + " array");
 }

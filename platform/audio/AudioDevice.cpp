@@ -23,6 +23,7 @@ namespace dt {
 namespace audio_internal {
 class FrameHook final : public EngineSystem {
 public:
+    FrameHook() : EngineSystem(SystemSlot::Audio) {}
     void OnFrameStart() override;
     static void Detach(AudioSource& source) { source.DetachVoices(); }
 };

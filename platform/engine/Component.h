@@ -39,6 +39,14 @@ struct Contact;
 class GameObject;
 class Transform;
 
+// Where a component's OnFixedStep runs within a physics step (Engine.h, frame
+// step 3): a car's input record is filled before the car reads it.
+enum class FixedStepOrder : std::uint8_t {
+    DriverInput,  // fills a car's input record (player, AI driver, traffic, remote owner, scripts)
+    Default,      // other behaviours
+    Vehicle,      // reads the input record and adds the car's forces
+};
+
 class Component : public RefTarget {
 public:
     Component() = default;
@@ -60,6 +68,10 @@ public:
     // Stops the routine if this component owns it; clears the handle.
     void StopRoutine(RoutineHandle& handle);
     void StopAllRoutines();
+
+    // Asked once, when the component first joins the physics-step calls;
+    // within one order components run in the order they started.
+    virtual FixedStepOrder fixedStepOrder() const { return FixedStepOrder::Default; }
 
     virtual void OnCreate() {}
     virtual void OnEnable() {}
@@ -98,6 +110,8 @@ private:
     std::uint8_t callMask_ = 0;
     // Position in the engine's per-call lists while registered there, else -1.
     int callSlot_[3] = {-1, -1, -1};
+    // Which of the physics-step lists it is in (a FixedStepOrder).
+    std::uint8_t fixedList_ = 0;
     // Running routines owned by this component (scheduler slots).
     std::vector<std::uint32_t> routines_;
 };

@@ -14,7 +14,6 @@
 namespace dt {
 
 namespace {
-constexpr int kCallFixed = 0, kCallFrame = 1, kCallLate = 2;
 // Chained immediate loads (a scene whose builder loads another at once) stop here.
 constexpr int kMaxChainedLoads = 16;
 // Destroys that cause destroys are followed this many rounds per frame; the rest wait a frame.
@@ -47,14 +46,22 @@ bool Engine::inFrame() const {
 
 void Engine::AddSystem(EngineSystem* system) {
     if (!system) return;
-    auto& list = core_->systems;
-    if (std::find(list.begin(), list.end(), system) == list.end()) list.push_back(system);
+    EngineCore& core = *core_;
+    const auto has = [system](const std::vector<EngineSystem*>& list) {
+        return std::find(list.begin(), list.end(), system) != list.end();
+    };
+    if (has(core.systems) || has(core.addedSystems)) return;
+    if (core.systemWalks > 0)
+        core.addedSystems.push_back(system);  // inserting now would shift the walk
+    else
+        core.InsertSystem(system);
 }
 
 void Engine::RemoveSystem(EngineSystem* system) {
     // Nulled rather than erased: a hook may be walking the list.
     for (auto& s : core_->systems)
         if (s == system) s = nullptr;
+    std::erase(core_->addedSystems, system);
     if (core_->systemWalks == 0) std::erase(core_->systems, nullptr);
 }
 
@@ -108,6 +115,9 @@ int Engine::objectCount() const {
 int Engine::componentCount() const {
     return core_->componentCount;
 }
+std::int64_t Engine::callListMoves() const {
+    return core_->callListMoves;
+}
 
 void Engine::Shutdown() {
     if (core_->busy > 0) {
@@ -141,6 +151,7 @@ EngineCore::~EngineCore() = default;
 void EngineCore::Reset() {
     // Systems first: a test's system may already be gone.
     systems.clear();
+    addedSystems.clear();
     ++busy;
     // OnDestroy may create objects; they go to the fresh scene and are destroyed in the next round.
     constexpr int kMaxRounds = 8;
@@ -186,6 +197,13 @@ void EngineCore::Reset() {
     Application::ResetForTests();
 }
 
+void EngineCore::InsertSystem(EngineSystem* system) {
+    const auto after = std::upper_bound(
+        systems.begin(), systems.end(), system,
+        [](const EngineSystem* a, const EngineSystem* b) { return b && a->slot() < b->slot(); });
+    systems.insert(after, system);
+}
+
 void EngineCore::Leave() {
     if (--busy > 0 || inFrame) return;
     // Loads asked for during a build or a walk outside a frame happen once it is over.
@@ -226,7 +244,8 @@ void EngineCore::Frame(float realSeconds) {
         accumulator = std::max(0.0, accumulator - step);
         inFixedStep = true;
         FlushStarts();
-        WalkCallList(kCallFixed, [](Component* c) { c->OnFixedStep(); });
+        ForEachSystem([this](EngineSystem* s) { s->OnFixedStepBegin(fixedDeltaTime); });
+        for (int k = 0; k < kFixedLists; ++k) WalkCallList(k, [](Component* c) { c->OnFixedStep(); });
         ForEachSystem([this](EngineSystem* s) { s->OnFixedStep(fixedDeltaTime); });
         routines.ResumeFixedStep();
         inFixedStep = false;
@@ -234,14 +253,14 @@ void EngineCore::Frame(float realSeconds) {
 
     FlushStarts();
     phase = Phase::FrameCalls;
-    WalkCallList(kCallFrame, [](Component* c) { c->OnFrame(); });
+    WalkCallList(kFrameList, [](Component* c) { c->OnFrame(); });
 
     phase = Phase::FrameRoutines;
     routines.ResumeFrame(frameCount, time, unscaledTime);
 
     phase = Phase::LateFrame;
     FlushStarts();
-    WalkCallList(kCallLate, [](Component* c) { c->OnLateFrame(); });
+    WalkCallList(kLateList, [](Component* c) { c->OnLateFrame(); });
 
     phase = Phase::Render;
     ForEachSystem([](EngineSystem* s) { s->OnRender(); });
@@ -267,33 +286,43 @@ void EngineCore::Frame(float realSeconds) {
 // ================================================================ per-call lists and starts
 
 void EngineCore::AddToCallLists(Component* c) {
-    for (int k = 0; k < 3; ++k) {
-        if (!(c->callMask_ & (1u << k)) || c->callSlot_[k] >= 0) continue;
-        c->callSlot_[k] = static_cast<int>(callLists[k].size());
-        callLists[k].push_back(c);
+    if ((c->callMask_ & 1u) && c->callSlot_[0] < 0) {
+        const auto order = static_cast<int>(c->fixedStepOrder());
+        c->fixedList_ = static_cast<std::uint8_t>(std::clamp(order, 0, kFixedLists - 1));
+    }
+    for (int call = 0; call < 3; ++call) {
+        if (!(c->callMask_ & (1u << call)) || c->callSlot_[call] >= 0) continue;
+        auto& list = callLists[ListOf(c, call)];
+        c->callSlot_[call] = static_cast<int>(list.size());
+        list.push_back(c);
     }
 }
 
 void EngineCore::RemoveFromCallLists(Component* c) {
-    for (int k = 0; k < 3; ++k) {
-        const int slot = c->callSlot_[k];
+    for (int call = 0; call < 3; ++call) {
+        const int slot = c->callSlot_[call];
         if (slot < 0) continue;
-        callLists[k][static_cast<std::size_t>(slot)] = nullptr;  // compacted after the walk
-        c->callSlot_[k] = -1;
+        const int k = ListOf(c, call);
+        auto& list = callLists[k];
+        list[static_cast<std::size_t>(slot)] = nullptr;
+        c->callSlot_[call] = -1;
         ++tombstones[k];
-        if (!inFrame) CompactCallList(k);
+        // During a frame a walk may be under way: holes wait for its end.
+        if (!inFrame && 2 * static_cast<std::size_t>(tombstones[k]) > list.size()) CompactCallList(k);
     }
 }
 
 void EngineCore::CompactCallList(int k) {
     auto& list = callLists[k];
+    const int call = k < kFixedLists ? 0 : k - kFixedLists + 1;
     std::size_t out = 0;
     for (std::size_t i = 0; i < list.size(); ++i) {
         if (Component* c = list[i]) {
-            c->callSlot_[k] = static_cast<int>(out);
+            c->callSlot_[call] = static_cast<int>(out);
             list[out++] = c;
         }
     }
+    callListMoves += static_cast<std::int64_t>(out);
     list.resize(out);
     tombstones[k] = 0;
 }
@@ -556,8 +585,9 @@ void EngineCore::DeleteComponent(Component* c) {
         for (auto& p : startScratch)
             if (p == c) p = nullptr;
     }
-    for (auto& p : pendingCreate)
-        if (p == c) p = nullptr;
+    if (c->inBuild_)
+        for (auto& p : pendingCreate)
+            if (p == c) p = nullptr;
     --componentCount;
     delete c;
 }
@@ -580,7 +610,12 @@ Scene* EngineCore::FindLoaded(int buildIndex) const {
 }
 
 void EngineCore::RemoveRoot(Scene* scene, GameObject* object) {
-    std::erase(scene->roots_, object);
+    // The last root first: unloads and resets destroy from the back.
+    auto& roots = scene->roots_;
+    if (!roots.empty() && roots.back() == object)
+        roots.pop_back();
+    else
+        std::erase(roots, object);
 }
 
 void EngineCore::SetSceneOfSubtree(GameObject* object, Scene* scene) {

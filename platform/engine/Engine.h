@@ -5,21 +5,39 @@
 // subsystems the engine does not know), Engine (frames, systems, scenes,
 // application events, statistics, the test reset).
 //
-// One frame, Engine::Frame(realSeconds):
-//   1. time advances (see Time.h); systems' OnFrameStart (input is read here)
+// One frame, Engine::Frame(realSeconds). This list is the frame's one written
+// order; the systems named in it run where it says whatever order they were
+// added in (each declares its SystemSlot below), and systems of the same slot
+// (tools, tests) in the order they were added.
+//   1. input: time advances (see Time.h); systems' OnFrameStart in slot order:
+//        the window pumps its events into the input queue, the input layer
+//        applies the queued keys, touches and text, the interface hands the
+//        frame's pointer events, text and back key to its elements (their
+//        listeners run now), the audio device mixes the last frame's sound,
+//        the network client delivers what arrived
 //   2. pending starts (OnStart of components enabled since the last frame)
 //   3. fixed steps: game time is accumulated and whole steps of
 //      Time::fixedDeltaTime() run; for each step
-//        components' OnFixedStep -> systems' OnFixedStep(dt) (the physics world
-//        steps and hands out contact and trigger calls) -> routines waiting for
-//        the next physics step
-//   4. components' OnFrame
+//        a. systems' OnFixedStepBegin(dt): physics hands transforms written
+//           since the last step (teleports, kinematic moves) to the world
+//        b. components' OnFixedStep by FixedStepOrder (Component.h): driver
+//           inputs (the player's keys and on-screen pedals, AI drivers,
+//           traffic, remote owners, scripted runs) fill the cars' input
+//           records, then other game behaviours, then the vehicles read
+//           their input record and add their forces
+//        c. systems' OnFixedStep(dt): physics hands over transforms moved in
+//           b, steps the world, writes poses back and hands out the step's
+//           contact calls, then its trigger calls
+//        d. routines waiting for the next physics step
+//   4. frame calls: components' OnFrame
 //   5. routines waiting on game time, real time or the next frame
-//   6. components' OnLateFrame
-//   7. systems' OnRender
+//   6. after-frame calls: components' OnLateFrame
+//   7. interface and render: systems' OnRender (the renderer draws the
+//      cameras, then the interface's overlay); nothing without a renderer
 //   8. routines waiting for the end of the frame
 //   9. deferred destroys (Destroy calls of this frame, delayed ones now due)
-//  10. systems' OnEndOfFrame (the preferences store commits here)
+//  10. systems' OnEndOfFrame in slot order: the renderer takes captures and
+//      presents, the preferences store commits, the network client flushes
 //  11. pending scene loads and unloads, in request order; background loads
 //      advance their progress by one preparation frame
 // Components that became enabled during the frame start before the next of
@@ -37,13 +55,31 @@
 
 namespace dt {
 
+// Where a system runs in each step of the frame that it hooks into: every
+// hook is called in this order, whatever order the systems were added in.
+enum class SystemSlot : std::uint8_t {
+    Window,     // frame start: OS events into the input queue
+    Input,      // frame start: the queued input becomes this frame's input
+    Interface,  // frame start: pointer events, text and back key to the interface
+    Audio,      // frame start: the last frame's sound is mixed
+    Physics,    // each physics step: transforms in, world step, contacts, triggers
+    Renderer,   // render: scene, then interface; end of frame: captures, present
+    Prefs,      // end of frame: the preferences store commits
+    Network,    // frame start: receive; end of frame: send (after the commit)
+    Other,      // systems of tools and tests, after the engine's own
+};
+
 // A subsystem that hooks into the frame (physics, rendering, input, the
 // preferences store). Register with Engine::AddSystem; the engine does not own
-// it. Systems are called in the order they were added.
+// it. It declares its slot when constructed.
 class EngineSystem {
 public:
+    explicit EngineSystem(SystemSlot slot = SystemSlot::Other) : slot_(slot) {}
     virtual ~EngineSystem() = default;
+    SystemSlot slot() const { return slot_; }
     virtual void OnFrameStart() {}
+    // Before the components' OnFixedStep of each physics step.
+    virtual void OnFixedStepBegin(float /*dt*/) {}
     // After the components' OnFixedStep of each physics step; `dt` is the step length.
     virtual void OnFixedStep(float /*dt*/) {}
     virtual void OnRender() {}
@@ -52,6 +88,9 @@ public:
     virtual void OnSceneLoaded(Scene& /*scene*/) {}
     // Before a scene's objects are destroyed.
     virtual void OnSceneUnloaded(Scene& /*scene*/) {}
+
+private:
+    SystemSlot slot_;
 };
 
 struct EngineCore;
@@ -66,7 +105,8 @@ public:
     void RunFrames(int count, float realSeconds);
     bool inFrame() const;
 
-    // --- systems (not owned; removing one that was never added does nothing)
+    // --- systems (not owned; removing one that was never added does nothing).
+    //     One added during a hook takes part from the next step of the frame.
     void AddSystem(EngineSystem* system);
     void RemoveSystem(EngineSystem* system);
 
@@ -100,6 +140,9 @@ public:
     // --- statistics
     int objectCount() const;
     int componentCount() const;
+    // Entries moved by closing holes in the per-call lists since the program
+    // started (not reset): removal work, which grows linearly with removals.
+    std::int64_t callListMoves() const;
 
     // The end of the program: every object is destroyed (persistent ones too,
     // with their OnDisable and OnDestroy, so each saves what it keeps) and the

@@ -141,9 +141,17 @@ struct EngineCore {
     static void SetSceneOfSubtree(GameObject* object, Scene* scene);
     static void RemoveRoot(Scene* scene, GameObject* object);
 
-    // --- per-call lists (0 fixed step, 1 frame, 2 late frame) and pending starts
-    std::vector<Component*> callLists[3];
-    int tombstones[3] = {0, 0, 0};
+    // --- per-call lists and pending starts. Lists 0..2 are the physics-step
+    //     calls by FixedStepOrder, then the frame and the late-frame calls.
+    //     A removal leaves a hole, closed after the next walk over the list or,
+    //     outside a frame, once holes are half the list: removal is O(1) amortized.
+    static constexpr int kFixedLists = 3, kFrameList = 3, kLateList = 4, kCallLists = 5;
+    std::vector<Component*> callLists[kCallLists];
+    int tombstones[kCallLists] = {};
+    std::int64_t callListMoves = 0;
+    static int ListOf(const Component* c, int call) {
+        return call == 0 ? c->fixedList_ : kFixedLists + call - 1;
+    }
     std::vector<Component*> pendingStart, startScratch;
     void AddToCallLists(Component* c);
     void RemoveFromCallLists(Component* c);
@@ -190,8 +198,12 @@ struct EngineCore {
 
     // --- routines and systems
     RoutineScheduler routines;
+    // Sorted by slot, then by when they were added.
     std::vector<EngineSystem*> systems;
+    // Added during a hook; they join when the walk is over.
+    std::vector<EngineSystem*> addedSystems;
     int systemWalks = 0;
+    void InsertSystem(EngineSystem* system);
     template <class Call>
     void ForEachSystem(Call call) {
         // Systems may be removed from inside a hook: they are nulled, then dropped.
@@ -199,7 +211,11 @@ struct EngineCore {
         const std::size_t count = systems.size();
         for (std::size_t i = 0; i < count; ++i)
             if (EngineSystem* s = systems[i]) call(s);
-        if (--systemWalks == 0) std::erase(systems, nullptr);
+        if (--systemWalks == 0) {
+            std::erase(systems, nullptr);
+            for (EngineSystem* s : addedSystems) InsertSystem(s);
+            addedSystems.clear();
+        }
     }
 
     // --- frames

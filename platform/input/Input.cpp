@@ -52,6 +52,7 @@ struct Controller {
 // Applies the queued events at the start of each frame.
 class InputSystem final : public EngineSystem {
 public:
+    InputSystem() : EngineSystem(SystemSlot::Input) {}
     std::bitset<kKeys> held, pressed, released;
     std::vector<Touch> touches;
     std::string typed;

@@ -12,7 +12,8 @@ namespace dt {
 
 class NetSystem : public EngineSystem {
 public:
-    explicit NetSystem(NetClient& client = NetClient::Shared()) : client_(client) {}
+    explicit NetSystem(NetClient& client = NetClient::Shared())
+        : EngineSystem(SystemSlot::Network), client_(client) {}
     void OnFrameStart() override { client_.Receive(); }
     void OnEndOfFrame() override { client_.Send(Time::unscaledTime()); }
 

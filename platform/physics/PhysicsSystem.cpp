@@ -20,7 +20,7 @@ PhysicsSystem& PhysicsSystem::Instance() {
     return *instance;
 }
 
-PhysicsSystem::PhysicsSystem() : world_(std::make_unique<PhysicsWorld>()) {
+PhysicsSystem::PhysicsSystem() : EngineSystem(SystemSlot::Physics), world_(std::make_unique<PhysicsWorld>()) {
     world_->SetListener(this);
 }
 
@@ -248,6 +248,10 @@ void PhysicsSystem::WriteBack() {
     }
     for (const Order& o : writeOrder_)
         for (Collider* c : o.body->colliders_) c->syncedPose_ = c->transform()->poseVersion();
+}
+
+void PhysicsSystem::OnFixedStepBegin(float /*dt*/) {
+    SyncTransforms();
 }
 
 void PhysicsSystem::OnFixedStep(float dt) {

@@ -1,10 +1,12 @@
 #pragma once
 // PhysicsSystem: the engine system that runs the scene's physics world.
 //
-// At each physics step (after the components' OnFixedStep) it hands moved
-// transforms to the world (kinematic bodies follow, moved dynamic bodies and
-// static colliders are teleported, layer changes are applied, joints are
-// built), steps the world once, writes the dynamic bodies' poses back to their
+// At the start of each physics step, before the components' OnFixedStep, it
+// hands moved transforms to the world (kinematic bodies follow, moved dynamic
+// bodies and static colliders are teleported, layer changes are applied,
+// joints are built), so that a car placed by code computes its forces from
+// its new pose. After the components' OnFixedStep it hands over what they
+// moved in the same way, steps the world once, writes the dynamic bodies' poses back to their
 // transforms (parents before children), and then delivers the step's contact
 // calls and then its trigger calls. Each call goes to the enabled components
 // of the collider's object and, when different, of its body's object, first
@@ -40,6 +42,7 @@ public:
     PhysicsWorld& world() { return *world_; }
     // The pre-step hand-over of moved transforms, on its own.
     void SyncTransforms();
+    void OnFixedStepBegin(float dt) override;
     void OnFixedStep(float dt) override;
     // The collider component a world collider's user data names; null once it is gone.
     static Collider* ColliderFrom(std::uint64_t userData);

@@ -8,6 +8,7 @@ namespace dt {
 
 class PrefsFrameCommit final : public EngineSystem {
 public:
+    PrefsFrameCommit() : EngineSystem(SystemSlot::Prefs) {}
     void OnEndOfFrame() override { Prefs::Commit(); }
 };
 

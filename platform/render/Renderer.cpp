@@ -22,6 +22,9 @@ std::vector<OverlayDrawer*>& Overlays() {
 
 Renderer* current = nullptr;
 constexpr int kFramesPerSweep = 120;
+// A frame the GPU has not finished after this long is let go (a lost device
+// must not hang the game); the wait is tried again the next frame.
+constexpr GLuint64 kFrameWaitNanoseconds = 2'000'000'000;
 
 }  // namespace
 
@@ -36,7 +39,7 @@ void Renderer::RemoveOverlay(OverlayDrawer* drawer) {
     list.erase(std::remove(list.begin(), list.end(), drawer), list.end());
 }
 
-Renderer::Renderer(Window& window) : window_(&window) {}
+Renderer::Renderer(Window& window) : EngineSystem(SystemSlot::Renderer), window_(&window) {}
 
 std::unique_ptr<Renderer> Renderer::Create(Window& window, std::string* error) {
     window.MakeCurrent();
@@ -57,7 +60,10 @@ Renderer* Renderer::Current() {
 }
 
 Renderer::~Renderer() {
-    if (window_ && device_) window_->MakeCurrent();
+    if (window_ && device_) {
+        window_->MakeCurrent();
+        if (frameFence_) glDeleteSync(static_cast<GLsync>(frameFence_));
+    }
     device_.reset();
     planner_.Clear();
     if (current == this) {
@@ -69,6 +75,8 @@ Renderer::~Renderer() {
 void Renderer::WindowClosing(Window& window) {
     for (OverlayDrawer* drawer : std::vector<OverlayDrawer*>(Overlays())) drawer->ReleaseGraphics();
     if (current && current->window_ == &window) {
+        if (current->frameFence_) glDeleteSync(static_cast<GLsync>(current->frameFence_));
+        current->frameFence_ = nullptr;
         current->device_.reset();
         current->window_ = nullptr;
     }
@@ -106,6 +114,20 @@ void Renderer::OnEndOfFrame() {
     window_->MakeCurrent();
     TakeCaptures();
     window_->SwapBuffers();
+    KeepOneFrameInFlight();
+}
+
+void Renderer::KeepOneFrameInFlight() {
+    // Drivers without a display to pace them (the offscreen one) would queue
+    // frames without limit, and their memory with them: wait for the last
+    // frame before this one is handed over.
+    if (frameFence_) {
+        const auto fence = static_cast<GLsync>(frameFence_);
+        if (glClientWaitSync(fence, GL_SYNC_FLUSH_COMMANDS_BIT, kFrameWaitNanoseconds) == GL_TIMEOUT_EXPIRED)
+            return;
+        glDeleteSync(fence);
+    }
+    frameFence_ = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
 }
 
 void Renderer::TakeCaptures() {

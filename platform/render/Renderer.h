@@ -3,7 +3,9 @@
 // every enabled camera in depth order (sky or clear, opaque draws grouped by
 // material, transparent draws far to near, lens flares), then delivers
 // visibility changes, then draws the overlays; captures asked for are taken
-// then. In OnEndOfFrame it takes late captures and presents the picture.
+// then. In OnEndOfFrame it takes late captures, presents the picture and
+// waits until the GPU has finished the frame before it, so that at most one
+// frame is in flight (offscreen drivers have no display to pace them).
 //
 // Lighting per object: ambient, the sun, and up to the quality level's budget
 // of point and spot lights, nearest first; emission adds on top; fog last.
@@ -56,12 +58,14 @@ public:
 private:
     explicit Renderer(Window& window);
     void TakeCaptures();
+    void KeepOneFrameInFlight();
 
     Window* window_;
     std::unique_ptr<GlDevice> device_;
     FramePlanner planner_;
     RenderStats stats_;
     int framesSinceSweep_ = 0;
+    void* frameFence_ = nullptr;  // a GLsync set after the last presented frame
 };
 
 }  // namespace dt

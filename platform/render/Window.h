@@ -71,7 +71,7 @@ public:
     void OnFrameStart() override;
 
 private:
-    Window() = default;
+    Window() : EngineSystem(SystemSlot::Window) {}
     void HandleEvent(const SDL_Event& event);
     void RefreshSize();
 

@@ -40,7 +40,7 @@ void Image::SetSprite(std::string_view name) {
         sprite = *s;
         return;
     }
-    Log::Warning("Image " + gameObject()->name() + ": no sprite named \"" + std::string(name) + "\"");
+    Log::Warning("Image " + gameObject()->name() + ": no sprite named " + Log::Quote(name));
     sprite = Sprite();
 }
 

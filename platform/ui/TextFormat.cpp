@@ -547,7 +547,7 @@ std::string FormatTextArgs(std::string_view format, std::span<const FormatArg> a
     std::string out;
     std::string error;
     if (Format(format, args, out, error)) return out;
-    Log::Warning("Text format \"" + std::string(format) + "\" is malformed (" + error + "); shown as it is");
+    Log::Warning("Text format " + Log::Quote(format) + " is malformed (" + error + "); shown as it is");
     return std::string(format);
 }
 

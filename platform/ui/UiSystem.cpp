@@ -75,6 +75,7 @@ bool Usable(const UiBehaviour* b) {
 }  // namespace
 
 struct UiSystem::State final : EngineSystem {
+    State() : EngineSystem(SystemSlot::Interface) {}
     Vec2 screen = kDefaultScreen;
     std::vector<Ref<Canvas>> canvases;  // enabled, in enable order
     std::vector<CanvasPass> passes;
@@ -282,7 +283,9 @@ struct UiSystem::State final : EngineSystem {
 
     // --- the frame's input
 
-    void OnRender() override {
+    // In the input step at the frame's start, so that what the player touched
+    // acts in this frame's physics steps and calls.
+    void OnFrameStart() override {
         // Every frame, so that elements' Transforms follow their layout even
         // when nothing is drawn (headless).
         Collect();

@@ -4,16 +4,18 @@
 // input to the elements and builds the draw lists that the drawing back end
 // uploads.
 //
-// When in the frame: in the systems' render step (EngineSystem::OnRender) it
-// reads the frame's input from dt::Input and dispatches it, in this order:
-// touches (each finger's down, move or up; the mouse is finger 0), typed text
-// and Backspace to the focused input field, Enter (ends the edit), the back
-// key (ends the edit, else closes an open drop-down list). Listeners thus run
-// after the frame's updates, as part of its input; what they change is drawn
-// by the overlay pass that follows or, when the renderer came first, the next
-// frame. Input positions (pixels, top-left origin) become screen points
-// (bottom-left origin) with the screen size below. Headless runs and tests go
-// the same way: inject touches and text into dt::Input, run a frame.
+// When in the frame: in the input step at the frame's start
+// (EngineSystem::OnFrameStart, slot Interface: after dt::Input has taken the
+// frame's events) it dispatches the frame's input, in this order: touches
+// (each finger's down, move or up; the mouse is finger 0), typed text and
+// Backspace to the focused input field, Enter (ends the edit), the back key
+// (ends the edit, else closes an open drop-down list). Listeners thus run
+// before the frame's physics steps and calls, so a pressed on-screen pedal
+// acts in this frame's steps. Input positions (pixels, top-left origin)
+// become screen points (bottom-left origin) with the screen size below.
+// Headless runs and tests go the same way: inject touches and text into
+// dt::Input, run a frame. The shown canvases are laid out every frame, before
+// the input, so that elements' Transforms follow their layout headless too.
 //
 // Screen: the drawable size in pixels, set by the drawing back end every frame;
 // 1280 x 720 until then, and headless.

@@ -1,6 +1,8 @@
 #pragma once
 // VehicleController: drives the Rigidbody on its object as a car. Each physics
-// step (in OnFixedStep, before the world steps) it reads the input record once,
+// step (in OnFixedStep, after the step's driver inputs and before the world
+// steps, from the pose the body has at the step's start, teleports included)
+// it reads the input record once,
 // casts each wheel as a sphere down its suspension travel (on a triangle mesh
 // checked by a ray down the wheel's centre line, which gives the exact touch
 // on the surface below), and applies the suspension, tyre, drive, brake,
@@ -136,6 +138,8 @@ public:
     void OnContactEnter(const Contact& contact) override;
     void OnContactStay(const Contact& contact) override;
 
+    // After every driver input of the step (FixedStepOrder).
+    FixedStepOrder fixedStepOrder() const override { return FixedStepOrder::Vehicle; }
     void OnEnable() override;
     void OnFixedStep() override;
 

@@ -56,6 +56,8 @@ public:
     // This car is being driven by the player now.
     bool driving() const;
 
+    // Before the cars step, so that a key or pedal held before a step acts in it.
+    FixedStepOrder fixedStepOrder() const override { return FixedStepOrder::DriverInput; }
     void OnCreate() override;
     void OnDisable() override;
     void OnDestroy() override;

@@ -1,8 +1,10 @@
-// Random, Notification, Application, and a determinism check over a whole run.
+// Random, Notification, Application, the log's quoting of outside data, and a
+// determinism check over a whole run.
 #include <cstdint>
 #include <cstring>
 
 #include "platform/engine/Application.h"
+#include "platform/engine/Log.h"
 #include "platform/engine/Notification.h"
 #include "platform/engine/Random.h"
 #include "platform/engine/Time.h"
@@ -93,6 +95,35 @@ TEST(NotificationTest, TextAndBoolArguments) {
     EXPECT_EQ(got, "Ready");
     EXPECT_TRUE(on);
     EXPECT_EQ(count, 1);
+}
+
+TEST(LogTest, OutsideDataIsQuotedEscapedAndClipped) {
+    const struct {
+        const char* name;
+        std::string text;
+        std::size_t max;
+        std::string quoted, clipped;
+    } cases[] = {
+        {"short", "tps", 200, "\"tps\"", "tps"},
+        {"quotes and controls", "a\"b\\c\nd", 200, "\"a\\\"b\\\\c\\x0ad\"", "a\"b\\c\\x0ad"},
+        {"clipped", "abcdefghij", 4, "\"abcd\" (+6 more bytes)", "abcd (+6 more bytes)"},
+        // Not inside the two bytes of the e acute.
+        {"clipped at a character",
+         "abc\xc3\xa9"
+         "f",
+         4, "\"abc\" (+3 more bytes)", "abc (+3 more bytes)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Log::Quote(c.text, c.max), c.quoted);
+        EXPECT_EQ(Log::Clip(c.text, c.max), c.clipped);
+    }
+    // A stored value of 20 MB makes a line of a few hundred bytes.
+    const std::string huge(20u << 20, 'x');
+    const std::string line = Log::Quote(huge);
+    EXPECT_LE(line.size(), Log::kQuoteBytes + 40);
+    EXPECT_NE(line.find("(+" + std::to_string(huge.size() - Log::kQuoteBytes) + " more bytes)"),
+              std::string::npos);
 }
 
 TEST_F(EngineTest, ApplicationNamesAndQuitRequest) {

@@ -56,6 +56,28 @@ TEST_F(PointerTest, AClickIsADownAndAnUpOverTheSameButton) {
     EXPECT_EQ(clicks.size(), 2u);
 }
 
+// Records, at its first call of each kind in a frame, the clicks heard so far.
+struct ClickWitness : Component {
+    const Strings* clicks = nullptr;
+    Strings atStep, atFrame;
+    void OnFixedStep() override { atStep = *clicks; }
+    void OnFrame() override { atFrame = *clicks; }
+};
+
+// Headless, no renderer: the tap reaches the button in the input step at the
+// frame's start, before that frame's physics steps and frame calls.
+TEST_F(PointerTest, ATouchReachesItsButtonInTheInputStepOfItsFrame) {
+    MakeButton("ok", {0, 0});
+    auto* witness = GameObject::Create("Witness")->AddComponent<ClickWitness>();
+    witness->clicks = &clicks;
+    Down({400, 300});
+    EXPECT_TRUE(clicks.empty());
+    Input::InjectTouchUp(0, Pixels({400, 300}));
+    Frames(1, 0.02f);
+    EXPECT_EQ(witness->atStep, (Strings{"ok"}));
+    EXPECT_EQ(witness->atFrame, (Strings{"ok"}));
+}
+
 TEST_F(PointerTest, CoveredOrUnusableButtonsDoNotClick) {
     Button* ok = MakeButton("ok", {0, 0});
     Image* cover = Box(canvas->transform(), "Cover", {0, 0}, {300, 300}, Vec4(0.0f));

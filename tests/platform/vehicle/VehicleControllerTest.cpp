@@ -148,25 +148,31 @@ TEST_F(VehicleTest, SymmetricCarOfEachDriveKindGoesStraightUnderFullThrottle) {
     }
 }
 
+// The anti-roll bars keep the body flat in a quick lane change at 80 km/h:
+// this car leans 0.97 degrees at most with its bars and 1.34 without them in
+// the same manoeuvre, so the bound between them catches missing or weak
+// bars; and the car really moves over.
 TEST_F(VehicleTest, LaneChangeAtEightyStaysOnItsWheels) {
     FlatRoad();
     VehicleController* car = Car(Vec3(0.0f, 0.6f, -2800.0f));
     Steps(StepsFor(2.0f));
     ASSERT_GT(AccelerateTo(car, 80.0f, 30.0f), 0.0f);
     const float startX = Position(car).x;
-    float lowestUp = 1.0f;
+    float maxRoll = 0.0f, maxOffset = 0.0f;
     // Right, then left, then straight: one lane over and back to the heading.
     for (float steer : {0.5f, -0.5f, 0.0f}) {
         car->SetInput({0.3f, 0.0f, steer, 0.0f});
         for (int i = 0; i < StepsFor(1.2f); ++i) {
             Steps(1);
-            lowestUp = std::min(lowestUp, glm::dot(Up(car), Vec3(0.0f, 1.0f, 0.0f)));
+            const Vec3 right = car->transform()->rotation() * Vec3(1.0f, 0.0f, 0.0f);
+            maxRoll = std::max(maxRoll, std::abs(std::asin(std::clamp(right.y, -1.0f, 1.0f))) / kDegree);
+            maxOffset = std::max(maxOffset, std::abs(Position(car).x - startX));
         }
     }
-    const float offset = Position(car).x - startX;
-    std::printf("lane change at 80 km/h: offset %.2f m, lowest up %.3f\n", offset, lowestUp);
-    EXPECT_GT(lowestUp, std::cos(30.0f * kDegree));
-    EXPECT_GT(offset, 1.0f);
+    std::printf("lane change at 80 km/h: offset %.2f m, largest roll %.2f degrees\n", maxOffset, maxRoll);
+    EXPECT_LT(maxRoll, 1.15f);
+    EXPECT_GT(maxOffset, 3.0f);
+    EXPECT_GT(Up(car).y, std::cos(5.0f * kDegree));
 }
 
 TEST_F(VehicleTest, BrakeFromRestReversesAndGasReturnsToFirst) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/input/Input.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/UiSystem.h"
@@ -99,6 +101,38 @@ TEST_F(PlayerInputTest, KeysDriveTheCarAndTheSteeringSwingsToFullLock) {
     Press(Key::W);
     EXPECT_EQ(car->input().gas, 0.0f);
     EXPECT_EQ(car->input().handbrake, 0.0f);
+}
+
+// The wheels feel a key or an on-screen pedal in the first physics step after
+// it went down: the player's input is read before the car steps, and pointer
+// events reach the pedals at the frame's start.
+TEST_F(PlayerInputTest, AKeyOrPedalPressedBeforeAStepActsInThatStep) {
+    MobileControls();
+    Steps(StepsFor(0.5f));  // settled on the road
+    const auto driveTorque = [this] {
+        float torque = 0.0f;
+        for (const WheelState& w : car->wheels()) torque += w.motorTorque;
+        return torque;
+    };
+    const Vec2 gas = Pixels(CenterOf(input->gasPedal()));
+    const struct {
+        const char* name;
+        std::function<void()> press, release;
+    } cases[] = {
+        {"key", [] { Input::InjectKeyDown(Key::W); }, [] { Input::InjectKeyUp(Key::W); }},
+        {"pedal", [gas] { Input::InjectTouchDown(1, gas); }, [gas] { Input::InjectTouchUp(1, gas); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(driveTorque(), 0.0f);
+        c.press();
+        Steps(1);
+        EXPECT_EQ(car->input().gas, 1.0f);
+        EXPECT_GT(driveTorque(), 0.0f);
+        c.release();
+        Steps(1);
+        EXPECT_EQ(driveTorque(), 0.0f);
+    }
 }
 
 TEST_F(PlayerInputTest, OnlyTheCarBeingDrivenReadsThePlayer) {
@@ -217,10 +251,10 @@ TEST_F(PlayerInputTest, ArrowButtonsSwingTheSteeringWithTheirSensitivity) {
         MobileControls();
         const Vec2 right = CenterOf(input->steerRightButton());
         TouchDown(right);
-        // The press reaches the controls in the frame's interface step, after its physics step.
+        // The press reaches the controls at the frame's start, so its own step swings too.
         Steps(10);
         const float expected =
-            std::min(1.0f, SecondsIn(10) * VehiclePlayerInput::kArrowSwingPerSecond * sensitivity);
+            std::min(1.0f, SecondsIn(11) * VehiclePlayerInput::kArrowSwingPerSecond * sensitivity);
         EXPECT_NEAR(car->input().steer, expected, 1e-4f) << sensitivity;
         TouchUp(right);
         Steps(StepsFor(1.0f));
