@@ -1,21 +1,20 @@
 #pragma once
 // GameController: the one component of a game scene that knows whether the
-// player walks or drives, which car is the current one, and which overlay and
-// camera belong to that state.
+// player walks or drives and which car is the current one.
 //
 // It carries out the enter and leave requests of the event bus
 // (onPlayerInCarStateChanged), reloads or switches scenes on request, forwards
-// the in-car controls to the current car and, while the network client is
-// in a room, mirrors them to the other players of the room through the car's
-// network view ("RightBlinker", "LeftBlinker", "Lights", "EmergencyLights",
-// "HornSounds", one boolean each).
+// the in-car controls to the current car, lends the police blinker's siren,
+// and writes the player and current-car state (PlayerCar) after every request.
+// The overlays, the car camera, the walking player, the fuel gauge and the
+// steering-wheel picture follow PlayerCar's notification by themselves.
 //
 // Creation (after the settings panel registered itself and the car manager
 // set the current car): touch control for the vehicles, the saved in-car flag,
-// the scene's camera, walking player and overlays, the settings, the network
-// rates. Start raises the first in-car request, which puts the player into the
-// car or leaves them on foot beside it. Every change of state is stored under
-// "player_in_car".
+// the scene's walking player, the settings, the network rates. Start raises the
+// first in-car request, which puts the player into the car or leaves them on
+// foot beside it, and announces the state to PlayerCar's listeners. Every
+// change of state is stored under "player_in_car".
 //
 // Limits: a missing current car (none spawned, or destroyed) is skipped by
 // every handler and control. The maps that follow the player and the police
@@ -28,13 +27,13 @@
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Ref.h"
 #include "platform/engine/Routine.h"
+#include "ui/settings/GameSettings.h"
 #include "vehicle/player/CarManager.h"
 
 class CarCamera;
 class CarCanvas;
 class FPSCanvas;
 class FPSInputController;
-class GameSettings;
 class GasolineUI;
 
 class GameController : public dt::Component {
@@ -53,17 +52,22 @@ public:
     static void SetPlayerInCarSaved(bool inCar);
 
     bool IsPlayerInCar() const { return isPlayerInCar_; }
-    const CarManager::Car& CurrentCar() const { return currentCar_; }
-    void SetCurrentCar(CarManager::Car car) { currentCar_ = std::move(car); }
+    // The record of PlayerCar's current car (set by the car manager and by
+    // every enter); an empty record when there is none.
+    const CarManager::Car& CurrentCar() const;
 
-    // Found on creation; null when the scene has none.
-    CarCamera* carCamera() const;
+    // The walking player (found on creation) and the settings panel; null when
+    // the scene has none.
     dt::GameObject* player() const { return player_.get(); }
+    GameSettings* gameSettings() const { return gameSettings_.get(); }
+    // The scene's car camera, on-foot input, overlays and fuel gauge, looked
+    // up on each call (for tools and tests; the game itself never needs them
+    // here); null when the scene has none.
+    CarCamera* carCamera() const;
     FPSInputController* fpsInput() const;
     FPSCanvas* fpsCanvas() const;
     CarCanvas* carCanvas() const;
     GasolineUI* gasolineUI() const;
-    GameSettings* gameSettings() const;
 
     // In-car controls of the overlay: the current car first, then the room.
     void OnRightBlinkerEnabled(bool enabled);
@@ -97,17 +101,13 @@ private:
     void OnPlayerInCarStateChanged(bool playerInCar, EnterExitCar* car);
     void OnRestartPressed();
     void OnIntentToSwitchScene(int scene);
-    void SetOverlays(bool inCar);
     void PlacePlayerBesideCar();
     void SendToRoom(std::string_view call, bool enabled) const;
 
     bool isPlayerInCar_ = false;
-    CarManager::Car currentCar_;
-    dt::Ref<dt::Component> carCamera_;
+    // CurrentCar's record, gathered again whenever PlayerCar names another car.
+    mutable CarManager::Car currentCar_;
+    mutable dt::Ref<dt::GameObject> recordOf_;
     dt::Ref<dt::GameObject> player_;
-    dt::Ref<dt::Component> fpsInput_;
-    dt::Ref<dt::Component> fpsCanvas_;
-    dt::Ref<dt::Component> carCanvas_;
-    dt::Ref<dt::Component> gasolineUI_;
-    dt::Ref<dt::Component> gameSettings_;
+    dt::Ref<GameSettings> gameSettings_;
 };

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/controller/GameController.h"
+#include "core/player/PlayerCar.h"
 #include "platform/engine/LogCapture.h"
 #include "platform/net/NetClient.h"
 #include "platform/net/NetSystem.h"
@@ -105,7 +106,7 @@ TEST_F(GameControllerOnlineTest, ControlsReachTheOtherPlayersThroughTheCarsView)
     dt::GameObject* netCar =
         dt::NetClient::Shared().Instantiate("Car", dt::Vec3(30.0f, 0.0f, 0.0f), dt::IdentityQuat());
     ASSERT_NE(netCar, nullptr);
-    parts.controller->SetCurrentCar(CarManager::Car(netCar));
+    PlayerCar::SetCar(netCar);
     const std::int32_t viewId = netCar->GetComponent<dt::NetworkView>()->viewId();
     ASSERT_TRUE(Wait([&] { return CopyAtOther(viewId) != nullptr; }));
 
@@ -127,7 +128,7 @@ TEST_F(GameControllerOnlineTest, NothingIsSentWhileNotConnected) {
     Frames(1);
     car->AddComponent<dt::NetworkView>();
     car->AddComponent<CallRecorder>();
-    parts.controller->SetCurrentCar(CarManager::Car(car));
+    PlayerCar::SetCar(car);
     dt::LogCapture log;
     parts.controller->OnLightsEnabled(true);
     parts.controller->OnHornEnabled(true);

@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "core/player/PlayerCar.h"
 #include "core/scenes/SceneLoader.h"
 #include "core/state/GameState.h"
 #include "platform/ui/Sprite.h"
@@ -278,7 +279,7 @@ TEST_F(GameControllerTest, SceneRequestsGoThroughThePreloader) {
                   parts = cluster_test::BuildSceneParts();
                   car = cluster_test::BuildCar({});
                   parts.controller = dt::GameObject::Create("GameController")->AddComponent<GameController>();
-                  parts.controller->SetCurrentCar(CarManager::Car(car));
+                  PlayerCar::SetCar(car);
               }},
              {"Other", [](dt::Scene&) {}},
              {"Preloader", [](dt::Scene&) {}}});
