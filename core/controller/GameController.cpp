@@ -81,6 +81,7 @@ void GameController::OnEnable() {
     GlobalEvents::onRestartPressed.Subscribe(RestartListener::Bind<&GameController::OnRestartPressed>(this));
     GlobalEvents::onIntentToSwitchScene.Subscribe(
         SwitchListener::Bind<&GameController::OnIntentToSwitchScene>(this));
+    settingsListener_ = GameSettings::onSettingsClosed().AddListener([this] { OnUpdateGameSettings(); });
 }
 
 void GameController::OnDisable() {
@@ -90,6 +91,7 @@ void GameController::OnDisable() {
         RestartListener::Bind<&GameController::OnRestartPressed>(this));
     GlobalEvents::onIntentToSwitchScene.Unsubscribe(
         SwitchListener::Bind<&GameController::OnIntentToSwitchScene>(this));
+    GameSettings::onSettingsClosed().RemoveListener(settingsListener_);
 }
 
 void GameController::OnStart() {
@@ -218,9 +220,8 @@ bool GameController::ManualTransmission() const {
 void GameController::OnUpdateGameSettings() {
     if (!gameSettings_) gameSettings_ = GameSettings::Instance();
     dt::VehicleSettings::Instance().autoReverse = !ManualTransmission();
-    const bool damage = DamageEnabled();
     for (dt::VehicleController* car : dt::GameObject::FindAll<dt::VehicleController>(true))
-        car->damageEnabled = damage;
+        GameSettings::ApplyToCar(gameSettings(), *car);
 }
 
 bool GameController::LendSiren() {

@@ -25,6 +25,7 @@
 
 #include "platform/engine/Component.h"
 #include "platform/engine/GameObject.h"
+#include "platform/engine/Notification.h"
 #include "platform/engine/Ref.h"
 #include "platform/engine/Routine.h"
 #include "ui/settings/GameSettings.h"
@@ -77,9 +78,10 @@ public:
     void OnSirenEnabled(bool enabled);
     void OnHornEnabled(bool enabled);
 
-    // Applies the settings: automatic reverse unless the gearbox is manual, and
-    // every car's damage switch. Defaults without a settings panel: damage on,
-    // automatic gearbox.
+    // Applies the settings, run whenever the settings panel closes: automatic
+    // reverse unless the gearbox is manual, and every car of the scene gets the
+    // damage switch and the gearbox (GameSettings::ApplyToCar). Defaults
+    // without a settings panel: damage on, automatic gearbox.
     void OnUpdateGameSettings();
 
     // The police blinker's siren loan: for Siren::LIFE_TIME seconds of game time
@@ -110,4 +112,5 @@ private:
     mutable dt::Ref<dt::GameObject> recordOf_;
     dt::Ref<dt::GameObject> player_;
     dt::Ref<GameSettings> gameSettings_;
+    dt::Notification<>::ListenerId settingsListener_ = 0;
 };

@@ -35,9 +35,7 @@ void CarManager::OnCreate() {
     if (!carSpawn) dt::Log::Warning("CarManager: no spawn point; the car is made at the origin");
     dt::GameObject* carObject = SpawnCar(*car, carSpawn.get());
     if (!carObject) return;
-    if (auto* vehicle = carObject->GetComponent<dt::VehicleController>()) {
-        GameSettings* gameSettings = GameSettings::Instance();
-        vehicle->damageEnabled = gameSettings ? gameSettings->DamageEnabled() : true;
-    }
+    if (auto* vehicle = carObject->GetComponent<dt::VehicleController>())
+        GameSettings::ApplyToCar(GameSettings::Instance(), *vehicle);
     PlayerCar::SetCar(carObject);
 }

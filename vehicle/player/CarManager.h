@@ -5,7 +5,7 @@
 // On creation it resolves the default car in the catalogue (the stored one, or
 // the first entry when none is stored or the stored id has left the
 // catalogue; the key then names the car spawned), makes it at carSpawn, gives
-// it the damage switch of the settings (damage on without a settings panel)
+// it the damage switch and the gearbox of the settings (GameSettings::ApplyToCar)
 // and makes it PlayerCar's current car. Without a catalogue it logs one
 // error and spawns nothing; without a spawn point the car stands at the origin.
 //

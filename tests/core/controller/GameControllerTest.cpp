@@ -263,6 +263,53 @@ TEST_F(GameControllerTest, SettingsWithoutAPanelUseTheDefaults) {
     EXPECT_TRUE(other->GetComponent<dt::VehicleController>()->damageEnabled);
 }
 
+// The panel's two switches, as the settings scene has them.
+struct Panel {
+    GameSettings* settings = nullptr;
+    SettingsToggle* damage = nullptr;
+    SettingsToggle* manual = nullptr;
+};
+SettingsToggle* AddSwitch(GameSettings* settings, const char* key, bool byDefault) {
+    dt::GameObject* object = dt::GameObject::Create(key, settings->transform());
+    object->AddComponent<dt::Toggle>();
+    auto* toggle = object->AddComponent<SettingsToggle>();
+    toggle->prefsTag = key;
+    toggle->enabledByDefault = byDefault;
+    return toggle;
+}
+
+TEST_F(GameControllerTest, ClosingTheSettingsAppliesDamageAndGearboxToEveryCarOfTheScene) {
+    Panel panel;
+    dt::GameObject* other = nullptr;
+    LoadScene(CarOptions{}, [&](cluster_test::SceneParts&) {
+        panel.settings = dt::GameObject::Create("Settings")->AddComponent<GameSettings>();
+        panel.damage = AddSwitch(panel.settings, "damage", true);
+        panel.manual = AddSwitch(panel.settings, "transmission", false);
+        panel.settings->damage = panel.damage;
+        panel.settings->transmission = panel.manual;
+        other = cluster_test::BuildCar({.name = "Other", .position = dt::Vec3(10.0f, 0.0f, 0.0f)});
+    });
+    Frames(1);
+    const std::vector<dt::VehicleController*> cars = {Vehicle(),
+                                                      other->GetComponent<dt::VehicleController>()};
+    struct Case {
+        bool damage;
+        bool manual;
+    };
+    for (const Case c : {Case{false, true}, Case{true, false}}) {
+        panel.damage->SetEnabled(c.damage);
+        panel.manual->SetEnabled(c.manual);
+        panel.settings->Hide();
+        EXPECT_EQ(dt::VehicleSettings::Instance().autoReverse, !c.manual);
+        for (dt::VehicleController* vehicle : cars) {
+            EXPECT_EQ(vehicle->damageEnabled, c.damage) << vehicle->gameObject()->name();
+            EXPECT_EQ(vehicle->settings().gearbox.mode,
+                      c.manual ? dt::TransmissionMode::Manual : dt::TransmissionMode::Automatic)
+                << vehicle->gameObject()->name();
+        }
+    }
+}
+
 TEST_F(GameControllerTest, SceneRequestsGoThroughThePreloader) {
     struct Case {
         std::function<void()> request;

@@ -34,6 +34,8 @@
 #include "platform/vehicle/VehicleSettings.h"
 #include "tests/platform/physics/PhysicsFixture.h"
 #include "ui/GUIGroup.h"
+#include "ui/settings/GameSettings.h"
+#include "ui/settings/SettingsToggle.h"
 #include "vehicle/camera/CarCamera.h"
 #include "vehicle/camera/CarCameraHolder.h"
 #include "vehicle/fuel/Gasoline.h"
@@ -222,6 +224,7 @@ private:
     static void ResetAll() {
         GlobalEvents::ResetForTests();
         PlayerCar::ResetForTests();
+        GameSettings::ResetForTests();
         dt::Prefs::Reset();
         dt::VehicleSettings::ResetForTests();
         dt::NetClient::Shared().ResetForTests();
