@@ -1,5 +1,6 @@
 #include "core/controller/GameController.h"
 
+#include <algorithm>
 #include <string>
 
 #include "core/behaviours/RoutineUtility.h"
@@ -228,18 +229,30 @@ bool GameController::LendSiren() {
     Siren* siren = CurrentCar().siren.get();
     Horn* horn = CurrentCar().horn.get();
     if (!siren || !horn || !horn->source) return false;
-    dt::AudioSource* source = horn->source.get();
-    const dt::AudioClipPtr ownClip = source->clip();
+    // Loans of cars that are gone end with them.
+    std::erase_if(loans_, [](const SirenLoan& loan) { return !loan.siren || !loan.horn; });
+    auto loan =
+        std::find_if(loans_.begin(), loans_.end(), [siren](const SirenLoan& l) { return l.siren == siren; });
+    if (loan == loans_.end()) {
+        dt::AudioSource* source = horn->source.get();
+        loan = loans_.insert(loans_.end(), SirenLoan{siren, source, source->clip(), 0});
+    }
+    loan->pickup = ++pickups_;
     siren->gameObject()->SetActive(true);
-    source->SetClip(siren->hornClip);
-    const dt::Ref<Siren> lentSiren = siren;
-    const dt::Ref<dt::AudioSource> lentSource = source;
+    loan->horn->SetClip(siren->hornClip);
+    const dt::Ref<Siren> lent = siren;
+    const std::uint32_t pickup = loan->pickup;
     RoutineUtility::Do(
-        this,
-        [lentSiren, lentSource, ownClip] {
-            if (Siren* given = lentSiren.get()) given->gameObject()->SetActive(false);
-            if (dt::AudioSource* restored = lentSource.get()) restored->SetClip(ownClip);
-        },
-        Siren::LIFE_TIME);
+        this, [this, lent, pickup] { EndLoan(lent, pickup); }, Siren::LIFE_TIME);
     return true;
+}
+
+void GameController::EndLoan(const dt::Ref<Siren>& siren, std::uint32_t pickup) {
+    const auto loan =
+        std::find_if(loans_.begin(), loans_.end(), [&](const SirenLoan& l) { return l.siren == siren; });
+    // A later pickup extended the loan: its own restore ends it.
+    if (loan == loans_.end() || loan->pickup != pickup) return;
+    if (Siren* given = loan->siren.get()) given->gameObject()->SetActive(false);
+    if (dt::AudioSource* restored = loan->horn.get()) restored->SetClip(loan->ownClip);
+    loans_.erase(loan);
 }

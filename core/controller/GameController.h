@@ -20,9 +20,13 @@
 // every handler and control. The maps that follow the player and the police
 // blinker pickup are not part of the game yet: LendSiren is the loan such a
 // pickup asks for.
+#include <cstdint>
 #include <string_view>
 #include <utility>
+#include <vector>
 
+#include "platform/audio/AudioClip.h"
+#include "platform/audio/AudioSource.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Notification.h"
@@ -86,8 +90,10 @@ public:
 
     // The police blinker's siren loan: for Siren::LIFE_TIME seconds of game time
     // the current car's siren object shows and its horn sounds the siren's
-    // clip; then both return to what they were, if the car still exists.
-    // Skipped (false) when the current car lacks a siren or a horn.
+    // clip; then both return to what they were, if the car still exists. One
+    // loan per car: a pickup during a loan extends it to LIFE_TIME from then,
+    // and the horn gets its own clip back, never the siren's. Skipped (false)
+    // when the current car lacks a siren or a horn.
     bool LendSiren();
 
     // The settings' damage switch and gearbox, or their defaults.
@@ -105,6 +111,15 @@ private:
     void OnIntentToSwitchScene(int scene);
     void PlacePlayerBesideCar();
     void SendToRoom(std::string_view call, bool enabled) const;
+    void EndLoan(const dt::Ref<Siren>& siren, std::uint32_t pickup);
+
+    // A running siren loan; at most one per siren (so per car).
+    struct SirenLoan {
+        dt::Ref<Siren> siren;
+        dt::Ref<dt::AudioSource> horn;
+        dt::AudioClipPtr ownClip;  // the horn's clip before the loan
+        std::uint32_t pickup = 0;  // the last pickup; only its restore ends the loan
+    };
 
     bool isPlayerInCar_ = false;
     // CurrentCar's record, gathered again whenever PlayerCar names another car.
@@ -113,4 +128,6 @@ private:
     dt::Ref<dt::GameObject> player_;
     dt::Ref<GameSettings> gameSettings_;
     dt::Notification<>::ListenerId settingsListener_ = 0;
+    std::vector<SirenLoan> loans_;
+    std::uint32_t pickups_ = 0;
 };

@@ -10,6 +10,7 @@
 #include "core/player/PlayerCar.h"
 #include "core/scenes/SceneLoader.h"
 #include "core/state/GameState.h"
+#include "platform/engine/LogCapture.h"
 #include "platform/ui/Sprite.h"
 #include "tests/vehicle/player/CarSceneFixture.h"
 #include "vehicle/catalogue/CarSettings.h"
@@ -216,13 +217,46 @@ TEST_F(GameControllerTest, SirenLoanNeedsASirenAndAHorn) {
     EXPECT_FALSE(Controller().LendSiren());
 }
 
+TEST_F(GameControllerTest, ASecondPickupExtendsTheLoanAndTheHornGetsItsOwnClipBack) {
+    LoadScene(CarOptions{.siren = true});
+    Frames(1);
+    const CarManager::Car& current = Controller().CurrentCar();
+    dt::AudioSource* horn = current.horn->source.get();
+    const dt::AudioClipPtr own = horn->clip();
+    ASSERT_TRUE(Controller().LendSiren());
+    Frames(400, 0.25f);  // 100 s
+    ASSERT_TRUE(Controller().LendSiren());
+    Frames(800, 0.25f);  // 300 s after the first pickup, 200 s after the second
+    EXPECT_TRUE(current.siren->gameObject()->activeSelf()) << "the first pickup's end does not end the loan";
+    EXPECT_EQ(horn->clip(), current.siren->hornClip);
+    Frames(404, 0.25f);  // past 300 s after the second
+    EXPECT_FALSE(current.siren->gameObject()->activeSelf());
+    EXPECT_EQ(horn->clip(), own);
+}
+
 TEST_F(GameControllerTest, SirenLoanOfADestroyedCarEndsQuietly) {
     LoadScene(CarOptions{.siren = true});
     Frames(1);
     ASSERT_TRUE(Controller().LendSiren());
     dt::GameObject::Destroy(car);
-    Frames(1210, 0.25f);
-    EXPECT_FALSE(Controller().CurrentCar().Exists());
+    Frames(1);
+    // The next current car has a siren and a horn of its own, and no loan.
+    dt::GameObject* next = cluster_test::BuildCar({.name = "Next", .siren = true});
+    PlayerCar::SetCar(next);
+    Frames(1);
+    const CarManager::Car& current = Controller().CurrentCar();
+    dt::AudioSource* horn = current.horn->source.get();
+    const dt::AudioClipPtr own = horn->clip();
+    dt::LogCapture log;
+    Frames(1210, 0.25f);  // past the end of the destroyed car's loan
+    EXPECT_FALSE(current.siren->gameObject()->activeSelf());
+    EXPECT_EQ(horn->clip(), own);
+    EXPECT_TRUE(log.Lines().empty());
+    // The next car's own loan starts afresh and ends on time.
+    ASSERT_TRUE(Controller().LendSiren());
+    EXPECT_EQ(horn->clip(), current.siren->hornClip);
+    Frames(1204, 0.25f);
+    EXPECT_EQ(horn->clip(), own);
 }
 
 TEST_F(GameControllerTest, AMissingCurrentCarIsSkippedEverywhere) {
