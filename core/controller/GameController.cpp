@@ -163,18 +163,67 @@ void GameController::SendToRoom(std::string_view call, bool enabled) const {
     view->Rpc(call, dt::net::RpcTarget::Others, enabled);
 }
 
+namespace {
+bool LightsOn(const dt::VehicleController& car) {
+    return car.lowBeam || car.highBeam;
+}
+
+// The call that tells the room an indicator state, with its argument: the
+// call of the state switched on, or for Off the call of the state before it
+// switched off (the receiver turns all indicators off on any of them).
+std::pair<std::string_view, bool> IndicatorCall(dt::IndicatorState state, dt::IndicatorState before) {
+    const bool on = state != dt::IndicatorState::Off;
+    switch (on ? state : before) {
+        case dt::IndicatorState::Right:
+            return {"RightBlinker", on};
+        case dt::IndicatorState::Left:
+            return {"LeftBlinker", on};
+        default:
+            return {"EmergencyLights", on};
+    }
+}
+}  // namespace
+
+void GameController::TellSignals(std::string_view call, bool enabled) {
+    dt::VehicleController* car = PlayerCar::Controller();
+    if (!car) return;
+    const dt::IndicatorState indicator = car->indicator();
+    const bool lights = LightsOn(*car);
+    if (toldCar_.get() != car) {
+        // Another car: what it shows now is where the room starts from.
+        toldCar_ = car;
+        toldIndicator_ = indicator;
+        toldLights_ = lights;
+    }
+    if (!call.empty()) {
+        SendToRoom(call, enabled);
+    } else {
+        if (indicator != toldIndicator_) {
+            const auto [name, on] = IndicatorCall(indicator, toldIndicator_);
+            SendToRoom(name, on);
+        }
+        if (lights != toldLights_) SendToRoom("Lights", lights);
+    }
+    toldIndicator_ = indicator;
+    toldLights_ = lights;
+}
+
+void GameController::OnLateFrame() {
+    TellSignals();
+}
+
 void GameController::OnRightBlinkerEnabled(bool enabled) {
     dt::VehicleController* car = CurrentCar().controller.get();
     if (!car) return;
     car->SetIndicator(enabled ? dt::IndicatorState::Right : dt::IndicatorState::Off);
-    SendToRoom("RightBlinker", enabled);
+    TellSignals("RightBlinker", enabled);
 }
 
 void GameController::OnLeftBlinkerEnabled(bool enabled) {
     dt::VehicleController* car = CurrentCar().controller.get();
     if (!car) return;
     car->SetIndicator(enabled ? dt::IndicatorState::Left : dt::IndicatorState::Off);
-    SendToRoom("LeftBlinker", enabled);
+    TellSignals("LeftBlinker", enabled);
 }
 
 void GameController::OnLightsEnabled(bool enabled) {
@@ -182,14 +231,14 @@ void GameController::OnLightsEnabled(bool enabled) {
     if (!car) return;
     car->lowBeam = enabled;
     car->highBeam = enabled;
-    SendToRoom("Lights", enabled);
+    TellSignals("Lights", enabled);
 }
 
 void GameController::OnEmergencyEnabled(bool enabled) {
     dt::VehicleController* car = CurrentCar().controller.get();
     if (!car) return;
     car->SetIndicator(enabled ? dt::IndicatorState::All : dt::IndicatorState::Off);
-    SendToRoom("EmergencyLights", enabled);
+    TellSignals("EmergencyLights", enabled);
 }
 
 void GameController::OnSirenEnabled(bool enabled) {

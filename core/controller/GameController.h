@@ -4,7 +4,9 @@
 //
 // It carries out the enter and leave requests of the event bus
 // (onPlayerInCarStateChanged), reloads or switches scenes on request, forwards
-// the in-car controls to the current car, lends the police blinker's siren,
+// the in-car controls to the current car, tells the room every change of the
+// car's indicators and lights (from the overlay's switches and, after each
+// frame, from the keyboard's switch keys), lends the police blinker's siren,
 // and writes the player and current-car state (PlayerCar) after every request.
 // The overlays, the car camera, the walking player, the fuel gauge and the
 // steering-wheel picture follow PlayerCar's notification by themselves.
@@ -104,6 +106,9 @@ public:
     void OnEnable() override;
     void OnDisable() override;
     void OnStart() override;
+    // Tells the room the signals of the current car that changed by other
+    // means than the controls above (the keyboard's switch keys).
+    void OnLateFrame() override;
 
 private:
     void OnPlayerInCarStateChanged(bool playerInCar, EnterExitCar* car);
@@ -111,6 +116,11 @@ private:
     void OnIntentToSwitchScene(int scene);
     void PlacePlayerBesideCar();
     void SendToRoom(std::string_view call, bool enabled) const;
+    // The one path of the signal calls to the room: sends `call` (when given)
+    // or, without one, the call for each signal of the current car that
+    // differs from what the room was last told; then records the car's
+    // signals as told. Only sent in a room; recorded in any case.
+    void TellSignals(std::string_view call = {}, bool enabled = false);
     void EndLoan(const dt::Ref<Siren>& siren, std::uint32_t pickup);
 
     // A running siren loan; at most one per siren (so per car).
@@ -128,6 +138,10 @@ private:
     dt::Ref<dt::GameObject> player_;
     dt::Ref<GameSettings> gameSettings_;
     dt::Notification<>::ListenerId settingsListener_ = 0;
+    // The current car's indicator and lights as the room was last told them.
+    dt::Ref<dt::VehicleController> toldCar_;
+    dt::IndicatorState toldIndicator_ = dt::IndicatorState::Off;
+    bool toldLights_ = false;
     std::vector<SirenLoan> loans_;
     std::uint32_t pickups_ = 0;
 };
