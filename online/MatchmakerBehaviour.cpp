@@ -3,7 +3,7 @@
 #include <memory>
 #include <set>
 
-#include "online/ChatSanitizer.h"
+#include "core/text/ChatSanitizer.h"
 #include "online/Matchmaker.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Log.h"

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "online/ChatSanitizer.h"
+#include "core/text/ChatSanitizer.h"
 #include "platform/net/Protocol.h"
 #include "tuning/TuningState.h"
 

@@ -215,8 +215,9 @@ void AddSettingsButton(dt::Transform* overlay) {
 // ---- 4. the cameras
 
 void BuildCameras(const CityLayout& city) {
+    // Made active so that it follows PlayerCar from the start: the car
+    // manager's spawn and the game controller's start switch it off on foot.
     dt::GameObject* carCamera = dt::GameObject::Create("Car camera");
-    carCamera->SetActive(false);
     auto* follow = carCamera->AddComponent<CarCamera>();
     // The driver's scan shows the car's own controls; cars are not entered from here.
     auto* scan = carCamera->AddComponent<PlayerBehaviour>();
@@ -361,7 +362,7 @@ void BuildFuelGauge(dt::Transform* overlay) {
     fuel->rewardButton = refill;
 }
 
-void BuildInCarOverlay() {
+CarCanvas* BuildInCarOverlay() {
     dt::Canvas* canvas = scene_ui::CreateCanvas("In-car overlay", kOverlayOrder);
     dt::GameObject* overlay = canvas->gameObject();
     dt::Transform* root = overlay->transform();
@@ -439,6 +440,23 @@ void BuildInCarOverlay() {
     door->SetActive(false);
 
     BuildFuelGauge(root);
+    return car;
+}
+
+// The overlay's switches act on the current car through the game controller.
+void WireCarControls(CarCanvas& overlay, GameController* game) {
+    const dt::Ref<GameController> ref(game);
+    const auto wire = [&ref](dt::Notification<bool>& control, void (GameController::*call)(bool)) {
+        control.AddListener([ref, call](bool on) {
+            if (GameController* g = ref.get()) (g->*call)(on);
+        });
+    };
+    wire(overlay.onLightsEnabled, &GameController::OnLightsEnabled);
+    wire(overlay.onLeftBlinkerEnabled, &GameController::OnLeftBlinkerEnabled);
+    wire(overlay.onRightBlinkerEnabled, &GameController::OnRightBlinkerEnabled);
+    wire(overlay.onEmergencyEnabled, &GameController::OnEmergencyEnabled);
+    wire(overlay.onHornEnabled, &GameController::OnHornEnabled);
+    wire(overlay.onSirenEnabled, &GameController::OnSirenEnabled);
 }
 
 // ---- 9. the water
@@ -504,7 +522,7 @@ void BuildCityScene(dt::Scene&) {
     BuildCarManager(city);
     BuildPlayer(city);
     BuildOnFootOverlay();
-    BuildInCarOverlay();
-    dt::GameObject::Create("Game controller")->AddComponent<GameController>();
+    CarCanvas* overlay = BuildInCarOverlay();
+    WireCarControls(*overlay, dt::GameObject::Create("Game controller")->AddComponent<GameController>());
     BuildWater(city);
 }

@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
-#include "online/ChatSanitizer.h"
+#include "core/text/ChatSanitizer.h"
 #include "platform/engine/Log.h"
 
 namespace {

@@ -1,9 +1,11 @@
 #include "core/controller/GameController.h"
 
+#include <algorithm>
 #include <string>
 
 #include "core/behaviours/RoutineUtility.h"
 #include "core/events/GlobalEvents.h"
+#include "core/player/PlayerCar.h"
 #include "core/scenes/SceneLoader.h"
 #include "core/state/GameState.h"
 #include "interaction/hud/CarCanvas.h"
@@ -14,11 +16,9 @@
 #include "platform/net/NetClient.h"
 #include "platform/prefs/PrefsStore.h"
 #include "platform/vehicle/VehicleSettings.h"
-#include "ui/settings/GameSettings.h"
 #include "vehicle/camera/CarCamera.h"
 #include "vehicle/catalogue/CarSettings.h"
 #include "vehicle/catalogue/CarStateHolder.h"
-#include "vehicle/fuel/Gasoline.h"
 #include "vehicle/fuel/GasolineUI.h"
 #include "vehicle/onfoot/FPSInputController.h"
 #include "vehicle/player/FPSCanvas.h"
@@ -27,10 +27,6 @@ namespace {
 using InCarListener = GlobalEvents::GlobalDelegate<bool, EnterExitCar*>;
 using RestartListener = GlobalEvents::GlobalDelegate<>;
 using SwitchListener = GlobalEvents::GlobalDelegate<int>;
-
-void SetObjectActive(dt::Component* component, bool active) {
-    if (component) component->gameObject()->SetActive(active);
-}
 }  // namespace
 
 bool GameController::PlayerInCarSaved() {
@@ -41,37 +37,39 @@ void GameController::SetPlayerInCarSaved(bool inCar) {
     dt::Prefs::SetInt(PLAYER_IN_CAR_KEY, inCar ? 1 : 0);
 }
 
+const CarManager::Car& GameController::CurrentCar() const {
+    dt::GameObject* car = PlayerCar::Car();
+    if (car != recordOf_.get()) {
+        currentCar_ = CarManager::Car(car);
+        recordOf_ = car;
+    }
+    return currentCar_;
+}
+
 CarCamera* GameController::carCamera() const {
-    return static_cast<CarCamera*>(carCamera_.get());
+    return dt::GameObject::FindFirst<CarCamera>(true);
 }
 FPSInputController* GameController::fpsInput() const {
-    return static_cast<FPSInputController*>(fpsInput_.get());
+    return dt::GameObject::FindFirst<FPSInputController>(true);
 }
 FPSCanvas* GameController::fpsCanvas() const {
-    return static_cast<FPSCanvas*>(fpsCanvas_.get());
+    return dt::GameObject::FindFirst<FPSCanvas>(true);
 }
 CarCanvas* GameController::carCanvas() const {
-    return static_cast<CarCanvas*>(carCanvas_.get());
+    return dt::GameObject::FindFirst<CarCanvas>(true);
 }
 GasolineUI* GameController::gasolineUI() const {
-    return static_cast<GasolineUI*>(gasolineUI_.get());
-}
-GameSettings* GameController::gameSettings() const {
-    return static_cast<GameSettings*>(gameSettings_.get());
+    return dt::GameObject::FindFirst<GasolineUI>(true);
 }
 
 void GameController::OnCreate() {
     dt::VehicleSettings::Instance().controllerType = dt::VehicleControllerType::Mobile;
     isPlayerInCar_ = PlayerInCarSaved();
-    carCamera_ = dt::GameObject::FindFirst<CarCamera>(true);
     if (auto* walker = dt::GameObject::FindFirst<dt::FirstPersonCharacter>(true))
         player_ = walker->gameObject();
-    fpsInput_ = dt::GameObject::FindFirst<FPSInputController>(true);
-    fpsCanvas_ = dt::GameObject::FindFirst<FPSCanvas>(true);
-    carCanvas_ = dt::GameObject::FindFirst<CarCanvas>(true);
-    gasolineUI_ = dt::GameObject::FindFirst<GasolineUI>(true);
-    SetObjectActive(carCanvas(), false);
-    SetObjectActive(fpsCanvas(), false);
+    PlayerCar::SetPlayer(player_.get());
+    // Nobody sits in a freshly made car, whatever the last scene left behind.
+    PlayerCar::Set(PlayerCar::Car(), false);
     gameSettings_ = GameSettings::Instance();
     dt::NetClient& client = dt::NetClient::Shared();
     client.SetSendRate(SEND_RATE);
@@ -84,6 +82,7 @@ void GameController::OnEnable() {
     GlobalEvents::onRestartPressed.Subscribe(RestartListener::Bind<&GameController::OnRestartPressed>(this));
     GlobalEvents::onIntentToSwitchScene.Subscribe(
         SwitchListener::Bind<&GameController::OnIntentToSwitchScene>(this));
+    settingsListener_ = GameSettings::onSettingsClosed().AddListener([this] { OnUpdateGameSettings(); });
 }
 
 void GameController::OnDisable() {
@@ -93,10 +92,11 @@ void GameController::OnDisable() {
         RestartListener::Bind<&GameController::OnRestartPressed>(this));
     GlobalEvents::onIntentToSwitchScene.Unsubscribe(
         SwitchListener::Bind<&GameController::OnIntentToSwitchScene>(this));
+    GameSettings::onSettingsClosed().RemoveListener(settingsListener_);
 }
 
 void GameController::OnStart() {
-    EnterExitCar* car = currentCar_.enterExit.get();
+    EnterExitCar* car = CurrentCar().enterExit.get();
     if (car) {
         GlobalEvents::OnPlayerInCarStateChanged(isPlayerInCar_, car);
     } else {
@@ -104,15 +104,14 @@ void GameController::OnStart() {
         dt::Log::Warning("GameController: no current car; the player starts on foot");
         isPlayerInCar_ = false;
     }
-    if (CarCamera* camera = carCamera()) camera->gameObject()->SetActive(isPlayerInCar_);
-    if (dt::GameObject* walker = player_.get(); walker && !isPlayerInCar_) walker->SetActive(true);
-    SetOverlays(isPlayerInCar_);
+    // The overlays, the car camera and the walking player take the starting state.
+    PlayerCar::Announce();
     PlacePlayerBesideCar();
 }
 
 void GameController::PlacePlayerBesideCar() {
     dt::GameObject* walker = player_.get();
-    EnterExitCar* car = currentCar_.enterExit.get();
+    EnterExitCar* car = CurrentCar().enterExit.get();
     if (!walker || !car || !car->getOutPosition) return;
     const dt::Transform* point = car->getOutPosition.get();
     const dt::Vec3 position =
@@ -122,37 +121,25 @@ void GameController::PlacePlayerBesideCar() {
     walker->transform()->SetPositionAndRotation(position, dt::QuatFromEuler(euler));
 }
 
-void GameController::SetOverlays(bool inCar) {
-    SetObjectActive(fpsCanvas(), !inCar);
-    SetObjectActive(carCanvas(), inCar);
-}
-
 void GameController::OnPlayerInCarStateChanged(bool playerInCar, EnterExitCar* car) {
     if (!car) {
         dt::Log::Warning("GameController: an in-car request without a car is ignored");
         return;
     }
+    dt::GameObject* current = PlayerCar::Car();
     if (playerInCar && !car->isPlayerIn) {
         car->Enter(player_.get());
-        dt::GameObject* carObject = car->gameObject();
-        if (GasolineUI* gauge = gasolineUI())
-            gauge->gasoline = carObject->GetComponentInParent<Gasoline>(true);
-        currentCar_ = CarManager::Car(carObject);
-        auto* holder = carObject->GetComponent<CarStateHolder>();
-        if (holder && holder->state) {
-            GameState::SetDefaultCar(holder->state->id);
-            CarCanvas* canvas = carCanvas();
-            if (canvas && canvas->steeringWheelImage)
-                canvas->steeringWheelImage->SetSprite(holder->state->steeringWheelSprite);
-        }
+        current = car->gameObject();
+        auto* holder = current->GetComponent<CarStateHolder>();
+        if (holder && holder->state) GameState::SetDefaultCar(holder->state->id);
     } else if (car->isPlayerIn) {
         // Also for an enter request for the car the player sits in: it takes them out.
         car->Exit();
     }
     const bool inCar = car->isPlayerIn;
-    SetOverlays(inCar);
     isPlayerInCar_ = inCar;
     SetPlayerInCarSaved(inCar);
+    PlayerCar::Set(current, inCar);
 }
 
 void GameController::OnRestartPressed() {
@@ -171,49 +158,98 @@ void GameController::OnIntentToSwitchScene(int scene) {
 void GameController::SendToRoom(std::string_view call, bool enabled) const {
     // A remote call needs a room to reach; connected but outside one, there is nobody to tell.
     if (!dt::NetClient::Shared().inRoom()) return;
-    dt::NetworkView* view = currentCar_.networkView.get();
+    dt::NetworkView* view = PlayerCar::NetworkView();
     if (!view) return;
     view->Rpc(call, dt::net::RpcTarget::Others, enabled);
 }
 
+namespace {
+bool LightsOn(const dt::VehicleController& car) {
+    return car.lowBeam || car.highBeam;
+}
+
+// The call that tells the room an indicator state, with its argument: the
+// call of the state switched on, or for Off the call of the state before it
+// switched off (the receiver turns all indicators off on any of them).
+std::pair<std::string_view, bool> IndicatorCall(dt::IndicatorState state, dt::IndicatorState before) {
+    const bool on = state != dt::IndicatorState::Off;
+    switch (on ? state : before) {
+        case dt::IndicatorState::Right:
+            return {"RightBlinker", on};
+        case dt::IndicatorState::Left:
+            return {"LeftBlinker", on};
+        default:
+            return {"EmergencyLights", on};
+    }
+}
+}  // namespace
+
+void GameController::TellSignals(std::string_view call, bool enabled) {
+    dt::VehicleController* car = PlayerCar::Controller();
+    if (!car) return;
+    const dt::IndicatorState indicator = car->indicator();
+    const bool lights = LightsOn(*car);
+    if (toldCar_.get() != car) {
+        // Another car: what it shows now is where the room starts from.
+        toldCar_ = car;
+        toldIndicator_ = indicator;
+        toldLights_ = lights;
+    }
+    if (!call.empty()) {
+        SendToRoom(call, enabled);
+    } else {
+        if (indicator != toldIndicator_) {
+            const auto [name, on] = IndicatorCall(indicator, toldIndicator_);
+            SendToRoom(name, on);
+        }
+        if (lights != toldLights_) SendToRoom("Lights", lights);
+    }
+    toldIndicator_ = indicator;
+    toldLights_ = lights;
+}
+
+void GameController::OnLateFrame() {
+    TellSignals();
+}
+
 void GameController::OnRightBlinkerEnabled(bool enabled) {
-    dt::VehicleController* car = currentCar_.controller.get();
+    dt::VehicleController* car = CurrentCar().controller.get();
     if (!car) return;
     car->SetIndicator(enabled ? dt::IndicatorState::Right : dt::IndicatorState::Off);
-    SendToRoom("RightBlinker", enabled);
+    TellSignals("RightBlinker", enabled);
 }
 
 void GameController::OnLeftBlinkerEnabled(bool enabled) {
-    dt::VehicleController* car = currentCar_.controller.get();
+    dt::VehicleController* car = CurrentCar().controller.get();
     if (!car) return;
     car->SetIndicator(enabled ? dt::IndicatorState::Left : dt::IndicatorState::Off);
-    SendToRoom("LeftBlinker", enabled);
+    TellSignals("LeftBlinker", enabled);
 }
 
 void GameController::OnLightsEnabled(bool enabled) {
-    dt::VehicleController* car = currentCar_.controller.get();
+    dt::VehicleController* car = CurrentCar().controller.get();
     if (!car) return;
     car->lowBeam = enabled;
     car->highBeam = enabled;
-    SendToRoom("Lights", enabled);
+    TellSignals("Lights", enabled);
 }
 
 void GameController::OnEmergencyEnabled(bool enabled) {
-    dt::VehicleController* car = currentCar_.controller.get();
+    dt::VehicleController* car = CurrentCar().controller.get();
     if (!car) return;
     car->SetIndicator(enabled ? dt::IndicatorState::All : dt::IndicatorState::Off);
-    SendToRoom("EmergencyLights", enabled);
+    TellSignals("EmergencyLights", enabled);
 }
 
 void GameController::OnSirenEnabled(bool enabled) {
-    if (Siren* siren = currentCar_.siren.get()) siren->SetActive(enabled);
+    if (Siren* siren = CurrentCar().siren.get()) siren->SetActive(enabled);
 }
 
 void GameController::OnHornEnabled(bool enabled) {
-    Horn* horn = currentCar_.horn.get();
+    Horn* horn = CurrentCar().horn.get();
     if (!horn) return;
     if (enabled) {
-        GlobalEvents::OnCarHorn(currentCar_.controller.get());
+        GlobalEvents::OnCarHorn(CurrentCar().controller.get());
         horn->Play();
     } else {
         horn->Stop();
@@ -234,27 +270,38 @@ bool GameController::ManualTransmission() const {
 void GameController::OnUpdateGameSettings() {
     if (!gameSettings_) gameSettings_ = GameSettings::Instance();
     dt::VehicleSettings::Instance().autoReverse = !ManualTransmission();
-    const bool damage = DamageEnabled();
     for (dt::VehicleController* car : dt::GameObject::FindAll<dt::VehicleController>(true))
-        car->damageEnabled = damage;
+        GameSettings::ApplyToCar(gameSettings(), *car);
 }
 
 bool GameController::LendSiren() {
-    Siren* siren = currentCar_.siren.get();
-    Horn* horn = currentCar_.horn.get();
+    Siren* siren = CurrentCar().siren.get();
+    Horn* horn = CurrentCar().horn.get();
     if (!siren || !horn || !horn->source) return false;
-    dt::AudioSource* source = horn->source.get();
-    const dt::AudioClipPtr ownClip = source->clip();
+    // Loans of cars that are gone end with them.
+    std::erase_if(loans_, [](const SirenLoan& loan) { return !loan.siren || !loan.horn; });
+    auto loan =
+        std::find_if(loans_.begin(), loans_.end(), [siren](const SirenLoan& l) { return l.siren == siren; });
+    if (loan == loans_.end()) {
+        dt::AudioSource* source = horn->source.get();
+        loan = loans_.insert(loans_.end(), SirenLoan{siren, source, source->clip(), 0});
+    }
+    loan->pickup = ++pickups_;
     siren->gameObject()->SetActive(true);
-    source->SetClip(siren->hornClip);
-    const dt::Ref<Siren> lentSiren = siren;
-    const dt::Ref<dt::AudioSource> lentSource = source;
+    loan->horn->SetClip(siren->hornClip);
+    const dt::Ref<Siren> lent = siren;
+    const std::uint32_t pickup = loan->pickup;
     RoutineUtility::Do(
-        this,
-        [lentSiren, lentSource, ownClip] {
-            if (Siren* given = lentSiren.get()) given->gameObject()->SetActive(false);
-            if (dt::AudioSource* restored = lentSource.get()) restored->SetClip(ownClip);
-        },
-        Siren::LIFE_TIME);
+        this, [this, lent, pickup] { EndLoan(lent, pickup); }, Siren::LIFE_TIME);
     return true;
+}
+
+void GameController::EndLoan(const dt::Ref<Siren>& siren, std::uint32_t pickup) {
+    const auto loan =
+        std::find_if(loans_.begin(), loans_.end(), [&](const SirenLoan& l) { return l.siren == siren; });
+    // A later pickup extended the loan: its own restore ends it.
+    if (loan == loans_.end() || loan->pickup != pickup) return;
+    if (Siren* given = loan->siren.get()) given->gameObject()->SetActive(false);
+    if (dt::AudioSource* restored = loan->horn.get()) restored->SetClip(loan->ownClip);
+    loans_.erase(loan);
 }

@@ -1,7 +1,7 @@
 #include "core/state/GameState.h"
 
 #include "core/prefs/HashedKey.h"
-#include "online/ChatSanitizer.h"
+#include "core/text/ChatSanitizer.h"
 #include "platform/prefs/PrefsStore.h"
 
 namespace {

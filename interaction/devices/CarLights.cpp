@@ -43,7 +43,7 @@ float CarLightBase::TargetFor(const dt::VehicleController& car) const {
         case CarLightType::HeadLight:
             return car.lowBeam || car.highBeam ? 1.0f : 0.0f;
         case CarLightType::BrakeLight:
-            return car.input().brake >= 0.1f ? 1.0f : 0.0f;
+            return car.braking() >= 0.1f ? 1.0f : 0.0f;
         case CarLightType::ReverseLight:
             return car.direction() == -1 ? 1.0f : 0.0f;
         case CarLightType::Indicator: {

@@ -3,7 +3,8 @@
 // controller among its parents every frame, picks a target intensity by its
 // type and fades LightIntencity towards it:
 //   HeadLight     1 with the low or the high beam on
-//   BrakeLight    1 while the brake input is at least 0.1
+//   BrakeLight    1 while the car brakes at least 0.1 (VehicleController::braking:
+//                 the gas brakes while the automatic gearbox backs up)
 //   ReverseLight  1 while the car moves backwards
 //   Indicator     blinking by the indicator state and the lamp's side: lit for
 //                 the first half of each second of scene time. The side is the

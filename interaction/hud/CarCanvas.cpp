@@ -5,11 +5,12 @@
 #include <string>
 
 #include "core/events/GlobalEvents.h"
+#include "core/player/PlayerCar.h"
 #include "platform/ui/TextFormat.h"
+#include "vehicle/catalogue/CarSettings.h"
+#include "vehicle/catalogue/CarStateHolder.h"
 
 namespace {
-using InCarListener = GlobalEvents::GlobalDelegate<bool, EnterExitCar*>;
-
 void SetToggle(dt::Toggle* toggle, bool on) {
     if (toggle) toggle->SetIsOnWithoutNotify(on);
 }
@@ -21,61 +22,86 @@ std::int32_t CarCanvas::ShownNumber(float value) {
 }
 
 const CarManager::Car* CarCanvas::Car() const {
-    const GameController* controller = gameController.get();
-    return controller ? &controller->CurrentCar() : nullptr;
+    dt::GameObject* car = PlayerCar::Car();
+    if (car != recordOf_.get()) {
+        car_ = CarManager::Car(car);
+        recordOf_ = car;
+    }
+    return &car_;
 }
 
 void CarCanvas::OnCreate() {
-    if (!gameController) gameController = dt::GameObject::FindFirst<GameController>(true);
     if (!sirenToggle && sirenButton)
         sirenToggle = sirenButton->gameObject()->GetComponentInChildren<dt::Toggle>(true);
+    playerCarListener_ = PlayerCar::Follow<&CarCanvas::OnPlayerCarChanged>(this);
+}
+
+void CarCanvas::OnDestroy() {
+    PlayerCar::Unfollow(playerCarListener_);
 }
 
 void CarCanvas::OnStart() {
     if (!camera) camera = dt::GameObject::FindFirst<CarCamera>(true);
 }
 
+void CarCanvas::OnPlayerCarChanged() {
+    const bool inCar = PlayerCar::InCar();
+    if (inCar) {
+        dt::GameObject* car = PlayerCar::Car();
+        odometer = car->GetComponentInChildren<Odometer>(true);
+        const auto* holder = car->GetComponent<CarStateHolder>();
+        if (holder && holder->state && steeringWheelImage)
+            steeringWheelImage->SetSprite(holder->state->steeringWheelSprite);
+        // Shown already: follow the new car from now on.
+        if (isActiveAndEnabled() && listenedController_.get() != PlayerCar::Controller()) {
+            LeaveCar();
+            ListenToCar();
+        }
+    }
+    gameObject()->SetActive(inCar);
+}
+
 void CarCanvas::OnEnable() {
     if (dt::Image* touch = touchImage.get()) touch->SetEnabled(true);
     shownSpeed = kUnshown;
     shownOdometer = kUnshown;
-    if (const CarManager::Car* car = Car(); car && car->Exists()) {
-        odometer = car->gameObject()->GetComponentInChildren<Odometer>(true);
-        if (dt::VehicleController* controller = car->controller.get()) {
-            listenedController_ = controller;
-            indicatorListener_ = controller->onIndicatorChanged.AddListener(
-                [this](dt::IndicatorState state) { OnIndicatorChanged(state); });
-            SetToggle(lightsToggle.get(), controller->highBeam);
-        }
-        if (CarBehaviour* behaviour = car->behaviour.get()) {
-            listenedBehaviour_ = behaviour;
-            partListener_ = behaviour->onCarPartStateChanged.AddListener(
-                [this](CarPart*, bool) { UpdateOpenedDoorIndicator(); });
-        }
-        isSirenActive = SirenActiveNow();
-        const Siren* siren = car->siren.get();
-        SetToggle(sirenToggle.get(), siren && siren->Active());
-        UpdateOpenedDoorIndicator();
-        if (GUIGroup* button = sirenButton.get()) button->SetVisible(isSirenActive);
+    ListenToCar();
+}
+
+void CarCanvas::ListenToCar() {
+    const CarManager::Car* car = Car();
+    if (!car->Exists()) return;
+    odometer = car->gameObject()->GetComponentInChildren<Odometer>(true);
+    if (dt::VehicleController* controller = car->controller.get()) {
+        listenedController_ = controller;
+        indicatorListener_ = controller->onIndicatorChanged.AddListener(
+            [this](dt::IndicatorState state) { OnIndicatorChanged(state); });
+        SetToggle(lightsToggle.get(), controller->highBeam);
     }
-    GlobalEvents::onPlayerInCarStateChanged.Subscribe(
-        InCarListener::Bind<&CarCanvas::OnPlayerInCarStateChanged>(this));
+    if (CarBehaviour* behaviour = car->behaviour.get()) {
+        listenedBehaviour_ = behaviour;
+        partListener_ = behaviour->onCarPartStateChanged.AddListener(
+            [this](CarPart*, bool) { UpdateOpenedDoorIndicator(); });
+    }
+    isSirenActive = SirenActiveNow();
+    const Siren* siren = car->siren.get();
+    SetToggle(sirenToggle.get(), siren && siren->Active());
+    UpdateOpenedDoorIndicator();
+    if (GUIGroup* button = sirenButton.get()) button->SetVisible(isSirenActive);
 }
 
 void CarCanvas::OnDisable() {
     if (dt::Image* touch = touchImage.get()) touch->SetEnabled(false);
+    LeaveCar();
+}
+
+void CarCanvas::LeaveCar() {
     if (dt::VehicleController* controller = listenedController_.get())
         controller->onIndicatorChanged.RemoveListener(indicatorListener_);
     if (CarBehaviour* behaviour = listenedBehaviour_.get())
         behaviour->onCarPartStateChanged.RemoveListener(partListener_);
     listenedController_.Reset();
     listenedBehaviour_.Reset();
-    GlobalEvents::onPlayerInCarStateChanged.Unsubscribe(
-        InCarListener::Bind<&CarCanvas::OnPlayerInCarStateChanged>(this));
-}
-
-void CarCanvas::OnPlayerInCarStateChanged(bool playerInCar, EnterExitCar* car) {
-    if (playerInCar && car) odometer = car->gameObject()->GetComponentInChildren<Odometer>(true);
 }
 
 void CarCanvas::OnIndicatorChanged(dt::IndicatorState state) {
@@ -148,25 +174,25 @@ void CarCanvas::OnDrag(const dt::PointerEventData& event) {
 }
 
 void CarCanvas::OnLightsEnabled(bool on) {
-    if (GameController* controller = gameController.get()) controller->OnLightsEnabled(on);
+    onLightsEnabled.Invoke(on);
 }
 
 void CarCanvas::OnLeftBlinkerEnabled(bool on) {
-    if (GameController* controller = gameController.get()) controller->OnLeftBlinkerEnabled(on);
+    onLeftBlinkerEnabled.Invoke(on);
 }
 
 void CarCanvas::OnRightBlinkerEnabled(bool on) {
-    if (GameController* controller = gameController.get()) controller->OnRightBlinkerEnabled(on);
+    onRightBlinkerEnabled.Invoke(on);
 }
 
 void CarCanvas::OnEmergencyEnabled(bool on) {
-    if (GameController* controller = gameController.get()) controller->OnEmergencyEnabled(on);
+    onEmergencyEnabled.Invoke(on);
 }
 
 void CarCanvas::OnHornEnabled(bool on) {
-    if (GameController* controller = gameController.get()) controller->OnHornEnabled(on);
+    onHornEnabled.Invoke(on);
 }
 
 void CarCanvas::OnSirenEnabled(bool on) {
-    if (GameController* controller = gameController.get()) controller->OnSirenEnabled(on);
+    onSirenEnabled.Invoke(on);
 }

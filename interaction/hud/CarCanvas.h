@@ -3,19 +3,25 @@
 // the exit and camera buttons, the toggles of lights, indicators, hazard
 // lights, horn and siren, and the opened-door indicator.
 //
-// The game controller activates it when the player gets in and deactivates it
-// when they get out. When enabled it follows the current car: its indicators
-// (the left and right toggles), its parts (the opened-door indicator: any door
-// open), its lights and siren. After all frame updates it writes the speed and
-// the odometer, only when the whole number shown changes, and shows the exit
-// button only while the driver's door is open. Toggles set from here do not
-// notify their listeners, so showing a state never changes the car.
+// It follows PlayerCar (subscribed from creation to destruction, so also while
+// hidden): it shows exactly while the player sits in the current car, and on
+// every change it takes that car's odometer and, for a car of the catalogue,
+// its steering-wheel picture. While shown it follows the current car: its
+// indicators (the left and right toggles), its parts (the opened-door
+// indicator: any door open), its lights and siren. After all frame updates it
+// writes the speed and the odometer, only when the whole number shown changes,
+// and shows the exit button only while the driver's door is open. Toggles set
+// from here do not notify their listeners, so showing a state never changes the
+// car.
+//
+// The control switches (lights, indicators, hazard lights, horn, siren) are
+// told to the listener lists below; the scene wires them to the game
+// controller, which acts on the current car.
 //
 // Limits: shown numbers are clamped to [-999999, 9999999]; NaN shows 0.
 #include <cstdint>
 #include <limits>
 
-#include "core/controller/GameController.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/Notification.h"
 #include "platform/engine/Ref.h"
@@ -27,6 +33,7 @@
 #include "ui/GUIGroup.h"
 #include "vehicle/camera/CarCamera.h"
 #include "vehicle/fuel/Odometer.h"
+#include "vehicle/player/CarManager.h"
 
 class CarCanvas : public dt::Component {
 public:
@@ -42,8 +49,7 @@ public:
     dt::Ref<dt::Toggle> rightToggle;
     dt::Ref<GUIGroup> openedDoorIndicator;
     dt::Ref<GUIGroup> sirenButton;
-    dt::Ref<dt::Image> steeringWheelImage;   // its picture is set by the game controller
-    dt::Ref<GameController> gameController;  // found on creation when not set
+    dt::Ref<dt::Image> steeringWheelImage;  // the current car's steering wheel, when it has one
     bool isSirenActive = false;
     dt::Ref<Odometer> odometer;       // the current car's
     dt::Ref<dt::Toggle> sirenToggle;  // inside sirenButton, found on creation when not set
@@ -53,6 +59,14 @@ public:
     // A reading as the display shows it: NaN gives 0, otherwise clamped to
     // [-999999, 9999999] and truncated toward zero.
     static std::int32_t ShownNumber(float value);
+
+    // The control switches as the player sets them, with the new on/off state.
+    dt::Notification<bool> onLightsEnabled;
+    dt::Notification<bool> onLeftBlinkerEnabled;
+    dt::Notification<bool> onRightBlinkerEnabled;
+    dt::Notification<bool> onEmergencyEnabled;
+    dt::Notification<bool> onHornEnabled;
+    dt::Notification<bool> onSirenEnabled;
 
     // Bound to the overlay's controls.
     void OnExitCarButtonPressed();
@@ -69,14 +83,22 @@ public:
     void OnEnable() override;
     void OnStart() override;
     void OnDisable() override;
+    void OnDestroy() override;
     void OnLateFrame() override;
 
 private:
     const CarManager::Car* Car() const;
+    void OnPlayerCarChanged();
+    void ListenToCar();
+    void LeaveCar();
     void OnIndicatorChanged(dt::IndicatorState state);
     void UpdateOpenedDoorIndicator();
     bool SirenActiveNow() const;
-    void OnPlayerInCarStateChanged(bool playerInCar, EnterExitCar* car);
+
+    dt::Notification<>::ListenerId playerCarListener_ = 0;
+    // Car()'s record, gathered again whenever PlayerCar names another car.
+    mutable CarManager::Car car_;
+    mutable dt::Ref<dt::GameObject> recordOf_;
 
     // What this canvas listens to on the car, to leave exactly that.
     dt::Ref<dt::VehicleController> listenedController_;

@@ -171,6 +171,12 @@ void VehicleController::PairAxles() {
     for (const auto& bar : settings_.antiRollBars) pair(bar.leftWheel, bar.rightWheel);
 }
 
+float VehicleController::braking() const {
+    if (!canControl) return 0.0f;
+    const bool swapped = gear_ == -1 && settings_.gearbox.mode == TransmissionMode::Automatic;
+    return Clamp01(swapped ? input_.gas : input_.brake);
+}
+
 void VehicleController::SetMaxSpeed(float kmh) {
     settings_.maxSpeed = kmh;
     settings_.Validate();

@@ -73,6 +73,10 @@ public:
 
     void SetInput(const VehicleInput& input) { input_ = input; }
     const VehicleInput& input() const { return input_; }
+    // How hard the driver brakes, 0..1, as the step applies it: the brake
+    // pedal, or the gas while the automatic gearbox backs up (the pedals swap);
+    // 0 while the car takes no input. What brake lights show.
+    float braking() const;
     // While false the inputs are ignored (no gas, no steering) and the brakes hold.
     bool canControl = true;
 

@@ -39,6 +39,16 @@ bool GameSettings::InverseControl() const {
     return SwitchState(inverse);
 }
 
+void GameSettings::ApplyToCar(const GameSettings* settings, dt::VehicleController& car) {
+    car.damageEnabled = settings ? settings->DamageEnabled() : true;
+    const bool manual = settings && settings->ManualTransmission();
+    const dt::TransmissionMode mode = manual ? dt::TransmissionMode::Manual : dt::TransmissionMode::Automatic;
+    if (car.settings().gearbox.mode == mode) return;
+    dt::VehicleSettingsRecord record = car.settings();
+    record.gearbox.mode = mode;
+    car.SetSettings(std::move(record));
+}
+
 bool GameSettings::IsSettingsShown() {
     return dt::Prefs::GetInt(kSettingsShownKey, 0) == 1;
 }

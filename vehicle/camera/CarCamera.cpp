@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "core/player/PlayerCar.h"
 #include "core/state/GameState.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Log.h"
@@ -71,6 +72,7 @@ dt::Notification<CarCamera*, CarCamera::CameraMode>& CarCamera::onCameraChanged(
 }
 
 void CarCamera::OnCreate() {
+    playerCarListener_ = PlayerCar::Follow<&CarCamera::OnPlayerCarChanged>(this);
     if (!cam) cam = gameObject()->GetComponentInChildren<dt::Camera>(true);
     if (!pivot) {
         dt::Transform* camTransform = cam ? cam->transform() : nullptr;
@@ -114,6 +116,11 @@ void CarCamera::OnDisable() {
 
 void CarCamera::OnDestroy() {
     FollowCollisions(nullptr);
+    PlayerCar::Unfollow(playerCarListener_);
+}
+
+void CarCamera::OnPlayerCarChanged() {
+    gameObject()->SetActive(PlayerCar::InCar());
 }
 
 void CarCamera::FollowCollisions(dt::VehicleController* car) {

@@ -2,7 +2,9 @@
 // CarCamera: the camera that follows the player's car, in one of seven modes:
 // chase (TPS), driver's view from the hood mount (FPS), wheel view (WHEEL),
 // roadside (FIXED), cinematic (CINEMATIC), top view (TOP) and free orbit
-// (ORBIT). Its object is active only while the player drives.
+// (ORBIT). Its object is active only while the player drives: it follows
+// PlayerCar from creation to destruction (so also while inactive) and is
+// active exactly while the player sits in the current car.
 //
 // Layout: this object -> `pivot` (shake and TOP distance) -> the rendering
 // dt::Camera `cam`. On creation the rendering camera is found among the
@@ -178,8 +180,10 @@ private:
     void SetPivotLocal(const dt::Vec3& position, const dt::Quat& rotation);
     // Attaches this object to `parent` with a zero local pose (or keeping the world pose).
     void AttachTo(dt::Transform* parent, bool keepWorldPose);
+    void OnPlayerCarChanged();
 
     dt::Notification<>::ListenerId settingsListener_ = 0;
+    dt::Notification<>::ListenerId playerCarListener_ = 0;
     // The player's choice, kept while a car without its mount shows TPS.
     CameraMode wantedMode_ = CameraMode::TPS;
     CameraMode shownMode_ = CameraMode::TPS;  // cameraMode as this component last set it

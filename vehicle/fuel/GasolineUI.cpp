@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/events/GlobalEvents.h"
+#include "core/player/PlayerCar.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Time.h"
@@ -34,6 +35,15 @@ void GasolineUI::OnCreate() {
         gameObject()->VisitInChildren(true, &IsRewardButton, &found);
         rewardButton = found;
     }
+    playerCarListener_ = PlayerCar::Follow<&GasolineUI::OnPlayerCarChanged>(this);
+}
+
+void GasolineUI::OnDestroy() {
+    PlayerCar::Unfollow(playerCarListener_);
+}
+
+void GasolineUI::OnPlayerCarChanged() {
+    if (PlayerCar::InCar()) gasoline = PlayerCar::Car()->GetComponentInParent<Gasoline>(true);
 }
 
 void GasolineUI::OnEnable() {

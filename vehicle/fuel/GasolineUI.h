@@ -28,7 +28,10 @@ public:
     float maxScale = 1.2f;                 // largest pulse scale of the icon
     // The level, whenever it changed by at least one thousandth.
     dt::Notification<float> onGasolineChanged;
-    dt::Ref<Gasoline> gasoline;  // the tank shown; set by the game controller on every enter
+    // The tank shown: on every change of PlayerCar that finds the player in a
+    // car, the Gasoline of that car or of its ancestors (followed from
+    // creation to destruction, so also while the gauge is hidden).
+    dt::Ref<Gasoline> gasoline;
     dt::Vec3 originalScale{1.0f};
     float timer = 0.0f;
     bool forwardTimer = true;
@@ -46,6 +49,12 @@ public:
     void OnCreate() override;
     void OnEnable() override;
     void OnFrame() override;
+    void OnDestroy() override;
+
+private:
+    void OnPlayerCarChanged();
+
+    dt::Notification<>::ListenerId playerCarListener_ = 0;
 };
 
 // The gauge's image colouring: as ImageFillGradient, but greyed out while the

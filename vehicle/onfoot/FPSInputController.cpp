@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/player/PlayerCar.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Time.h"
 #include "platform/input/Input.h"
@@ -30,6 +31,16 @@ void FPSInputController::OnCreate() {
     // The drag is scaled here by TouchSensMult; the character adds only the player's look speed.
     if (dt::FirstPersonCharacter* motor = FPSmotor.get()) motor->aimSensitivity = 1.0f;
     if (!joistick) joistick = dt::GameObject::FindFirst<VirtualJoistick>(true);
+    playerCarListener_ = PlayerCar::Follow<&FPSInputController::OnPlayerCarChanged>(this);
+}
+
+void FPSInputController::OnDestroy() {
+    PlayerCar::Unfollow(playerCarListener_);
+}
+
+// The walking player shows exactly while they are not in the current car.
+void FPSInputController::OnPlayerCarChanged() {
+    gameObject()->SetActive(!PlayerCar::InCar());
 }
 
 void FPSInputController::OnEnable() {

@@ -45,12 +45,15 @@ public:
     void OnEnable() override;
     void OnLateFrame() override;
     void OnDisable() override;
+    void OnDestroy() override;
 
 private:
+    void OnPlayerCarChanged();
     void Walk(dt::Vec3 direction);
     void ReadInversion();
 
     dt::Notification<>::ListenerId settingsListener_ = 0;
+    dt::Notification<>::ListenerId playerCarListener_ = 0;
     bool moved_ = false;        // OnMove was called since the last after-frame call
     bool keysWalking_ = false;  // the keys set the current move
 };

@@ -1,6 +1,6 @@
 #include "vehicle/player/CarManager.h"
 
-#include "core/controller/GameController.h"
+#include "core/player/PlayerCar.h"
 #include "platform/engine/Log.h"
 #include "ui/settings/GameSettings.h"
 #include "vehicle/catalogue/CarSettings.h"
@@ -29,21 +29,13 @@ dt::GameObject* CarManager::SpawnCar(CarState& car, const dt::Transform* place) 
 
 void CarManager::OnCreate() {
     CarSettings* settings = CarSettings::Instance();
-    auto* controller = dt::GameObject::FindFirst<GameController>(true);
     // The catalogue itself logs the one error line of a missing catalogue.
     CarState* car = settings ? settings->ResolveDefaultCar() : nullptr;
     if (!car) return;
     if (!carSpawn) dt::Log::Warning("CarManager: no spawn point; the car is made at the origin");
     dt::GameObject* carObject = SpawnCar(*car, carSpawn.get());
     if (!carObject) return;
-    Car record(carObject);
-    if (dt::VehicleController* vehicle = record.controller.get()) {
-        GameSettings* gameSettings = GameSettings::Instance();
-        vehicle->damageEnabled = gameSettings ? gameSettings->DamageEnabled() : true;
-    }
-    if (controller) {
-        controller->SetCurrentCar(record);
-    } else {
-        dt::Log::Warning("CarManager: no game controller in the scene; the car is not made current");
-    }
+    if (auto* vehicle = carObject->GetComponent<dt::VehicleController>())
+        GameSettings::ApplyToCar(GameSettings::Instance(), *vehicle);
+    PlayerCar::SetCar(carObject);
 }

@@ -1,12 +1,12 @@
 #pragma once
-// CarManager: spawns the player's car when a game scene is created and hands
-// it to the game controller as the current car.
+// CarManager: spawns the player's car when a game scene is created and makes
+// it the current car (PlayerCar::SetCar).
 //
 // On creation it resolves the default car in the catalogue (the stored one, or
 // the first entry when none is stored or the stored id has left the
 // catalogue; the key then names the car spawned), makes it at carSpawn, gives
-// it the damage switch of the settings (damage on without a settings panel)
-// and sets GameController::SetCurrentCar. Without a catalogue it logs one
+// it the damage switch and the gearbox of the settings (GameSettings::ApplyToCar)
+// and makes it PlayerCar's current car. Without a catalogue it logs one
 // error and spawns nothing; without a spawn point the car stands at the origin.
 //
 // CarManager::Car is the record through which the other subsystems reach the

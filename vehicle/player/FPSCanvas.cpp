@@ -1,11 +1,7 @@
 #include "vehicle/player/FPSCanvas.h"
 
 #include "core/events/GlobalEvents.h"
-#include "vehicle/onfoot/FPSInputController.h"
-
-FPSInputController* FPSCanvas::fpsInput() const {
-    return static_cast<FPSInputController*>(fpsInput_.get());
-}
+#include "core/player/PlayerCar.h"
 
 void FPSCanvas::OnCreate() {
     auto* input = dt::GameObject::FindFirst<FPSInputController>(true);
@@ -14,6 +10,15 @@ void FPSCanvas::OnCreate() {
         if (input) player = input->gameObject()->GetComponent<PlayerBehaviour>();
         if (!player) player = dt::GameObject::FindFirst<PlayerBehaviour>(true);
     }
+    playerCarListener_ = PlayerCar::Follow<&FPSCanvas::OnPlayerCarChanged>(this);
+}
+
+void FPSCanvas::OnDestroy() {
+    PlayerCar::Unfollow(playerCarListener_);
+}
+
+void FPSCanvas::OnPlayerCarChanged() {
+    gameObject()->SetActive(!PlayerCar::InCar());
 }
 
 void FPSCanvas::OnDrag(const dt::PointerEventData& event) {

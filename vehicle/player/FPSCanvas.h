@@ -4,23 +4,25 @@
 // player stands by a car whose driver's door (front left) is open and who is
 // not already in it; the button asks the game controller to put the player in.
 //
-// Runs after all frame updates (the button); the references are found on
-// creation when the scene did not set them.
+// It shows exactly while the player is not in the current car (PlayerCar;
+// followed from creation to destruction, so also while hidden). Runs after
+// all frame updates (the button); the references are found on creation when
+// the scene did not set them.
 #include "platform/engine/Component.h"
 #include "platform/engine/Math.h"
+#include "platform/engine/Notification.h"
 #include "platform/engine/Ref.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/PointerArea.h"
+#include "vehicle/onfoot/FPSInputController.h"
 #include "vehicle/player/PlayerBehaviour.h"
-
-class FPSInputController;
 
 class FPSCanvas : public dt::Component {
 public:
     dt::Ref<dt::Button> carEnterButton;
     dt::Ref<PlayerBehaviour> player;  // the scan next to the walking player's input
 
-    FPSInputController* fpsInput() const;
+    FPSInputController* fpsInput() const { return fpsInput_.get(); }
 
     // Bound to the drag area and the joystick; passed on to the input when it exists.
     void OnDrag(const dt::PointerEventData& event);
@@ -32,8 +34,12 @@ public:
     bool EnterButtonWanted() const;
 
     void OnCreate() override;
+    void OnDestroy() override;
     void OnLateFrame() override;
 
 private:
-    dt::Ref<dt::Component> fpsInput_;
+    void OnPlayerCarChanged();
+
+    dt::Ref<FPSInputController> fpsInput_;
+    dt::Notification<>::ListenerId playerCarListener_ = 0;
 };

@@ -4,6 +4,7 @@
 
 #include "core/behaviours/RoutineUtility.h"
 #include "core/events/GlobalEvents.h"
+#include "core/player/PlayerCar.h"
 #include "platform/audio/AudioListener.h"
 #include "platform/engine/Time.h"
 
@@ -18,7 +19,6 @@ bool DrowningController::Watches(int layer) const {
 }
 
 void DrowningController::OnEnable() {
-    gameController_ = dt::GameObject::FindFirst<GameController>(true);
     if (GUIGroup* panel = drownedUI.get()) panel->gameObject()->SetActive(false);
     aboveWater_ = underWater_ = drowned_ = false;
 }
@@ -55,9 +55,8 @@ void DrowningController::Track(std::vector<dt::Ref<dt::Collider>>& inside, bool 
 bool DrowningController::Counts(const dt::Collider& collider) const {
     if ((carLayer & dt::LayerBit(collider.layer())) == 0) return true;
     // A car counts only while the player sits in it as the current car.
-    const GameController* controller = gameController_.get();
-    if (!controller || !controller->IsPlayerInCar()) return false;
-    const dt::GameObject* car = controller->CurrentCar().gameObject();
+    if (!PlayerCar::InCar()) return false;
+    const dt::GameObject* car = PlayerCar::Car();
     return car && collider.transform()->IsChildOf(car->transform());
 }
 

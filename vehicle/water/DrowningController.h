@@ -10,15 +10,15 @@
 // about a second and GlobalEvents::OnPlayerDrowned() is raised once.
 //
 // Only colliders that belong to the player count: the walking player's (on
-// playerLayer), and on carLayer only those of the current car while the player
-// sits in it. Every volume counts the colliders inside it, so a collider that
+// playerLayer), and on carLayer only those of the current car (PlayerCar) while
+// the player sits in it. Every volume counts the colliders inside it, so a collider that
 // leaves one volume does not end the state while another collider, or another
 // volume, still holds the player. Runs: the timer and the fade each frame; the
 // volumes report from the physics layer's trigger calls.
 #include <vector>
 
-#include "core/controller/GameController.h"
 #include "platform/engine/Component.h"
+#include "platform/engine/GameObject.h"
 #include "platform/engine/Notification.h"
 #include "platform/engine/Ref.h"
 #include "platform/engine/Routine.h"
@@ -60,7 +60,6 @@ private:
     void UpdateState();
     void Drown();
 
-    dt::Ref<GameController> gameController_;
     // One entry per (volume, collider) overlap: a collider inside two volumes is listed twice.
     std::vector<dt::Ref<dt::Collider>> underWaterColliders_;
     std::vector<dt::Ref<dt::Collider>> aboveWaterColliders_;

@@ -8,10 +8,13 @@
 #include <vector>
 
 #include "core/controller/GameController.h"
+#include "core/player/PlayerCar.h"
 #include "platform/engine/LogCapture.h"
+#include "platform/input/Input.h"
 #include "platform/net/NetClient.h"
 #include "platform/net/NetSystem.h"
 #include "platform/net/NetworkView.h"
+#include "platform/vehicle/VehiclePlayerInput.h"
 #include "tests/platform/net/NetTestSupport.h"
 #include "tests/server/ServerHarness.h"
 #include "tests/vehicle/player/CarSceneFixture.h"
@@ -40,6 +43,7 @@ dt::Template NetCarTemplate() {
                 if (parent) car->transform()->SetParent(parent, false);
                 car->AddComponent<dt::NetworkView>();
                 car->AddComponent<CallRecorder>();
+                car->AddComponent<dt::VehiclePlayerInput>();
                 return car;
             }};
 }
@@ -59,6 +63,7 @@ protected:
         ASSERT_TRUE(server_.started());
     }
     void TearDown() override {
+        dt::Input::ResetForTests();
         dt::NetClient::Shared().Disconnect();
         CarSceneTest::TearDown();
         other_.reset();
@@ -83,6 +88,23 @@ protected:
         ASSERT_TRUE(other_->client.JoinRandomRoom({}, 0));
         ASSERT_TRUE(Wait([&] { return other_->client.inRoom(); }));
     }
+    // The game's networked car, made current, and its copy at the other player.
+    dt::GameObject* NetworkedCar() {
+        dt::GameObject* netCar =
+            dt::NetClient::Shared().Instantiate("Car", dt::Vec3(30.0f, 0.0f, 0.0f), dt::IdentityQuat());
+        if (!netCar) return nullptr;
+        PlayerCar::SetCar(netCar);
+        const std::int32_t viewId = netCar->GetComponent<dt::NetworkView>()->viewId();
+        if (!Wait([&] { return CopyAtOther(viewId) != nullptr; })) return nullptr;
+        return netCar;
+    }
+    // One press and release of a switch key, a frame each.
+    void Tap(dt::Key key) {
+        dt::Input::InjectKeyDown(key);
+        Frames(1);
+        dt::Input::InjectKeyUp(key);
+        Frames(1);
+    }
     CallRecorder* CopyAtOther(std::int32_t viewId) const {
         dt::NetworkView* view = other_->client.FindView(viewId);
         return view ? view->gameObject()->GetComponent<CallRecorder>() : nullptr;
@@ -105,7 +127,7 @@ TEST_F(GameControllerOnlineTest, ControlsReachTheOtherPlayersThroughTheCarsView)
     dt::GameObject* netCar =
         dt::NetClient::Shared().Instantiate("Car", dt::Vec3(30.0f, 0.0f, 0.0f), dt::IdentityQuat());
     ASSERT_NE(netCar, nullptr);
-    parts.controller->SetCurrentCar(CarManager::Car(netCar));
+    PlayerCar::SetCar(netCar);
     const std::int32_t viewId = netCar->GetComponent<dt::NetworkView>()->viewId();
     ASSERT_TRUE(Wait([&] { return CopyAtOther(viewId) != nullptr; }));
 
@@ -122,17 +144,55 @@ TEST_F(GameControllerOnlineTest, ControlsReachTheOtherPlayersThroughTheCarsView)
     EXPECT_TRUE(netCar->GetComponent<CallRecorder>()->calls.empty()) << "the sender does not call itself";
 }
 
+TEST_F(GameControllerOnlineTest, KeyboardSwitchesReachTheRoomLikeTheOverlays) {
+    LoadScene(CarOptions{});
+    Frames(1);
+    MeetInARoom();
+    dt::GameObject* netCar = NetworkedCar();
+    ASSERT_NE(netCar, nullptr);
+    GlobalEvents::OnPlayerInCarStateChanged(true, netCar->GetComponent<EnterExitCar>());
+    Frames(1);
+    const dt::VehicleKeys keys = dt::VehicleSettings::Instance().keys;
+    Tap(keys.indicatorLeft);
+    Tap(keys.lowBeam);
+    Tap(keys.hazardLights);
+    Tap(keys.hazardLights);
+    const std::vector<std::string> expected = {"LeftBlinker on", "Lights on", "EmergencyLights on",
+                                               "EmergencyLights off"};
+    const std::int32_t viewId = netCar->GetComponent<dt::NetworkView>()->viewId();
+    ASSERT_TRUE(Wait([&] { return CopyAtOther(viewId)->calls.size() >= expected.size(); }));
+    EXPECT_EQ(CopyAtOther(viewId)->calls, expected);
+    // The overlay's switch is told once, not again by the keyboard's path.
+    parts.controller->OnLightsEnabled(false);
+    Frames(5);
+    ASSERT_TRUE(Wait([&] { return CopyAtOther(viewId)->calls.size() > expected.size(); }));
+    Frames(5);
+    EXPECT_EQ(CopyAtOther(viewId)->calls.back(), "Lights off");
+    EXPECT_EQ(CopyAtOther(viewId)->calls.size(), expected.size() + 1);
+}
+
 TEST_F(GameControllerOnlineTest, NothingIsSentWhileNotConnected) {
     LoadScene(CarOptions{});
     Frames(1);
-    car->AddComponent<dt::NetworkView>();
-    car->AddComponent<CallRecorder>();
-    parts.controller->SetCurrentCar(CarManager::Car(car));
+    auto* view = car->AddComponent<dt::NetworkView>();
+    PlayerCar::SetCar(car);
+    const auto attempts = [](const dt::LogCapture& log) {
+        int count = 0;
+        for (const auto& line : log.Lines())
+            count += line.text.find("remote call") != std::string::npos ? 1 : 0;
+        return count;
+    };
     dt::LogCapture log;
     parts.controller->OnLightsEnabled(true);
+    parts.controller->OnLeftBlinkerEnabled(true);
     parts.controller->OnHornEnabled(true);
+    Vehicle()->SetIndicator(dt::IndicatorState::All);  // as a switch key does, for the after-frame path
+    Frames(2);
     EXPECT_TRUE(Vehicle()->lowBeam) << "the local effect still happens";
-    for (const auto& line : log.Lines()) EXPECT_LT(line.level, dt::LogLevel::Warning) << line.text;
+    EXPECT_EQ(attempts(log), 0) << "no remote call is even tried";
+    // A call tried on this view would show: the check above can see one.
+    view->Rpc("Lights", dt::net::RpcTarget::Others, true);
+    EXPECT_EQ(attempts(log), 1);
 }
 
 }  // namespace

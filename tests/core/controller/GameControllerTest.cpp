@@ -7,8 +7,10 @@
 #include <functional>
 #include <vector>
 
+#include "core/player/PlayerCar.h"
 #include "core/scenes/SceneLoader.h"
 #include "core/state/GameState.h"
+#include "platform/engine/LogCapture.h"
 #include "platform/ui/Sprite.h"
 #include "tests/vehicle/player/CarSceneFixture.h"
 #include "vehicle/catalogue/CarSettings.h"
@@ -215,13 +217,46 @@ TEST_F(GameControllerTest, SirenLoanNeedsASirenAndAHorn) {
     EXPECT_FALSE(Controller().LendSiren());
 }
 
+TEST_F(GameControllerTest, ASecondPickupExtendsTheLoanAndTheHornGetsItsOwnClipBack) {
+    LoadScene(CarOptions{.siren = true});
+    Frames(1);
+    const CarManager::Car& current = Controller().CurrentCar();
+    dt::AudioSource* horn = current.horn->source.get();
+    const dt::AudioClipPtr own = horn->clip();
+    ASSERT_TRUE(Controller().LendSiren());
+    Frames(400, 0.25f);  // 100 s
+    ASSERT_TRUE(Controller().LendSiren());
+    Frames(800, 0.25f);  // 300 s after the first pickup, 200 s after the second
+    EXPECT_TRUE(current.siren->gameObject()->activeSelf()) << "the first pickup's end does not end the loan";
+    EXPECT_EQ(horn->clip(), current.siren->hornClip);
+    Frames(404, 0.25f);  // past 300 s after the second
+    EXPECT_FALSE(current.siren->gameObject()->activeSelf());
+    EXPECT_EQ(horn->clip(), own);
+}
+
 TEST_F(GameControllerTest, SirenLoanOfADestroyedCarEndsQuietly) {
     LoadScene(CarOptions{.siren = true});
     Frames(1);
     ASSERT_TRUE(Controller().LendSiren());
     dt::GameObject::Destroy(car);
-    Frames(1210, 0.25f);
-    EXPECT_FALSE(Controller().CurrentCar().Exists());
+    Frames(1);
+    // The next current car has a siren and a horn of its own, and no loan.
+    dt::GameObject* next = cluster_test::BuildCar({.name = "Next", .siren = true});
+    PlayerCar::SetCar(next);
+    Frames(1);
+    const CarManager::Car& current = Controller().CurrentCar();
+    dt::AudioSource* horn = current.horn->source.get();
+    const dt::AudioClipPtr own = horn->clip();
+    dt::LogCapture log;
+    Frames(1210, 0.25f);  // past the end of the destroyed car's loan
+    EXPECT_FALSE(current.siren->gameObject()->activeSelf());
+    EXPECT_EQ(horn->clip(), own);
+    EXPECT_TRUE(log.Lines().empty());
+    // The next car's own loan starts afresh and ends on time.
+    ASSERT_TRUE(Controller().LendSiren());
+    EXPECT_EQ(horn->clip(), current.siren->hornClip);
+    Frames(1204, 0.25f);
+    EXPECT_EQ(horn->clip(), own);
 }
 
 TEST_F(GameControllerTest, AMissingCurrentCarIsSkippedEverywhere) {
@@ -262,6 +297,53 @@ TEST_F(GameControllerTest, SettingsWithoutAPanelUseTheDefaults) {
     EXPECT_TRUE(other->GetComponent<dt::VehicleController>()->damageEnabled);
 }
 
+// The panel's two switches, as the settings scene has them.
+struct Panel {
+    GameSettings* settings = nullptr;
+    SettingsToggle* damage = nullptr;
+    SettingsToggle* manual = nullptr;
+};
+SettingsToggle* AddSwitch(GameSettings* settings, const char* key, bool byDefault) {
+    dt::GameObject* object = dt::GameObject::Create(key, settings->transform());
+    object->AddComponent<dt::Toggle>();
+    auto* toggle = object->AddComponent<SettingsToggle>();
+    toggle->prefsTag = key;
+    toggle->enabledByDefault = byDefault;
+    return toggle;
+}
+
+TEST_F(GameControllerTest, ClosingTheSettingsAppliesDamageAndGearboxToEveryCarOfTheScene) {
+    Panel panel;
+    dt::GameObject* other = nullptr;
+    LoadScene(CarOptions{}, [&](cluster_test::SceneParts&) {
+        panel.settings = dt::GameObject::Create("Settings")->AddComponent<GameSettings>();
+        panel.damage = AddSwitch(panel.settings, "damage", true);
+        panel.manual = AddSwitch(panel.settings, "transmission", false);
+        panel.settings->damage = panel.damage;
+        panel.settings->transmission = panel.manual;
+        other = cluster_test::BuildCar({.name = "Other", .position = dt::Vec3(10.0f, 0.0f, 0.0f)});
+    });
+    Frames(1);
+    const std::vector<dt::VehicleController*> cars = {Vehicle(),
+                                                      other->GetComponent<dt::VehicleController>()};
+    struct Case {
+        bool damage;
+        bool manual;
+    };
+    for (const Case c : {Case{false, true}, Case{true, false}}) {
+        panel.damage->SetEnabled(c.damage);
+        panel.manual->SetEnabled(c.manual);
+        panel.settings->Hide();
+        EXPECT_EQ(dt::VehicleSettings::Instance().autoReverse, !c.manual);
+        for (dt::VehicleController* vehicle : cars) {
+            EXPECT_EQ(vehicle->damageEnabled, c.damage) << vehicle->gameObject()->name();
+            EXPECT_EQ(vehicle->settings().gearbox.mode,
+                      c.manual ? dt::TransmissionMode::Manual : dt::TransmissionMode::Automatic)
+                << vehicle->gameObject()->name();
+        }
+    }
+}
+
 TEST_F(GameControllerTest, SceneRequestsGoThroughThePreloader) {
     struct Case {
         std::function<void()> request;
@@ -278,7 +360,7 @@ TEST_F(GameControllerTest, SceneRequestsGoThroughThePreloader) {
                   parts = cluster_test::BuildSceneParts();
                   car = cluster_test::BuildCar({});
                   parts.controller = dt::GameObject::Create("GameController")->AddComponent<GameController>();
-                  parts.controller->SetCurrentCar(CarManager::Car(car));
+                  PlayerCar::SetCar(car);
               }},
              {"Other", [](dt::Scene&) {}},
              {"Preloader", [](dt::Scene&) {}}});

@@ -38,6 +38,10 @@ protected:
         car->SetSettings(dt::VehicleSettingsRecord::FourWheelCar());
         return car;
     }
+    // Faster than the automatic gearbox backs up on the brake; in the air nothing slows it.
+    static void RollForward(dt::VehicleController* car) {
+        car->gameObject()->GetComponent<dt::Rigidbody>()->SetVelocity(car->transform()->forward() * 5.0f);
+    }
     // A lamp at local x on the car. With `instant` it follows its target at once.
     CarLightGeneric* Lamp(dt::VehicleController* car, CarLightType type, float x, bool instant = true) {
         dt::GameObject* o = dt::GameObject::Create("lamp", car->transform());
@@ -87,6 +91,7 @@ TEST_F(CarLightsTest, IndicatorLampsBlinkOnTheirSideOnceASecondLitInTheFirstHalf
 TEST_F(CarLightsTest, ABrakeLightCoversTwoThirdsOfTheRemainingWayEachFrameAtSixtyFramesASecond) {
     dt::VehicleController* car = Car();
     CarLightGeneric* lamp = Lamp(car, CarLightType::BrakeLight, -0.6f, false);
+    RollForward(car);  // at rest the pedal would back up instead
     car->SetInput({0.0f, 1.0f, 0.0f, 0.0f});
     float expected = 0.0f;
     for (int frame = 0; frame < 4; ++frame) {
@@ -97,6 +102,23 @@ TEST_F(CarLightsTest, ABrakeLightCoversTwoThirdsOfTheRemainingWayEachFrameAtSixt
     car->SetInput({0.0f, 0.05f, 0.0f, 0.0f});  // below the 0.1 the brake light needs
     Frames(30, 1.0f / 60.0f);
     EXPECT_NEAR(lamp->LightIntencity, 0.0f, 1e-4f);
+}
+
+TEST_F(CarLightsTest, BrakeLightsFollowTheBrakingNotThePedalWhileTheAutomaticBacksUp) {
+    dt::VehicleController* car = Car();
+    CarLightGeneric* lamp = Lamp(car, CarLightType::BrakeLight, -0.6f);
+    // At rest the brake pedal selects reverse and then drives backwards.
+    car->SetInput({0.0f, 1.0f, 0.0f, 0.0f});
+    Frames(3, 1.0f / 60.0f);
+    ASSERT_EQ(car->gear(), -1);
+    EXPECT_FLOAT_EQ(lamp->LightIntencity, 0.0f) << "backing up on the brake pedal";
+    // Rolling backwards faster than the gearbox swaps back, the gas brakes.
+    auto* body = car->gameObject()->GetComponent<dt::Rigidbody>();
+    body->SetVelocity(car->transform()->forward() * -5.0f);
+    car->SetInput({1.0f, 0.0f, 0.0f, 0.0f});
+    Frames(1, 1.0f / 60.0f);
+    ASSERT_EQ(car->gear(), -1);
+    EXPECT_FLOAT_EQ(lamp->LightIntencity, 1.0f) << "the gas stops the reversing car";
 }
 
 TEST_F(CarLightsTest, EachLampTypeFollowsItsPartOfTheCarState) {
@@ -181,6 +203,7 @@ TEST_F(CarLightsTest, AClusterSumsTheColoursOfItsLamps) {
     cluster->lightConfigs.push_back(
         {reverse, dt::Gradient::Between(dt::Vec4(0, 0, 0, 0), dt::Vec4(0.5f, 0.5f, 0.5f, 0.0f))});
 
+    RollForward(car);
     car->SetInput({0.0f, 1.0f, 0.0f, 0.0f});
     Frames(2, 1.0f / 60.0f);
     dt::Vec4 color = renderer->sharedMaterial(0)->GetColor("_EmissionColor");

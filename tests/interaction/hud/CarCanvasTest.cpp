@@ -98,6 +98,20 @@ TEST_F(CarCanvasTest, IndicatorTogglesFollowTheCarWithoutActingOnIt) {
     EXPECT_TRUE(canvas()->rightToggle->isOn());
 }
 
+TEST_F(CarCanvasTest, ShownOverlayFollowsAnotherCurrentCarAndHidesOnFoot) {
+    Drive();
+    dt::GameObject* other = cluster_test::BuildCar({.name = "Other", .position = dt::Vec3(10.0f, 0.0f, 0.0f)});
+    Frames(1);
+    PlayerCar::Set(other, true);
+    Vehicle()->SetIndicator(dt::IndicatorState::Left);
+    EXPECT_FALSE(canvas()->leftToggle->isOn()) << "the old car is no longer followed";
+    other->GetComponent<dt::VehicleController>()->SetIndicator(dt::IndicatorState::Right);
+    EXPECT_TRUE(canvas()->rightToggle->isOn());
+    PlayerCar::Set(other, false);
+    EXPECT_FALSE(canvas()->gameObject()->activeSelf());
+    EXPECT_TRUE(parts.fpsCanvas->gameObject()->activeSelf());
+}
+
 TEST_F(CarCanvasTest, LightsToggleShowsTheCarsBeamsWhenShown) {
     LoadScene(CarOptions{});
     Frames(1);

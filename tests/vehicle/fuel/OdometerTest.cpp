@@ -1,6 +1,7 @@
 // The odometer: kilometres driven with the player inside, kept per car model.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -57,8 +58,16 @@ TEST_F(OdometerTest, CountsTheKilometresDrivenWithThePlayerInside) {
 
 TEST_F(OdometerTest, NothingCountsWithoutThePlayer) {
     seat->isPlayerIn = false;
-    controller->SetInput({1.0f, 0.0f, 0.0f, 0.0f});
-    Seconds(3.0f);
+    // An empty car takes no input: it moves only when pushed, as by a crash.
+    const float start = Z();
+    controller->gameObject()->GetComponent<dt::Rigidbody>()->SetVelocity(dt::Vec3(0.0f, 0.0f, 15.0f));
+    float fastest = 0.0f;
+    for (int frame = 0; frame < 50; ++frame) {
+        Steps(1);
+        fastest = std::max(fastest, controller->speed());
+    }
+    ASSERT_GT(Z() - start, 2.0f) << "the pushed car moved";
+    ASSERT_GT(fastest, 10.0f) << "and its speed showed";
     EXPECT_FLOAT_EQ(odometer->PassedDistance, 0.0f);
 }
 

@@ -64,7 +64,14 @@ protected:
             {{"Game", [this, withSettings](dt::Scene&) {
                   // The settings panel comes first, so that it is registered
                   // before the car manager and the controller read it.
-                  if (withSettings) dt::GameObject::Create("Settings")->AddComponent<GameSettings>();
+                  // Its only switch is the gearbox, stored under "transmission".
+                  if (withSettings) {
+                      auto* settings = dt::GameObject::Create("Settings")->AddComponent<GameSettings>();
+                      dt::GameObject* manual = dt::GameObject::Create("Manual", settings->transform());
+                      manual->AddComponent<dt::Toggle>();
+                      settings->transmission = manual->AddComponent<SettingsToggle>();
+                      settings->transmission->prefsTag = "transmission";
+                  }
                   parts = cluster_test::BuildSceneParts();
                   dt::GameObject* spawn = dt::GameObject::Create("Spawn");
                   spawn->transform()->SetPosition(dt::Vec3(5.0f, 0.0f, 7.0f));
@@ -114,6 +121,13 @@ TEST_F(CarManagerTest, SettingsRegisteredFirstAreReadOnCreation) {
     // A panel without a damage switch reads it as off.
     EXPECT_FALSE(Current().controller->damageEnabled);
     EXPECT_FALSE(parts.controller->DamageEnabled());
+}
+
+TEST_F(CarManagerTest, TheSpawnedCarGetsTheStoredGearbox) {
+    WriteCatalogue(kCatalogue);
+    dt::Prefs::SetInt("transmission", 1);
+    LoadGameScene(true);
+    EXPECT_EQ(Current().controller->settings().gearbox.mode, dt::TransmissionMode::Manual);
 }
 
 TEST_F(CarManagerTest, StoredCarIsSpawned) {

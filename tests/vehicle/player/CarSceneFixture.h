@@ -10,6 +10,7 @@
 
 #include "core/controller/GameController.h"
 #include "core/events/GlobalEvents.h"
+#include "core/player/PlayerCar.h"
 #include "interaction/devices/Horn.h"
 #include "interaction/devices/Siren.h"
 #include "interaction/hud/CarCanvas.h"
@@ -33,6 +34,8 @@
 #include "platform/vehicle/VehicleSettings.h"
 #include "tests/platform/physics/PhysicsFixture.h"
 #include "ui/GUIGroup.h"
+#include "ui/settings/GameSettings.h"
+#include "ui/settings/SettingsToggle.h"
 #include "vehicle/camera/CarCamera.h"
 #include "vehicle/camera/CarCameraHolder.h"
 #include "vehicle/fuel/Gasoline.h"
@@ -118,8 +121,8 @@ inline SceneParts BuildSceneParts() {
     parts.scan->carLayer = dt::LayerBit(kCarLayer);
 
     dt::GameObject* camera = dt::GameObject::Create("CarCamera");
+    // Active when built, as in the game: it follows PlayerCar from its creation on.
     parts.carCamera = camera->AddComponent<CarCamera>();
-    camera->SetActive(false);
     dt::GameObject::Create("CameraHolder")->AddComponent<CarCameraHolder>()->Camera = parts.carCamera;
 
     dt::GameObject* hud = dt::GameObject::Create("CarCanvas");
@@ -152,6 +155,22 @@ inline SceneParts BuildSceneParts() {
     return parts;
 }
 
+// The overlay's switches wired to the game controller, as the city scene does.
+inline void WireCarControls(CarCanvas& overlay, GameController* game) {
+    const dt::Ref<GameController> ref(game);
+    const auto wire = [&ref](dt::Notification<bool>& control, void (GameController::*call)(bool)) {
+        control.AddListener([ref, call](bool on) {
+            if (GameController* g = ref.get()) (g->*call)(on);
+        });
+    };
+    wire(overlay.onLightsEnabled, &GameController::OnLightsEnabled);
+    wire(overlay.onLeftBlinkerEnabled, &GameController::OnLeftBlinkerEnabled);
+    wire(overlay.onRightBlinkerEnabled, &GameController::OnRightBlinkerEnabled);
+    wire(overlay.onEmergencyEnabled, &GameController::OnEmergencyEnabled);
+    wire(overlay.onHornEnabled, &GameController::OnHornEnabled);
+    wire(overlay.onSirenEnabled, &GameController::OnSirenEnabled);
+}
+
 // A fresh engine, bus, store, physics world and vehicle settings per test.
 class CarSceneTest : public dt::test::PhysicsTest {
 protected:
@@ -174,7 +193,8 @@ protected:
                   parts = BuildSceneParts();
                   car = BuildCar(options);
                   parts.controller = dt::GameObject::Create("GameController")->AddComponent<GameController>();
-                  parts.controller->SetCurrentCar(CarManager::Car(car));
+                  PlayerCar::SetCar(car);
+                  WireCarControls(*parts.carCanvas, parts.controller);
                   extra(parts);
               }}});
         engine.LoadScene(0);
@@ -203,6 +223,8 @@ protected:
 private:
     static void ResetAll() {
         GlobalEvents::ResetForTests();
+        PlayerCar::ResetForTests();
+        GameSettings::ResetForTests();
         dt::Prefs::Reset();
         dt::VehicleSettings::ResetForTests();
         dt::NetClient::Shared().ResetForTests();

@@ -1,4 +1,4 @@
-#include "online/ChatSanitizer.h"
+#include "core/text/ChatSanitizer.h"
 
 #include <cstdint>
 
