@@ -264,6 +264,21 @@ struct PhysicsWorld::Impl {
         }
     };
 
+    // Bullet's solver with room for a busy scene's contacts from the start: its
+    // pools otherwise grow whenever a car meets more contacts than ever before.
+    struct Solver final : btSequentialImpulseConstraintSolver {
+        Solver() {
+            m_tmpSolverBodyPool.reserve(kPairReserve);
+            m_tmpSolverContactConstraintPool.reserve(4 * kPairReserve);
+            m_tmpSolverContactFrictionConstraintPool.reserve(8 * kPairReserve);
+            m_tmpSolverNonContactConstraintPool.reserve(kPairReserve);
+            m_orderTmpConstraintPool.reserve(4 * kPairReserve);
+            m_orderFrictionConstraintPool.reserve(8 * kPairReserve);
+            m_orderNonContactConstraintPool.reserve(kPairReserve);
+            m_tmpConstraintSizesPool.reserve(kPairReserve);
+        }
+    };
+
     Impl();
     ~Impl();
 
@@ -271,7 +286,7 @@ struct PhysicsWorld::Impl {
     btDefaultCollisionConfiguration configuration;
     Dispatcher dispatcher{&configuration};
     btDbvtBroadphase broadphase;
-    btSequentialImpulseConstraintSolver solver;
+    Solver solver;
     btGhostPairCallback ghostPairs;
     PairFilter filter;
     btEmptyShape emptyShape;

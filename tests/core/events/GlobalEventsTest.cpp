@@ -197,7 +197,7 @@ TEST_F(GlobalEventsTest, AListenerSubscribedDuringARaiseRunsFromTheNextRaise) {
 }
 
 TEST_F(GlobalEventsTest, AnExceptionStopsTheRaiseAndReachesTheRaiser) {
-    int keys[3];
+    int keys[3] = {};
     Strings got;
     using Arrest = GlobalEvents::GlobalDelegate<std::string>;
     GlobalEvents::onPlayerArrested.Subscribe(
@@ -213,7 +213,7 @@ TEST_F(GlobalEventsTest, AnExceptionStopsTheRaiseAndReachesTheRaiser) {
 }
 
 TEST_F(GlobalEventsTest, EventsNoComponentRaisesStillDeliverToTheirListeners) {
-    int keys[3];
+    int keys[3] = {};
     Strings got;
     auto* car = reinterpret_cast<CarState*>(0x20);
     auto* player = reinterpret_cast<PlayerHolder*>(0x30);
