@@ -1,6 +1,6 @@
 #include "scenario/GameView.h"
 
-#include "core/controller/GameController.h"
+#include "core/player/PlayerCar.h"
 #include "platform/engine/GameObject.h"
 #include "platform/vehicle/VehicleController.h"
 #include "vehicle/parts/CarBehaviour.h"
@@ -9,34 +9,30 @@
 namespace scenario {
 
 bool GameView::Find() {
-    controller_ = dt::GameObject::FindFirst<GameController>();
-    return controller_.get() != nullptr;
+    return PlayerCar::Car() != nullptr || PlayerCar::Player() != nullptr;
 }
 
 bool GameView::InCar() const {
-    const GameController* game = controller_.get();
-    return game && game->IsPlayerInCar();
+    return PlayerCar::InCar();
 }
 
 dt::VehicleController* GameView::Car() const {
-    const GameController* game = controller_.get();
-    return game ? game->CurrentCar().controller.get() : nullptr;
+    return PlayerCar::Controller();
 }
 
 CarBehaviour* GameView::CarParts() const {
-    const GameController* game = controller_.get();
-    return game ? game->CurrentCar().behaviour.get() : nullptr;
+    dt::GameObject* car = PlayerCar::Car();
+    return car ? car->GetComponent<CarBehaviour>() : nullptr;
 }
 
 dt::Transform* GameView::GetOutPoint() const {
-    const GameController* game = controller_.get();
-    const EnterExitCar* car = game ? game->CurrentCar().enterExit.get() : nullptr;
-    return car ? car->getOutPosition.get() : nullptr;
+    dt::GameObject* car = PlayerCar::Car();
+    const EnterExitCar* seat = car ? car->GetComponentInChildren<EnterExitCar>(true) : nullptr;
+    return seat ? seat->getOutPosition.get() : nullptr;
 }
 
 dt::GameObject* GameView::Walker() const {
-    const GameController* game = controller_.get();
-    return game ? game->player() : nullptr;
+    return PlayerCar::Player();
 }
 
 }  // namespace scenario
