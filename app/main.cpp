@@ -46,6 +46,8 @@
 #include "server/RoomServer.h"
 #include "vehicle/catalogue/CarSettings.h"
 
+using namespace drivetown;
+
 namespace {
 
 constexpr float kFrameSeconds = 1.0f / 60.0f;

@@ -18,6 +18,8 @@
 #include "platform/engine/Log.h"
 #include "platform/engine/Transform.h"
 
+using namespace drivetown;
+
 namespace {
 
 void BM_LoopbackFrame(benchmark::State& state) {

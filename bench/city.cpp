@@ -8,6 +8,8 @@
 #include "platform/engine/Engine.h"
 #include "platform/physics/PhysicsSystem.h"
 
+using namespace drivetown;
+
 namespace {
 
 CitySettings Sized(int blocks) {

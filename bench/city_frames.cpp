@@ -30,6 +30,8 @@
 #include "vehicle/catalogue/CarTemplates.h"
 #include "vehicle/onfoot/VirtualJoistick.h"
 
+using namespace drivetown;
+
 namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;

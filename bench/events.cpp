@@ -6,6 +6,8 @@
 
 #include "core/events/GlobalEvents.h"
 
+using namespace drivetown;
+
 namespace {
 
 struct HornCounter {

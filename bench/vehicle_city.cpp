@@ -28,6 +28,8 @@
 #include "platform/physics/Rigidbody.h"
 #include "platform/vehicle/VehicleController.h"
 
+using namespace drivetown;
+
 namespace {
 
 using namespace dt;

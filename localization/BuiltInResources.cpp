@@ -7,6 +7,8 @@
 
 #include "platform/engine/Log.h"
 
+namespace drivetown {
+
 namespace {
 
 std::filesystem::path& ChosenFolder() {
@@ -88,3 +90,5 @@ std::optional<std::string> BuiltInResources::LoadText(std::string_view name, std
     }
     return std::move(text).str();
 }
+
+}  // namespace drivetown

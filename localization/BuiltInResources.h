@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+namespace drivetown {
+
 class BuiltInResources {
 public:
     // The data folder: data/ in the folder of the running program, unless
@@ -37,3 +39,5 @@ public:
     // resource that is simply absent logs nothing: callers decide what that means.
     static std::optional<std::string> LoadText(std::string_view name, std::string_view extension);
 };
+
+}  // namespace drivetown

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cstdlib>
 
+namespace drivetown {
+
 namespace Lexicor {
 namespace {
 
@@ -100,3 +102,5 @@ Language SystemLanguage() {
 }
 
 }  // namespace Lexicor
+
+}  // namespace drivetown

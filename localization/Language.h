@@ -11,6 +11,8 @@
 #include <optional>
 #include <string_view>
 
+namespace drivetown {
+
 namespace Lexicor {
 
 enum class Language {
@@ -73,3 +75,5 @@ Language LanguageFromLocale(std::string_view locale);
 Language SystemLanguage();
 
 }  // namespace Lexicor
+
+}  // namespace drivetown

@@ -1,5 +1,7 @@
 #include "localization/LexicorUtil.h"
 
+namespace drivetown {
+
 namespace Lexicor {
 
 std::string LexicorUtil::GetResourceName(std::string_view assetPath) {
@@ -11,3 +13,5 @@ std::string LexicorUtil::GetResourceName(std::string_view assetPath) {
 }
 
 }  // namespace Lexicor
+
+}  // namespace drivetown

@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+namespace drivetown {
+
 namespace Lexicor {
 
 class LexicorUtil {
@@ -14,3 +16,5 @@ public:
 };
 
 }  // namespace Lexicor
+
+}  // namespace drivetown

@@ -4,6 +4,8 @@
 #include "platform/engine/Log.h"
 #include "platform/ui/Text.h"
 
+namespace drivetown {
+
 namespace Lexicor {
 
 void ILocalizableEntity::OnEnable() {
@@ -46,3 +48,5 @@ void TextLocalizableEntity::ApplyValue(const std::optional<std::string>& value) 
 }
 
 }  // namespace Lexicor
+
+}  // namespace drivetown

@@ -21,6 +21,8 @@
 #include "platform/engine/Notification.h"
 #include "platform/engine/Ref.h"
 
+namespace drivetown {
+
 namespace Lexicor {
 
 class ILocalizableEntity : public dt::Component {
@@ -79,3 +81,5 @@ public:
 };
 
 }  // namespace Lexicor
+
+}  // namespace drivetown

@@ -5,6 +5,8 @@
 #include "platform/engine/Log.h"
 #include "platform/engine/Ref.h"
 
+namespace drivetown {
+
 namespace Lexicor {
 
 std::string ILocalizationManager::GetFileName(Language language) const {
@@ -72,3 +74,5 @@ void ILocalizationManager::SynchronizeData() {
 }
 
 }  // namespace Lexicor
+
+}  // namespace drivetown

@@ -28,6 +28,8 @@
 #include "platform/engine/Component.h"
 #include "platform/engine/Notification.h"
 
+namespace drivetown {
+
 namespace Lexicor {
 
 class ILocalizationManager : public dt::Component {
@@ -95,3 +97,5 @@ public:
 };
 
 }  // namespace Lexicor
+
+}  // namespace drivetown

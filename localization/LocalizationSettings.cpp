@@ -10,6 +10,8 @@
 #include "platform/engine/Log.h"
 #include "platform/prefs/PrefsStore.h"
 
+namespace drivetown {
+
 namespace Lexicor {
 namespace {
 
@@ -171,3 +173,5 @@ void LocalizationSettings::ResetForTests() {
 }
 
 }  // namespace Lexicor
+
+}  // namespace drivetown

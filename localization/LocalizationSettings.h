@@ -27,6 +27,8 @@
 
 #include "localization/Language.h"
 
+namespace drivetown {
+
 namespace Lexicor {
 
 struct LanguageState {
@@ -65,3 +67,5 @@ public:
 };
 
 }  // namespace Lexicor
+
+}  // namespace drivetown

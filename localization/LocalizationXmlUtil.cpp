@@ -5,6 +5,8 @@
 #include "localization/BuiltInResources.h"
 #include "platform/engine/Log.h"
 
+namespace drivetown {
+
 namespace Lexicor {
 namespace {
 
@@ -144,3 +146,5 @@ std::vector<std::string> LocalizationXmlUtil::GetValues(const pugi::xml_document
 }
 
 }  // namespace Lexicor
+
+}  // namespace drivetown

@@ -21,6 +21,8 @@
 
 #include <pugixml.hpp>
 
+namespace drivetown {
+
 namespace Lexicor {
 
 using Document = std::unique_ptr<pugi::xml_document>;
@@ -61,3 +63,5 @@ public:
 };
 
 }  // namespace Lexicor
+
+}  // namespace drivetown

@@ -9,6 +9,8 @@
 #include "platform/engine/Log.h"
 #include "platform/render/MeshRenderer.h"
 
+namespace drivetown {
+
 namespace Lexicor {
 
 TextureData TextureLocalizationManager::ResolveRaw(const std::string& raw) const {
@@ -49,3 +51,5 @@ void AudioLocalizableEntity::ApplyValue(const std::optional<AudioClipData>& valu
 }
 
 }  // namespace Lexicor
+
+}  // namespace drivetown

@@ -24,6 +24,8 @@
 #include "platform/audio/AudioClip.h"
 #include "platform/render/Texture.h"
 
+namespace drivetown {
+
 namespace Lexicor {
 
 struct TextureData {
@@ -63,3 +65,5 @@ public:
 };
 
 }  // namespace Lexicor
+
+}  // namespace drivetown

@@ -1,5 +1,7 @@
 #include "online/Matchmaker.h"
 
+namespace drivetown {
+
 Matchmaker::ServiceSettings& Matchmaker::Settings() {
     static ServiceSettings settings;
     return settings;
@@ -34,3 +36,5 @@ std::optional<RoomHolder> Matchmaker::Room(dt::NetClient& client) {
 PlayerHolder Matchmaker::Player(dt::NetClient& client) {
     return PlayerHolder::With(&client.localPlayer(), client);
 }
+
+}  // namespace drivetown

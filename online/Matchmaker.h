@@ -14,6 +14,8 @@
 #include "online/RoomType.h"
 #include "platform/net/NetClient.h"
 
+namespace drivetown {
+
 class Matchmaker {
 public:
     static constexpr std::uint8_t FREE_RIDE_PLAYERS_COUNT = 10;
@@ -43,3 +45,5 @@ public:
     // The local player (the service always has one, in a room or not).
     static PlayerHolder Player(dt::NetClient& client = dt::NetClient::Shared());
 };
+
+}  // namespace drivetown

@@ -8,6 +8,8 @@
 #include "platform/engine/Application.h"
 #include "platform/engine/Log.h"
 
+namespace drivetown {
+
 namespace {
 
 std::unique_ptr<PlayerHolder>& CurrentPlayerSlot() {
@@ -181,3 +183,5 @@ std::int32_t MatchmakerBehaviour::FreeSpawnIndex() const {
 void MatchmakerBehaviour::PublishSpawn(std::int32_t index) {
     netClient().SetLocalPlayerProperties({{std::string(PlayerHolder::SPAWN_PROPERTY), dt::NetValue(index)}});
 }
+
+}  // namespace drivetown

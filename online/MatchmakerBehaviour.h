@@ -34,6 +34,8 @@
 #include "platform/net/NetClient.h"
 #include "platform/net/NetworkBehaviour.h"
 
+namespace drivetown {
+
 // Nothing, the player concerned (valid during the call) or the disconnect cause.
 using MatchmakerEventArg = std::variant<std::monostate, const dt::NetPlayer*, dt::DisconnectCause>;
 
@@ -85,3 +87,5 @@ private:
     std::int32_t FreeSpawnIndex() const;
     void PublishSpawn(std::int32_t index);
 };
+
+}  // namespace drivetown

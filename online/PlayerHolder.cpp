@@ -7,16 +7,19 @@
 #include "platform/net/Protocol.h"
 #include "tuning/TuningState.h"
 
+namespace drivetown {
+
 namespace {
 
 // The slice number of a key "tuning_state_part<n>", if it is one.
 std::optional<std::size_t> SliceIndex(std::string_view key) {
-    const std::string prefix = std::string(::TuningState::PIECE_KEY_PREFIX) + "_part";
+    const std::string prefix = std::string(drivetown::TuningState::PIECE_KEY_PREFIX) + "_part";
     if (!key.starts_with(prefix)) return std::nullopt;
     std::size_t index = 0;
     const char* last = key.data() + key.size();
     const auto [end, error] = std::from_chars(key.data() + prefix.size(), last, index);
-    if (error != std::errc() || end != last || ::TuningState::PieceKey(index) != key) return std::nullopt;
+    if (error != std::errc() || end != last || drivetown::TuningState::PieceKey(index) != key)
+        return std::nullopt;
     return index;
 }
 
@@ -88,8 +91,8 @@ float PlayerHolder::PassedDistance() const {
 }
 
 std::string PlayerHolder::GetTuningState() const {
-    return ::TuningState::JoinPieces([this](std::size_t index) -> std::optional<std::string> {
-        const dt::NetValue* value = TryGetProperty(::TuningState::PieceKey(index));
+    return drivetown::TuningState::JoinPieces([this](std::size_t index) -> std::optional<std::string> {
+        const dt::NetValue* value = TryGetProperty(drivetown::TuningState::PieceKey(index));
         const std::string* text = value ? value->Get<std::string>() : nullptr;
         if (!text) return std::nullopt;
         return *text;
@@ -97,7 +100,7 @@ std::string PlayerHolder::GetTuningState() const {
 }
 
 std::vector<std::pair<std::string, std::string>> PlayerHolder::SaveTuningState() const {
-    return ::TuningState::SplitIntoPieces(tuningState);
+    return drivetown::TuningState::SplitIntoPieces(tuningState);
 }
 
 dt::NetProperties PlayerHolder::GenerateProperties() const {
@@ -133,3 +136,5 @@ PlayerHolder& PlayerHolder::Save() {
     }
     return *this;
 }
+
+}  // namespace drivetown

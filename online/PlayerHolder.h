@@ -27,6 +27,8 @@
 #include "platform/engine/Ref.h"
 #include "platform/net/NetClient.h"
 
+namespace drivetown {
+
 class PlayerHolder {
 public:
     static constexpr std::size_t MAX_STRING_LENGTH = 256;
@@ -83,3 +85,5 @@ private:
     std::string roomName_;                  // where a remote player was wrapped
     std::optional<dt::NetPlayer> wrapped_;  // the player as it was when wrapped
 };
+
+}  // namespace drivetown

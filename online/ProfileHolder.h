@@ -7,7 +7,11 @@
 #include "platform/engine/Ref.h"
 #include "platform/ui/Text.h"
 
+namespace drivetown {
+
 class ProfileHolder : public dt::Component {
 public:
     dt::Ref<dt::Text> nicknameText;
 };
+
+}  // namespace drivetown

@@ -3,6 +3,8 @@
 #include "online/Matchmaker.h"
 #include "platform/net/Protocol.h"
 
+namespace drivetown {
+
 RoomHolder RoomHolder::With(const dt::NetRoom* room, dt::NetClient& client) {
     RoomHolder holder;
     holder.client_ = &client;
@@ -73,5 +75,7 @@ const dt::NetValue* RoomHolder::TryGetProperty(std::string_view key) const {
 std::string RoomHolder::ToString() const {
     const dt::NetRoom* room = ServiceRoom();
     return "Room " + (room ? dt::net::QuoteForLog(room->name) : std::string("(none)")) + " type " +
-           ::ToString(Type()) + " map " + dt::net::QuoteForLog(Map());
+           drivetown::ToString(Type()) + " map " + dt::net::QuoteForLog(Map());
 }
+
+}  // namespace drivetown

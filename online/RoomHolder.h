@@ -18,6 +18,8 @@
 #include "platform/engine/Ref.h"
 #include "platform/net/NetClient.h"
 
+namespace drivetown {
+
 class RoomHolder {
 public:
     static constexpr std::size_t MAX_MAP_LENGTH = 256;
@@ -54,3 +56,5 @@ private:
     dt::Ref<dt::NetClient> client_;
     std::optional<dt::NetRoom> wrapped_;  // the room as it was when wrapped
 };
+
+}  // namespace drivetown

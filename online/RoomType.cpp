@@ -1,5 +1,7 @@
 #include "online/RoomType.h"
 
+namespace drivetown {
+
 std::string ToString(RoomType type) {
     switch (type) {
         case RoomType::UNDEFINED:
@@ -19,3 +21,5 @@ std::string ToString(RoomType type) {
     }
     return std::to_string(static_cast<std::int32_t>(type));
 }
+
+}  // namespace drivetown

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+namespace drivetown {
+
 enum class RoomType : std::int32_t {
     UNDEFINED = 0,  // no room request
     FREE_RIDE = 1,
@@ -29,3 +31,5 @@ enum class MatchmakerEventType : std::int32_t {
     DISCONNECTED = 8,
     CONNECTION_LOST = 9,  // argument: the disconnect cause
 };
+
+}  // namespace drivetown

@@ -3,8 +3,12 @@
 // program from tests/scenarios/autopilot.txt.
 #include <string_view>
 
+namespace drivetown {
+
 namespace scenario {
 
 std::string_view AutopilotScenario();
 
 }  // namespace scenario
+
+}  // namespace drivetown

@@ -6,6 +6,8 @@
 #include "vehicle/parts/CarBehaviour.h"
 #include "vehicle/player/EnterExitCar.h"
 
+namespace drivetown {
+
 namespace scenario {
 
 bool GameView::Find() {
@@ -36,3 +38,5 @@ dt::GameObject* GameView::Walker() const {
 }
 
 }  // namespace scenario
+
+}  // namespace drivetown

@@ -1,4 +1,7 @@
 #pragma once
+
+namespace drivetown {
+
 // GameView: the game's state as the scenario runner reads it: whether the
 // player drives, the current car with its parts and get-out point, and the
 // walking player, read from the player/current-car contract (PlayerCar).
@@ -6,11 +9,16 @@
 // It only reads.
 
 class CarBehaviour;
+
+}  // namespace drivetown
+
 namespace dt {
 class GameObject;
 class Transform;
 class VehicleController;
 }  // namespace dt
+
+namespace drivetown {
 
 namespace scenario {
 
@@ -28,3 +36,5 @@ public:
 };
 
 }  // namespace scenario
+
+}  // namespace drivetown

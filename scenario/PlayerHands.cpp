@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace drivetown {
+
 namespace scenario {
 namespace {
 
@@ -151,3 +153,5 @@ void PlayerHands::ReleaseAll() {
 }
 
 }  // namespace scenario
+
+}  // namespace drivetown

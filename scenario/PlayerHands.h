@@ -14,6 +14,8 @@
 #include "platform/engine/Math.h"
 #include "platform/input/Input.h"
 
+namespace drivetown {
+
 namespace scenario {
 
 class PlayerHands {
@@ -75,3 +77,5 @@ private:
 };
 
 }  // namespace scenario
+
+}  // namespace drivetown

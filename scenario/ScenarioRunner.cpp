@@ -28,6 +28,8 @@
 #include "vehicle/parts/CarBehaviour.h"
 #include "vehicle/parts/CarPart.h"
 
+namespace drivetown {
+
 namespace scenario {
 namespace {
 
@@ -629,3 +631,5 @@ ScenarioRunner::Tick ScenarioRunner::Run(const Step& step) {
 }
 
 }  // namespace scenario
+
+}  // namespace drivetown

@@ -32,11 +32,18 @@
 #include "scenario/ScenarioScript.h"
 #include "scenes/RoadRoute.h"
 
+namespace drivetown {
+
 class InteractiveThumb;
+
+}  // namespace drivetown
+
 namespace dt {
 class GameObject;
 class RectTransform;
 }  // namespace dt
+
+namespace drivetown {
 
 namespace scenario {
 
@@ -125,3 +132,5 @@ private:
 };
 
 }  // namespace scenario
+
+}  // namespace drivetown

@@ -7,6 +7,8 @@
 #include <map>
 #include <utility>
 
+namespace drivetown {
+
 namespace scenario {
 namespace {
 
@@ -480,3 +482,5 @@ Script Parse(std::string_view text) {
 }
 
 }  // namespace scenario
+
+}  // namespace drivetown

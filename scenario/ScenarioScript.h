@@ -19,6 +19,8 @@
 #include "platform/engine/Math.h"
 #include "platform/input/Input.h"
 
+namespace drivetown {
+
 namespace scenario {
 
 inline constexpr std::size_t kMaxLines = 10000;
@@ -126,3 +128,5 @@ bool ParsePart(std::string_view name, CarPartType& part);
 bool ParseKey(std::string_view name, dt::Key& key);
 
 }  // namespace scenario
+
+}  // namespace drivetown

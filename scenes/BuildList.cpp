@@ -6,6 +6,8 @@
 #include "scenes/MenuScene.h"
 #include "scenes/ToolkitDemoScene.h"
 
+namespace drivetown {
+
 std::vector<dt::SceneBuilder> MakeBuildList() {
     return {
         {"Menu", &BuildMenuScene},            // build_index::kMenu
@@ -19,3 +21,5 @@ std::vector<dt::SceneBuilder> MakeBuildList() {
 void RegisterBuildList(dt::Engine& engine) {
     engine.SetBuildList(MakeBuildList());
 }
+
+}  // namespace drivetown

@@ -5,6 +5,8 @@
 
 #include "platform/engine/Engine.h"
 
+namespace drivetown {
+
 // Build indices of the scenes, as MakeBuildList orders them.
 namespace build_index {
 inline constexpr int kMenu = 0;
@@ -18,3 +20,5 @@ inline constexpr int kPreloader = 4;  // always the last
 std::vector<dt::SceneBuilder> MakeBuildList();
 // Hands the build list to the engine.
 void RegisterBuildList(dt::Engine& engine);
+
+}  // namespace drivetown

@@ -7,7 +7,11 @@
 // controller is skipped.
 #include "platform/engine/Component.h"
 
+namespace drivetown {
+
 class CarControlsBinder : public dt::Component {
 public:
     void OnEnable() override;
 };
+
+}  // namespace drivetown

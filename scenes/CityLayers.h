@@ -13,6 +13,8 @@
 #include "content/cars/CarModels.h"
 #include "content/city/CityBuilder.h"
 
+namespace drivetown {
+
 namespace city_layers {
 inline constexpr int kWorld = 0;
 inline constexpr int kWater = CityBuilder::kWaterLayer;
@@ -29,3 +31,5 @@ static_assert(kPlayer != kCar && kPlayer != kThumbs && kPlayer != kWater && kCar
                   kCabinThumbs != kThumbs && kCabinThumbs != kPlayer && kCabinThumbs != kCar,
               "each kind of collider keeps its own layer");
 }  // namespace city_layers
+
+}  // namespace drivetown

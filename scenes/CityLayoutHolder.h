@@ -6,7 +6,11 @@
 #include "content/city/CityLayout.h"
 #include "platform/engine/Component.h"
 
+namespace drivetown {
+
 class CityLayoutHolder : public dt::Component {
 public:
     CityLayout layout;
 };
+
+}  // namespace drivetown

@@ -1,4 +1,7 @@
 #pragma once
+
+namespace drivetown {
+
 // Where the city's overlays put their main controls, in canvas units of the
 // 1280 x 720 reference screen: each rect's bottom-left corner sits at (x, y)
 // from the point of the screen named by its anchor (0,0 bottom left .. 1,1
@@ -24,3 +27,5 @@ inline constexpr OverlayRect kSettingsButton{-130.0f, -80.0f, 110.0f, 60.0f, 1.0
 inline constexpr OverlayRect kHintsToggle{-130.0f, -260.0f, 110.0f, 50.0f, 1.0f, 1.0f};
 
 }  // namespace city_overlay
+
+}  // namespace drivetown

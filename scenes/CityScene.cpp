@@ -72,6 +72,8 @@
 #include "vehicle/water/DrowningTrigger.h"
 #include "vehicle/water/DrowningUI.h"
 
+namespace drivetown {
+
 namespace {
 
 using scene_ui::AddButton;
@@ -526,3 +528,5 @@ void BuildCityScene(dt::Scene&) {
     WireCarControls(*overlay, dt::GameObject::Create("Game controller")->AddComponent<GameController>());
     BuildWater(city);
 }
+
+}  // namespace drivetown

@@ -4,4 +4,8 @@
 // CityScene.cpp for the order and the layers).
 #include "platform/engine/Scene.h"
 
+namespace drivetown {
+
 void BuildCityScene(dt::Scene& scene);
+
+}  // namespace drivetown

@@ -5,6 +5,8 @@
 #include "platform/engine/GameObject.h"
 #include "platform/vehicle/VehicleDashboard.h"
 
+namespace drivetown {
+
 namespace {
 
 // Whole hundreds of rpm; 0 for a reading that is not a positive number.
@@ -34,3 +36,5 @@ void DashboardReadout::OnLateFrame() {
     shownHundreds_ = Hundreds(rpm);
     out->SetText(Line(board->gearText, rpm));
 }
+
+}  // namespace drivetown

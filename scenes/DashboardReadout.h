@@ -9,6 +9,8 @@
 #include "platform/engine/Ref.h"
 #include "platform/ui/Text.h"
 
+namespace drivetown {
+
 class DashboardReadout : public dt::Component {
 public:
     dt::Ref<dt::Text> text;
@@ -23,3 +25,5 @@ private:
     std::string shownGear_;
     int shownHundreds_ = -1;
 };
+
+}  // namespace drivetown

@@ -13,6 +13,8 @@
 #include "platform/render/Mesh.h"
 #include "platform/render/MeshRenderer.h"
 
+namespace drivetown {
+
 void Spinner::OnFrame() {
     transform()->Rotate(dt::Vec3(0.0f, degreesPerSecond * dt::Time::deltaTime(), 0.0f));
 }
@@ -87,3 +89,5 @@ void BuildDemoScene(dt::Scene&) {
 
     dt::GameObject::Create("Heartbeat")->AddComponent<Heartbeat>();
 }
+
+}  // namespace drivetown

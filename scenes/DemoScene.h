@@ -8,6 +8,8 @@
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Scene.h"
 
+namespace drivetown {
+
 // Turns its object about the vertical axis each frame.
 class Spinner : public dt::Component {
 public:
@@ -39,3 +41,5 @@ private:
 };
 
 void BuildDemoScene(dt::Scene& scene);
+
+}  // namespace drivetown

@@ -3,6 +3,8 @@
 #include "core/controller/GameController.h"
 #include "platform/engine/GameObject.h"
 
+namespace drivetown {
+
 void HazardToggle::OnEnable() {
     if (!toggle) toggle = gameObject()->GetComponent<dt::Toggle>();
     const GameController* game = dt::GameObject::FindFirst<GameController>(true);
@@ -25,3 +27,5 @@ void HazardToggle::OnDisable() {
 void HazardToggle::Show(dt::IndicatorState state) {
     if (dt::Toggle* t = toggle.get()) t->SetIsOnWithoutNotify(state == dt::IndicatorState::All);
 }
+
+}  // namespace drivetown

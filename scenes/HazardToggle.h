@@ -10,6 +10,8 @@
 #include "platform/ui/Toggle.h"
 #include "platform/vehicle/VehicleController.h"
 
+namespace drivetown {
+
 class HazardToggle : public dt::Component {
 public:
     dt::Ref<dt::Toggle> toggle;  // the one on this object, found when enabled if not set
@@ -23,3 +25,5 @@ private:
     dt::Ref<dt::VehicleController> car_;
     dt::Notification<dt::IndicatorState>::ListenerId listener_ = 0;
 };
+
+}  // namespace drivetown

@@ -3,6 +3,8 @@
 #include "core/events/GlobalEvents.h"
 #include "platform/engine/GameObject.h"
 
+namespace drivetown {
+
 namespace {
 using VisibleListener = GlobalEvents::GlobalDelegate<bool>;
 }
@@ -27,3 +29,5 @@ void HintsToggle::Show(bool visible) {
     requested_ = visible;
     if (dt::Toggle* t = toggle.get()) t->SetIsOnWithoutNotify(visible);
 }
+
+}  // namespace drivetown

@@ -11,6 +11,8 @@
 #include "platform/engine/Ref.h"
 #include "platform/ui/Toggle.h"
 
+namespace drivetown {
+
 class HintsToggle : public dt::Component {
 public:
     dt::Ref<dt::Toggle> toggle;  // the one on this object, found on creation if not set
@@ -24,3 +26,5 @@ private:
 
     static inline bool requested_ = false;
 };
+
+}  // namespace drivetown

@@ -8,6 +8,8 @@
 #include "scenes/BuildList.h"
 #include "scenes/SceneUi.h"
 
+namespace drivetown {
+
 void BuildMenuScene(dt::Scene&) {
     auto* camera = dt::GameObject::Create("Camera")->AddComponent<dt::Camera>();
     camera->clearMode = dt::CameraClear::SolidColor;
@@ -21,3 +23,5 @@ void BuildMenuScene(dt::Scene&) {
     drive->onClick.AddListener(
         [] { QX::SceneLoader::LoadScene(build_index::kCity, true, true, dt::LoadMode::Single); });
 }
+
+}  // namespace drivetown

@@ -4,4 +4,8 @@
 // until the showroom menu is built.
 #include "platform/engine/Scene.h"
 
+namespace drivetown {
+
 void BuildMenuScene(dt::Scene& scene);
+
+}  // namespace drivetown

@@ -6,6 +6,8 @@
 #include <queue>
 #include <utility>
 
+namespace drivetown {
+
 namespace {
 
 float Flat(const dt::Vec3& v, const dt::Vec3& w) {
@@ -168,3 +170,5 @@ dt::VehicleInput RoadRoute::Stop(float speedKmh) {
     input.handbrake = 1.0f;
     return input;
 }
+
+}  // namespace drivetown

@@ -19,6 +19,8 @@
 #include "platform/engine/Random.h"
 #include "platform/vehicle/VehicleController.h"
 
+namespace drivetown {
+
 class RoadRoute {
 public:
     // Reach within which a point counts as passed, metres.
@@ -74,3 +76,5 @@ private:
     std::vector<int> plan_;  // the planned points after the current one, in order
     dt::Vec3 destination_{0.0f};
 };
+
+}  // namespace drivetown

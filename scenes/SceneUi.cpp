@@ -9,6 +9,8 @@
 #include "platform/ui/Text.h"
 #include "platform/ui/Toggle.h"
 
+namespace drivetown {
+
 namespace scene_ui {
 
 dt::Canvas* CreateCanvas(const std::string& name, int sortingOrder) {
@@ -102,3 +104,5 @@ dt::Dropdown* AddDropdown(dt::GameObject* object, float fontSize) {
 }
 
 }  // namespace scene_ui
+
+}  // namespace drivetown

@@ -18,6 +18,8 @@ class Text;
 class Toggle;
 }  // namespace dt
 
+namespace drivetown {
+
 namespace scene_ui {
 
 inline const dt::Vec4 kInk{0.10f, 0.11f, 0.14f, 1.0f};
@@ -50,3 +52,5 @@ dt::Slider* AddSlider(dt::GameObject* object);
 dt::Dropdown* AddDropdown(dt::GameObject* object, float fontSize = 22.0f);
 
 }  // namespace scene_ui
+
+}  // namespace drivetown

@@ -3,6 +3,8 @@
 #include "interaction/touch/InteractiveCanvas.h"
 #include "platform/engine/GameObject.h"
 
+namespace drivetown {
+
 void ThumbHints::OnCreate() {
     scan_ = gameObject()->GetComponent<PlayerBehaviour>();
 }
@@ -23,3 +25,5 @@ void ThumbHints::OnFrame() {
     }
     thumbsWereShown_ = thumbsShown;
 }
+
+}  // namespace drivetown

@@ -8,6 +8,8 @@
 #include "platform/engine/Ref.h"
 #include "vehicle/player/PlayerBehaviour.h"
 
+namespace drivetown {
+
 class ThumbHints : public dt::Component {
 public:
     void OnCreate() override;
@@ -18,3 +20,5 @@ private:
     dt::Ref<PlayerBehaviour> scan_;  // the player's own scan, found on creation
     bool thumbsWereShown_ = false;
 };
+
+}  // namespace drivetown

@@ -1,4 +1,7 @@
 #pragma once
+
+namespace drivetown {
+
 // Where the toolkit demo scene puts its parts, in canvas units of its 1280 x
 // 720 reference resolution: at that window size these are screen pixels,
 // measured from the bottom-left corner. Shared with the screenshot check.
@@ -22,3 +25,5 @@ inline constexpr DemoRect kSlider{40, 40, 560, 40};
 inline constexpr DemoRect kTimerText{620, 40, 160, 40};
 inline constexpr DemoRect kVersion{900, 40, 340, 36};
 }  // namespace toolkit_demo
+
+}  // namespace drivetown

@@ -22,6 +22,8 @@
 #include "ui/TimedPopup.h"
 #include "ui/UIPopup.h"
 
+namespace drivetown {
+
 namespace {
 
 const dt::Vec4 kBackground{0.10f, 0.12f, 0.16f, 1.0f};
@@ -207,3 +209,5 @@ void BuildToolkitDemoScene(dt::Scene&) {
 
     BuildPopup(root);
 }
+
+}  // namespace drivetown

@@ -11,6 +11,8 @@
 #include "ui/LocalizedFormatText.h"
 #include "ui/SliderTimer.h"
 
+namespace drivetown {
+
 // The demo's own wiring: starts the popup, loops the timer, switches language.
 class ToolkitDemo : public dt::Component {
 public:
@@ -34,3 +36,5 @@ private:
 };
 
 void BuildToolkitDemoScene(dt::Scene& scene);
+
+}  // namespace drivetown

@@ -1,5 +1,7 @@
 #include "tuning/MaterialPainter.h"
 
+namespace drivetown {
+
 std::shared_ptr<dt::Material> MaterialPainter::GetInstance(dt::MeshRenderer* renderer, int slot,
                                                            std::shared_ptr<dt::Material>& cache) {
     if (renderer == nullptr || slot < 0) return nullptr;
@@ -14,3 +16,5 @@ std::shared_ptr<dt::Material> MaterialPainter::GetInstance(dt::MeshRenderer* ren
     std::shared_ptr<dt::Material> cache;
     return GetInstance(renderer, slot, cache);
 }
+
+}  // namespace drivetown

@@ -13,6 +13,8 @@
 #include "platform/render/Material.h"
 #include "platform/render/MeshRenderer.h"
 
+namespace drivetown {
+
 class MaterialPainter {
 public:
     // The renderer's own material of `slot`; nullptr for no renderer, a
@@ -23,3 +25,5 @@ public:
     // The same without a cache of the caller's.
     static std::shared_ptr<dt::Material> GetInstance(dt::MeshRenderer* renderer, int slot);
 };
+
+}  // namespace drivetown

@@ -1,5 +1,7 @@
 #include "tuning/TuningBehaviour.h"
 
+namespace drivetown {
+
 void TuningBehaviour::SetEngine(int tier) {
     Pass(&TuningBehaviour::SetEngine, tier);
 }
@@ -42,3 +44,5 @@ void TuningBehaviour::SetWheelCamber(float value) {
 void TuningBehaviour::SetDoors(int index) {
     Pass(&TuningBehaviour::SetDoors, index);
 }
+
+}  // namespace drivetown

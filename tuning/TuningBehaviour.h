@@ -10,6 +10,8 @@
 #include "platform/engine/Component.h"
 #include "platform/engine/Ref.h"
 
+namespace drivetown {
+
 class TuningBehaviour : public dt::Component {
 public:
     // The behaviour commands are passed to; none when empty or destroyed.
@@ -43,3 +45,5 @@ private:
     // Held as a component: a class cannot name a reference to itself while it is incomplete.
     dt::Ref<dt::Component> passBehaviour_;
 };
+
+}  // namespace drivetown

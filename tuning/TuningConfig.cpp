@@ -2,6 +2,8 @@
 
 #include "platform/prefs/PrefsStore.h"
 
+namespace drivetown {
+
 bool BaseConfig::Unlocked() const {
     return lockType == LockType::NONE || dt::Prefs::GetInt(ID, 0) == 1;
 }
@@ -9,3 +11,5 @@ bool BaseConfig::Unlocked() const {
 void BaseConfig::SetUnlocked(bool unlocked) const {
     dt::Prefs::SetInt(ID, unlocked ? 1 : 0);
 }
+
+}  // namespace drivetown

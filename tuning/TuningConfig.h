@@ -14,6 +14,8 @@
 #include "platform/engine/Math.h"
 #include "tuning/LockType.h"
 
+namespace drivetown {
+
 class BaseConfig {
 public:
     virtual ~BaseConfig() = default;
@@ -145,3 +147,5 @@ public:
     WheelCamberConfig wheelCamberConfig;
     std::vector<DoorsConfig> doorConfigs;
 };
+
+}  // namespace drivetown

@@ -8,6 +8,8 @@
 #include "platform/engine/Component.h"
 #include "platform/engine/Notification.h"
 
+namespace drivetown {
+
 // Which material slot of the mesh renderer on the same object is meant.
 class RendererHolder : public dt::Component {
 public:
@@ -40,3 +42,5 @@ public:
     enum class Type : std::int32_t { SPOILER = 0, FRONT_BAMPER = 1, REAR_BAMPER = 2, UBKA = 3, TUBE = 4 };
     Type type = Type::SPOILER;
 };
+
+}  // namespace drivetown

@@ -8,6 +8,8 @@
 #include "core/text/ChatSanitizer.h"
 #include "platform/engine/Log.h"
 
+namespace drivetown {
+
 namespace {
 
 // Member order as inserted, and floats written as floats (shortest digits
@@ -131,3 +133,5 @@ std::string TuningState::JoinPieces(const std::function<std::optional<std::strin
     }
     return text;
 }
+
+}  // namespace drivetown

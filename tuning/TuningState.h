@@ -25,6 +25,8 @@
 #include <utility>
 #include <vector>
 
+namespace drivetown {
+
 class TuningState {
 public:
     static constexpr std::size_t NUMBER_MAX_LENGTH = 16;
@@ -67,3 +69,5 @@ public:
     // bytes (a piece that would pass it is cut to fit).
     static std::string JoinPieces(const std::function<std::optional<std::string>(std::size_t index)>& piece);
 };
+
+}  // namespace drivetown

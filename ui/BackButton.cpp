@@ -6,6 +6,8 @@
 #include "platform/engine/Time.h"
 #include "platform/ui/Button.h"
 
+namespace drivetown {
+
 void BackButton::OnEnable() {
     if (std::find(backButtons.begin(), backButtons.end(), this) == backButtons.end())
         backButtons.emplace_back(this);
@@ -28,3 +30,5 @@ void BackButton::ResetForTests() {
     IsActive = true;
     answeredFrame_ = -1;
 }
+
+}  // namespace drivetown

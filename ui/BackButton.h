@@ -17,6 +17,8 @@
 #include "core/behaviours/MobileBehaviour.h"
 #include "platform/engine/Ref.h"
 
+namespace drivetown {
+
 class BackButton : public MobileBehaviour {
 public:
     static inline bool IsActive = true;
@@ -32,3 +34,5 @@ public:
 private:
     static inline std::int64_t answeredFrame_ = -1;
 };
+
+}  // namespace drivetown

@@ -6,6 +6,8 @@
 #include "platform/engine/GameObject.h"
 #include "platform/ui/Text.h"
 
+namespace drivetown {
+
 void DotAnimationText::OnEnable() {
     StartRoutine(Animate());
 }
@@ -19,3 +21,5 @@ dt::Routine DotAnimationText::Animate() {
         }
     }
 }
+
+}  // namespace drivetown

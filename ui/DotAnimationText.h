@@ -5,6 +5,8 @@
 #include "platform/engine/Component.h"
 #include "platform/engine/Routine.h"
 
+namespace drivetown {
+
 class DotAnimationText : public dt::Component {
 public:
     int dots = 3;             // longest text; below 0 counts as 0
@@ -15,3 +17,5 @@ public:
 private:
     dt::Routine Animate();
 };
+
+}  // namespace drivetown

@@ -5,6 +5,8 @@
 #include "platform/engine/GameObject.h"
 #include "platform/ui/TextFormat.h"
 
+namespace drivetown {
+
 bool ImageFillGradient::Approximately(float a, float b) {
     const float tolerance = std::max(1e-6f * std::max(std::fabs(a), std::fabs(b)),
                                      8.0f * std::numeric_limits<float>::denorm_min());
@@ -72,3 +74,5 @@ void SliderText::OnLateFrame() {
     }
     t->color = gradient.Evaluate(fraction);
 }
+
+}  // namespace drivetown

@@ -26,6 +26,8 @@
 #include "platform/ui/Slider.h"
 #include "platform/ui/Text.h"
 
+namespace drivetown {
+
 class ImageFillGradient : public dt::Component {
 public:
     dt::Gradient gradient;
@@ -67,3 +69,5 @@ public:
     void OnEnable() override;
     void OnLateFrame() override;
 };
+
+}  // namespace drivetown

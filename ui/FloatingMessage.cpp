@@ -5,6 +5,8 @@
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Time.h"
 
+namespace drivetown {
+
 void FloatingMessage::OnStart() {
     group = gameObject()->GetOrAddComponent<dt::CanvasGroup>();
     rect = gameObject()->GetOrAddComponent<dt::RectTransform>();
@@ -30,3 +32,5 @@ void FloatingMessage::OnFrame() {
     if (dt::CanvasGroup* g = group.get()) g->alpha = alpha;
     if (!(lifeTime < maxLifeTime)) dt::GameObject::Destroy(gameObject());
 }
+
+}  // namespace drivetown

@@ -12,6 +12,8 @@
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 
+namespace drivetown {
+
 class FloatingMessage : public dt::Component {
 public:
     enum class Direction { UP = 0, DOWN = 1 };
@@ -30,3 +32,5 @@ public:
     void OnStart() override;
     void OnFrame() override;
 };
+
+}  // namespace drivetown

@@ -7,6 +7,8 @@
 #include "platform/engine/Ref.h"
 #include "platform/engine/Time.h"
 
+namespace drivetown {
+
 namespace {
 
 // Owns the routines of delayed shows and hides: a persistent object that is
@@ -117,3 +119,5 @@ dt::Routine GUIGroup::Fade(float from, float to, float fromScale, float toScale,
     } while (t <= fadeDuration);
     if (end == FadeEnd::Deactivate) gameObject()->SetActive(false);
 }
+
+}  // namespace drivetown

@@ -26,6 +26,8 @@
 #include "platform/engine/Routine.h"
 #include "platform/ui/CanvasGroup.h"
 
+namespace drivetown {
+
 class GUIGroup : public dt::Component {
 public:
     bool autoShow = false;
@@ -60,3 +62,5 @@ private:
     bool fadingOut_ = false;
     bool showing_ = false;  // inside Show(): its own fade follows the activation
 };
+
+}  // namespace drivetown

@@ -7,6 +7,8 @@
 #include "platform/ui/Text.h"
 #include "platform/ui/TextFormat.h"
 
+namespace drivetown {
+
 void LocalizedFormatText::OnEnable() {
     std::optional<std::string> format;
     if (auto* manager = dt::GameObject::FindFirst<Lexicor::TextLocalizationManager>())
@@ -14,3 +16,5 @@ void LocalizedFormatText::OnEnable() {
     if (auto* text = gameObject()->GetComponent<dt::Text>())
         text->SetText(format ? dt::FormatText(*format, arg) : arg);
 }
+
+}  // namespace drivetown

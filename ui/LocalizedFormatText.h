@@ -7,6 +7,8 @@
 
 #include "platform/engine/Component.h"
 
+namespace drivetown {
+
 class LocalizedFormatText : public dt::Component {
 public:
     std::string formatId;
@@ -14,3 +16,5 @@ public:
 
     void OnEnable() override;
 };
+
+}  // namespace drivetown

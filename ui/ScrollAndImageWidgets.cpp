@@ -4,6 +4,8 @@
 #include "platform/engine/Random.h"
 #include "platform/engine/Time.h"
 
+namespace drivetown {
+
 void AutoScrollRect::OnCreate() {
     if (!scroll) scroll = gameObject()->GetComponent<dt::ScrollRect>();
 }
@@ -38,3 +40,5 @@ void RandomImage::OnEnable() {
     currentIndex = index;
     if (dt::Image* img = image.get()) img->sprite = images[static_cast<std::size_t>(index)];
 }
+
+}  // namespace drivetown

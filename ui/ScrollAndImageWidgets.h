@@ -13,6 +13,8 @@
 #include "platform/ui/ScrollRect.h"
 #include "platform/ui/Sprite.h"
 
+namespace drivetown {
+
 class AutoScrollRect : public dt::Component {
 public:
     enum class ScrollMode { VERTICAL = 0, HORIZONTAL = 1 };
@@ -35,3 +37,5 @@ public:
 
     void OnEnable() override;
 };
+
+}  // namespace drivetown

@@ -6,6 +6,8 @@
 #include "platform/engine/Time.h"
 #include "platform/ui/TextFormat.h"
 
+namespace drivetown {
+
 namespace {
 constexpr float kMaxShownSeconds = 100000000.0f;
 }
@@ -47,3 +49,5 @@ void SliderTimer::OnFrame() {
         StopTimer();
     }
 }
+
+}  // namespace drivetown

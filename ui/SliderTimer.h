@@ -11,6 +11,8 @@
 #include "platform/ui/Slider.h"
 #include "platform/ui/Text.h"
 
+namespace drivetown {
+
 class SliderTimer : public dt::Component {
 public:
     float seconds = 10.0f;
@@ -33,3 +35,5 @@ public:
     void OnEnable() override;
     void OnFrame() override;
 };
+
+}  // namespace drivetown

@@ -5,6 +5,8 @@
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Time.h"
 
+namespace drivetown {
+
 namespace {
 float Clamp01(float v) {
     return std::clamp(v, 0.0f, 1.0f);
@@ -54,3 +56,5 @@ dt::Routine TimedPopup::Run() {
         OnPopupHide();
     }
 }
+
+}  // namespace drivetown

@@ -17,6 +17,8 @@
 #include "platform/engine/Routine.h"
 #include "platform/ui/CanvasGroup.h"
 
+namespace drivetown {
+
 class TimedPopup : public dt::Component {
 public:
     float durationSeconds = 60.0f;
@@ -44,3 +46,5 @@ public:
 
     void OnPopupHide() override { onPopupRestart.Invoke(); }
 };
+
+}  // namespace drivetown

@@ -5,6 +5,8 @@
 #include "platform/ui/Text.h"
 #include "platform/ui/TextFormat.h"
 
+namespace drivetown {
+
 void TimerText::OnEnable() {
     timer = 0.0f;
     displayedSecond = -1;
@@ -20,3 +22,5 @@ void TimerText::OnFrame() {
     text->SetText(seconds > 60 ? dt::FormatText("{0}:{1:00}", seconds / 60, seconds % 60)
                                : dt::FormatText("{0}", seconds));
 }
+
+}  // namespace drivetown

@@ -4,6 +4,8 @@
 // ("1:01"). The text changes only when the whole second does.
 #include "platform/engine/Component.h"
 
+namespace drivetown {
+
 class TimerText : public dt::Component {
 public:
     float timer = 0.0f;
@@ -12,3 +14,5 @@ public:
     void OnEnable() override;
     void OnFrame() override;
 };
+
+}  // namespace drivetown

@@ -5,6 +5,8 @@
 #include "platform/engine/GameObject.h"
 #include "platform/prefs/PrefsStore.h"
 
+namespace drivetown {
+
 int ToggleGroupSelection::Clamp(int index) const {
     const int last = static_cast<int>(toggles.size()) - 1;
     return last < 0 ? 0 : std::clamp(index, 0, last);
@@ -41,3 +43,5 @@ void ToggleGroupSelection::OnDisable() {
         }
     }
 }
+
+}  // namespace drivetown

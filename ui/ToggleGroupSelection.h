@@ -13,6 +13,8 @@
 #include "platform/engine/Ref.h"
 #include "platform/ui/Toggle.h"
 
+namespace drivetown {
+
 class ToggleGroupSelection : public dt::Component {
 public:
     std::string prefsTag;
@@ -29,3 +31,5 @@ public:
 private:
     int Clamp(int index) const;
 };
+
+}  // namespace drivetown

@@ -5,6 +5,8 @@
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Time.h"
 
+namespace drivetown {
+
 float MoveDot(float dot, const dt::Toggle* toggle, float fadeSpeed) {
     const float step = fadeSpeed * dt::Time::deltaTime();
     return std::clamp(toggle->isOn() ? dot + step : dot - step, 0.0f, 1.0f);
@@ -35,3 +37,5 @@ void ToggleText::OnFrame() {
     dot = MoveDot(dot, t, fadeSpeed);
     label->color = gradient.Evaluate(dot);
 }
+
+}  // namespace drivetown

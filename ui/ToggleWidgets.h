@@ -13,6 +13,8 @@
 #include "platform/ui/Text.h"
 #include "platform/ui/Toggle.h"
 
+namespace drivetown {
+
 class ToggleScaler : public dt::Component {
 public:
     float defaultScale = 1.0f;
@@ -40,3 +42,5 @@ public:
 
 // `dot` one frame further towards the toggle's state.
 float MoveDot(float dot, const dt::Toggle* toggle, float fadeSpeed);
+
+}  // namespace drivetown

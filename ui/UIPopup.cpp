@@ -1,5 +1,7 @@
 #include "ui/UIPopup.h"
 
+namespace drivetown {
+
 dt::Ref<UIPopup> UIPopup::Instance;
 
 void UIPopup::OnCreate() {
@@ -50,3 +52,5 @@ void UIPopup::Show(const std::string& titleText, const std::string& messageText,
     // Already up: the new message gets its whole time.
     if (running) timed->Restart();
 }
+
+}  // namespace drivetown

@@ -18,6 +18,8 @@
 #include "platform/ui/Text.h"
 #include "ui/TimedPopup.h"
 
+namespace drivetown {
+
 class UIPopup : public dt::Component {
 public:
     dt::Ref<dt::GameObject> popupTransform;  // the popup's screen element
@@ -44,3 +46,5 @@ private:
     void Show(const std::string& titleText, const std::string& messageText, bool localized, float time,
               float fadeTime);
 };
+
+}  // namespace drivetown

@@ -39,6 +39,8 @@
 #include "vehicle/parts/CarPart.h"
 #include "vehicle/player/EnterExitCar.h"
 
+namespace drivetown {
+
 namespace {
 
 using dt::Vec3;
@@ -349,3 +351,5 @@ void CarAssembly::RegisterTemplates() {
                                                   }});
     }
 }
+
+}  // namespace drivetown

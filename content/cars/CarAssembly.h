@@ -18,6 +18,8 @@
 #include "content/cars/CarModels.h"
 #include "platform/engine/GameObject.h"
 
+namespace drivetown {
+
 class CarAssembly {
 public:
     // The layer of the touch controls' trigger spheres (the scenes' thumb layer).
@@ -31,3 +33,5 @@ public:
     // network templates with the network client.
     static void RegisterTemplates();
 };
+
+}  // namespace drivetown

@@ -11,6 +11,8 @@
 #include "platform/render/Mesh.h"
 #include "platform/render/MeshRenderer.h"
 
+namespace drivetown {
+
 namespace {
 
 using dt::Vec3;
@@ -458,3 +460,5 @@ dt::GameObject* CarModels::Build(const CarModelTraits& traits, dt::Transform* pa
     root->AddComponent<CarWheelVisuals>();
     return root;
 }
+
+}  // namespace drivetown

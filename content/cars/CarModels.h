@@ -21,6 +21,8 @@
 #include "platform/vehicle/VehicleController.h"
 #include "platform/vehicle/VehicleRecords.h"
 
+namespace drivetown {
+
 // The character of one car model.
 struct CarModelTraits {
     std::string name;   // the game template's name; "<name> Garage", "<name> AI", "<name> Online" follow
@@ -103,3 +105,5 @@ public:
     static dt::GameObject* Build(const CarModelTraits& traits, dt::Transform* parent,
                                  bool withPhysics = true);
 };
+
+}  // namespace drivetown

@@ -9,6 +9,8 @@
 #include "platform/render/Mesh.h"
 #include "platform/render/MeshRenderer.h"
 
+namespace drivetown {
+
 namespace {
 
 std::shared_ptr<dt::Material> Paint(const char* name, const dt::Vec4& color) {
@@ -144,3 +146,5 @@ dt::GameObject* CityBuilder::Build(const CityLayout& layout) {
     water->AddComponent<dt::BoxCollider>()->SetTrigger(true);
     return root;
 }
+
+}  // namespace drivetown

@@ -12,6 +12,8 @@
 #include "content/city/CityLayout.h"
 #include "platform/engine/GameObject.h"
 
+namespace drivetown {
+
 class CityBuilder {
 public:
     // The layer of the deep-water volume (a trigger), apart from solid ground.
@@ -20,3 +22,5 @@ public:
     // Builds the city and returns its root object.
     static dt::GameObject* Build(const CityLayout& layout);
 };
+
+}  // namespace drivetown

@@ -6,6 +6,8 @@
 
 #include "platform/engine/Log.h"
 
+namespace drivetown {
+
 namespace {
 
 constexpr float kQuayWidth = 8.0f;
@@ -304,3 +306,5 @@ CityLayout CityGenerator::Generate(const CitySettings& requested) {
     PlaceSpawn(city, random);
     return city;
 }
+
+}  // namespace drivetown

@@ -8,7 +8,11 @@
 // sidewalk too wide for its block) are logged and replaced by the defaults.
 #include "content/city/CityLayout.h"
 
+namespace drivetown {
+
 class CityGenerator {
 public:
     static CityLayout Generate(const CitySettings& settings);
 };
+
+}  // namespace drivetown

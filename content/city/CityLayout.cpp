@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace drivetown {
+
 namespace {
 
 // FNV-1a over values rounded to millimetres.
@@ -71,3 +73,5 @@ std::uint64_t CityLayout::Hash() const {
     h.Add(spawn.yawDegrees);
     return h.value();
 }
+
+}  // namespace drivetown

@@ -12,6 +12,8 @@
 
 #include "platform/engine/Math.h"
 
+namespace drivetown {
+
 struct CitySettings {
     std::uint64_t seed = 1;
     int blocksPerSide = 4;       // 1..16 blocks along each axis
@@ -123,3 +125,5 @@ struct CityLayout {
     // equal layouts hash alike on any machine.
     std::uint64_t Hash() const;
 };
+
+}  // namespace drivetown

@@ -7,6 +7,8 @@
 #include <string>
 #include <utility>
 
+namespace drivetown {
+
 namespace {
 constexpr double kRate = SynthesizedSounds::kSampleRate;
 constexpr double kTau = 2.0 * std::numbers::pi;
@@ -190,3 +192,5 @@ std::vector<dt::AudioClipPtr> SynthesizedSounds::MusicLoops() {
     for (int i = 0; i < kMusicLoopCount; ++i) loops.push_back(MusicLoop(i));
     return loops;
 }
+
+}  // namespace drivetown

@@ -13,6 +13,8 @@
 
 #include "platform/audio/AudioClip.h"
 
+namespace drivetown {
+
 class SynthesizedSounds {
 public:
     static constexpr int kSampleRate = 44100;
@@ -27,3 +29,5 @@ public:
     // kMusicLoopCount loops of 8 s (16 beats at 120 per minute).
     static std::vector<dt::AudioClipPtr> MusicLoops();
 };
+
+}  // namespace drivetown

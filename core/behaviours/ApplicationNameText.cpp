@@ -4,6 +4,10 @@
 #include "platform/engine/GameObject.h"
 #include "platform/ui/Text.h"
 
+namespace drivetown {
+
 void ApplicationNameText::OnCreate() {
     if (auto* text = gameObject()->GetComponent<dt::Text>()) text->SetText(dt::Application::productName());
 }
+
+}  // namespace drivetown

@@ -6,6 +6,8 @@
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Log.h"
 
+namespace drivetown {
+
 void ColliderTrigger::OnCreate() {
     collider_ = gameObject()->GetComponent<dt::Collider>();
     if (dt::Collider* collider = collider_.get()) collider->SetTrigger(true);
@@ -42,3 +44,5 @@ void ColliderTrigger::Report(const char* kind, dt::Collider& other,
                        "]");
     listeners.Raise(other);
 }
+
+}  // namespace drivetown

@@ -21,6 +21,8 @@
 #include "platform/engine/Ref.h"
 #include "platform/physics/Collider.h"
 
+namespace drivetown {
+
 class ColliderTrigger : public dt::Component {
 public:
     // Listener lists with the rules of the event bus: subscribe when enabled,
@@ -61,3 +63,5 @@ public:
     void OnTriggerStay(dt::Collider& other) override { onStay.Invoke(other); }
     void OnTriggerExit(dt::Collider& other) override { onExit.Invoke(other); }
 };
+
+}  // namespace drivetown

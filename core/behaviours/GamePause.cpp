@@ -6,6 +6,8 @@
 #include "platform/engine/Time.h"
 #include "platform/input/Input.h"
 
+namespace drivetown {
+
 void GamePause::SetPause(bool value) {
     paused_ = value;
     const bool connected = connected_ && connected_();
@@ -31,3 +33,5 @@ void GamePause::ResetForTests() {
     connected_ = nullptr;
     onGamePaused.Clear();
 }
+
+}  // namespace drivetown

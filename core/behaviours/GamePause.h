@@ -15,6 +15,8 @@
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Ref.h"
 
+namespace drivetown {
+
 class GamePause : public MobileBehaviour {
 public:
     dt::Ref<dt::GameObject> pauseUI;  // the pause panel, active exactly while paused
@@ -40,3 +42,5 @@ private:
     static inline bool paused_ = false;
     static inline std::function<bool()> connected_;
 };
+
+}  // namespace drivetown

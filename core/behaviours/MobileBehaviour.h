@@ -8,6 +8,8 @@
 #include "platform/engine/Component.h"
 #include "platform/input/Input.h"
 
+namespace drivetown {
+
 class MobileBehaviour : public dt::Component {
 public:
     void OnFrame() override {
@@ -15,3 +17,5 @@ public:
     }
     virtual void OnBackPressed() {}
 };
+
+}  // namespace drivetown

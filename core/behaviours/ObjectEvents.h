@@ -4,6 +4,8 @@
 #include "platform/engine/Component.h"
 #include "platform/engine/Notification.h"
 
+namespace drivetown {
+
 class ObjectEvents : public dt::Component {
 public:
     dt::Notification<> onEnabled;
@@ -12,3 +14,5 @@ public:
     void OnEnable() override { onEnabled.Invoke(); }
     void OnDisable() override { onDisabled.Invoke(); }
 };
+
+}  // namespace drivetown

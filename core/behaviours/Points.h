@@ -8,6 +8,8 @@
 #include "platform/engine/Ref.h"
 #include "platform/engine/Transform.h"
 
+namespace drivetown {
+
 class Points : public dt::Component {
 public:
     std::vector<dt::Ref<dt::Transform>> points;
@@ -16,3 +18,5 @@ public:
 class SpawnPoints : public Points {};
 
 class Waypoints : public Points {};
+
+}  // namespace drivetown

@@ -4,6 +4,8 @@
 
 #include "platform/engine/Log.h"
 
+namespace drivetown {
+
 dt::RoutineHandle RoutineUtility::Do(dt::Component* owner, std::function<void()> action, float delay) {
     if (!owner) {
         dt::Log::Warning("RoutineUtility.Do without an owner; the action does not run");
@@ -16,3 +18,5 @@ dt::Routine RoutineUtility::DelayedAction(float delay, std::function<void()> act
     co_await dt::WaitSeconds(delay);
     if (action) action();
 }
+
+}  // namespace drivetown

@@ -7,6 +7,8 @@
 #include "platform/engine/Component.h"
 #include "platform/engine/Routine.h"
 
+namespace drivetown {
+
 class RoutineUtility {
 public:
     // Starts DelayedAction(delay, action) on `owner`. Without an owner, or on an
@@ -15,3 +17,5 @@ public:
     // A routine that waits `delay` seconds of game time, then calls `action`.
     static dt::Routine DelayedAction(float delay, std::function<void()> action);
 };
+
+}  // namespace drivetown

@@ -4,6 +4,8 @@
 
 #include "platform/engine/GameObject.h"
 
+namespace drivetown {
+
 namespace {
 dt::Ref<StaticSoundManager>& InstanceRef() {
     static dt::Ref<StaticSoundManager> instance;
@@ -108,3 +110,5 @@ void StaticSoundManager::Pause() {
     held_ = true;
     if (dt::AudioSource* audio = Audio()) audio->Pause();
 }
+
+}  // namespace drivetown

@@ -20,6 +20,8 @@
 #include "platform/engine/Component.h"
 #include "platform/engine/Ref.h"
 
+namespace drivetown {
+
 class StaticSoundManager : public dt::Component {
 public:
     bool playOnAwake = true;  // play when the player starts and when the playlist is handed over
@@ -52,3 +54,5 @@ private:
     dt::Ref<dt::AudioSource> audio_;
     bool held_ = false;  // stopped or paused on purpose: the end of a clip does not move on
 };
+
+}  // namespace drivetown

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+namespace drivetown {
+
 TemplatePool::TemplatePool(dt::Template objectTemplate) : objectTemplate(std::move(objectTemplate)) {}
 
 std::vector<TemplatePool> TemplatePool::CreatePoolArray(const std::vector<dt::Template>& templates) {
@@ -22,3 +24,5 @@ dt::GameObject* TemplatePool::GetObject() {
     if (created) instantiatedObjects.emplace_back(created);
     return created;
 }
+
+}  // namespace drivetown

@@ -12,6 +12,8 @@
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Ref.h"
 
+namespace drivetown {
+
 class TemplatePool {
 public:
     explicit TemplatePool(dt::Template objectTemplate);
@@ -26,3 +28,5 @@ public:
     dt::Template objectTemplate;
     std::vector<dt::Ref<dt::GameObject>> instantiatedObjects;  // copies made so far, oldest first
 };
+
+}  // namespace drivetown

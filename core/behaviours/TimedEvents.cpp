@@ -3,6 +3,8 @@
 #include "core/behaviours/RoutineUtility.h"
 #include "platform/engine/GameObject.h"
 
+namespace drivetown {
+
 void TimedEvents::OnEnable() {
     onStart.Invoke();
     // A listener of onStart may have switched this component off again.
@@ -18,3 +20,5 @@ void TimedObjectDisabler::OnEnable() {
     RoutineUtility::Do(
         this, [this] { gameObject()->SetActive(false); }, time);
 }
+
+}  // namespace drivetown

@@ -5,6 +5,8 @@
 #include "platform/engine/Notification.h"
 #include "platform/engine/Routine.h"
 
+namespace drivetown {
+
 // When enabled: notifies onStart, waits `duration` seconds, notifies onFinish.
 class TimedEvents : public dt::Component {
 public:
@@ -25,3 +27,5 @@ public:
 
     void OnEnable() override;
 };
+
+}  // namespace drivetown

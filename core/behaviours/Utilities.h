@@ -4,6 +4,8 @@
 
 #include "platform/engine/Math.h"
 
+namespace drivetown {
+
 class Utilities {
 public:
     // True when bit `layer` of `mask` is set; the layer is taken modulo 32, so
@@ -14,3 +16,5 @@ public:
     // Euclidean distance of two points.
     static float Distance(const dt::Vec3& from, const dt::Vec3& to) { return glm::distance(from, to); }
 };
+
+}  // namespace drivetown

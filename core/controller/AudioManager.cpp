@@ -2,6 +2,8 @@
 
 #include "core/events/GlobalEvents.h"
 
+namespace drivetown {
+
 namespace {
 using InCarListener = GlobalEvents::GlobalDelegate<bool, EnterExitCar*>;
 }
@@ -42,3 +44,5 @@ void AudioManager::OnCameraChanged(CarCamera* camera, CarCamera::CameraMode mode
 void AudioManager::OnPlayerInCarStateChanged(bool playerInCar, EnterExitCar*) {
     onPlayerInCar.Invoke(playerInCar && CameraInFirstPerson());
 }
+
+}  // namespace drivetown

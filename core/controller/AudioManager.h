@@ -9,6 +9,8 @@
 #include "platform/engine/Ref.h"
 #include "vehicle/camera/CarCamera.h"
 
+namespace drivetown {
+
 class AudioManager : public dt::Component {
 public:
     dt::Notification<bool> onPlayerInCar;  // scene-bound
@@ -28,3 +30,5 @@ private:
 
     dt::Notification<CarCamera*, CarCamera::CameraMode>::ListenerId cameraListener_ = 0;
 };
+
+}  // namespace drivetown

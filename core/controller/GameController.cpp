@@ -23,6 +23,8 @@
 #include "vehicle/onfoot/FPSInputController.h"
 #include "vehicle/player/FPSCanvas.h"
 
+namespace drivetown {
+
 namespace {
 using InCarListener = GlobalEvents::GlobalDelegate<bool, EnterExitCar*>;
 using RestartListener = GlobalEvents::GlobalDelegate<>;
@@ -305,3 +307,5 @@ void GameController::EndLoan(const dt::Ref<Siren>& siren, std::uint32_t pickup) 
     if (dt::AudioSource* restored = loan->horn.get()) restored->SetClip(loan->ownClip);
     loans_.erase(loan);
 }
+
+}  // namespace drivetown

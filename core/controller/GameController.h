@@ -37,6 +37,8 @@
 #include "ui/settings/GameSettings.h"
 #include "vehicle/player/CarManager.h"
 
+namespace drivetown {
+
 class CarCamera;
 class CarCanvas;
 class FPSCanvas;
@@ -145,3 +147,5 @@ private:
     std::vector<SirenLoan> loans_;
     std::uint32_t pickups_ = 0;
 };
+
+}  // namespace drivetown

@@ -1,5 +1,7 @@
 #include "core/events/GlobalEvents.h"
 
+namespace drivetown {
+
 void GlobalEvents::ResetForTests() {
     onPlayerInCarStateChanged.Clear();
     onCarHorn.Clear();
@@ -21,3 +23,5 @@ void GlobalEvents::ResetForTests() {
     onWorldItemPickedUp.Clear();
     onChatMessageSent.Clear();
 }
+
+}  // namespace drivetown

@@ -25,6 +25,8 @@
 #include <utility>
 #include <vector>
 
+namespace drivetown {
+
 class EnterExitCar;
 class MusicPlayer;
 class Mission;
@@ -32,10 +34,14 @@ class CarState;
 class WorldPickupItem;
 class PlayerHolder;
 
+}  // namespace drivetown
+
 namespace dt {
 class VehicleController;
 class GameObject;
 }  // namespace dt
+
+namespace drivetown {
 
 class GlobalEvents {
 public:
@@ -241,3 +247,5 @@ public:
     // Drops every listener of every event. Between tests only.
     static void ResetForTests();
 };
+
+}  // namespace drivetown

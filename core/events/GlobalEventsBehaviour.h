@@ -6,6 +6,8 @@
 #include "core/events/GlobalEvents.h"
 #include "platform/engine/Component.h"
 
+namespace drivetown {
+
 class GlobalEventsBehaviour : public dt::Component {
 public:
     void OnPlayerEnterCar(EnterExitCar* car) { GlobalEvents::OnPlayerInCarStateChanged(true, car); }
@@ -16,3 +18,5 @@ public:
     // `scene` is a build index.
     void SwitchScene(int scene) { GlobalEvents::OnIntentToSwitchScene(scene); }
 };
+
+}  // namespace drivetown

@@ -1,5 +1,7 @@
 #include "core/player/PlayerCar.h"
 
+namespace drivetown {
+
 void PlayerCar::Store(dt::GameObject* car) {
     car_ = car;
     controller_ = car ? car->GetComponent<dt::VehicleController>() : nullptr;
@@ -25,3 +27,5 @@ void PlayerCar::ResetForTests() {
     Store(nullptr);
     inCar_ = false;
 }
+
+}  // namespace drivetown

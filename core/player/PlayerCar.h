@@ -28,6 +28,8 @@
 #include "platform/net/NetworkView.h"
 #include "platform/vehicle/VehicleController.h"
 
+namespace drivetown {
+
 class PlayerCar {
 public:
     // The walking player's object, or nullptr.
@@ -75,3 +77,5 @@ private:
     static inline dt::Ref<dt::NetworkView> networkView_;
     static inline bool inCar_ = false;
 };
+
+}  // namespace drivetown

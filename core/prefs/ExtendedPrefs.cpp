@@ -10,6 +10,8 @@
 #include "platform/prefs/Base64.h"
 #include "platform/prefs/PrefsStore.h"
 
+namespace drivetown {
+
 namespace {
 
 using ArrayType = ExtendedPrefs::ArrayType;
@@ -470,3 +472,5 @@ void ExtendedPrefs::ShowArrayType(std::string_view key) {
     }
     dt::Log::Info(dt::Log::Clip(key) + " is a " + std::string(name) + " array");
 }
+
+}  // namespace drivetown

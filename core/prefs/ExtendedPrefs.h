@@ -38,6 +38,8 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+namespace drivetown {
+
 class ExtendedPrefs {
 public:
     enum class ArrayType : std::uint8_t {
@@ -122,3 +124,5 @@ public:
     // missing or empty value.
     static void ShowArrayType(std::string_view key);
 };
+
+}  // namespace drivetown

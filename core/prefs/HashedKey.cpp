@@ -2,6 +2,8 @@
 
 #include "core/prefs/Utf16.h"
 
+namespace drivetown {
+
 std::int32_t HashedKeyHash(std::u16string_view name) {
     std::uint32_t h1 = 5381;
     std::uint32_t h2 = 5381;
@@ -20,3 +22,5 @@ std::int32_t HashedKeyHash(std::string_view name) {
 std::string HashedKey(std::string_view name) {
     return std::to_string(HashedKeyHash(name));
 }
+
+}  // namespace drivetown

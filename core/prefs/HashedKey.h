@@ -9,6 +9,10 @@
 #include <string>
 #include <string_view>
 
+namespace drivetown {
+
 std::string HashedKey(std::string_view name);
 std::int32_t HashedKeyHash(std::string_view name);
 std::int32_t HashedKeyHash(std::u16string_view name);
+
+}  // namespace drivetown

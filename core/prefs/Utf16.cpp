@@ -2,6 +2,8 @@
 
 #include "platform/engine/Utf8.h"
 
+namespace drivetown {
+
 namespace {
 constexpr char32_t kReplacement = 0xFFFD;
 }  // namespace
@@ -38,3 +40,5 @@ std::string Utf16ToUtf8(std::u16string_view text) {
     }
     return out;
 }
+
+}  // namespace drivetown

@@ -5,6 +5,8 @@
 #include "core/scenes/SceneLoader.h"
 #include "platform/engine/Engine.h"
 
+namespace drivetown {
+
 namespace {
 
 // Background loads asked for by the zones, by build index, until they are done.
@@ -36,3 +38,5 @@ void AdditionalSceneZone::OnTriggerEnter(dt::Collider& other) {
         dt::Engine::Instance().UnloadSceneInBackground(sceneIndex);
     }
 }
+
+}  // namespace drivetown

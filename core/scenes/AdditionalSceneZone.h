@@ -16,6 +16,8 @@
 #include "platform/physics/Collider.h"
 #include "platform/physics/PhysicsWorld.h"
 
+namespace drivetown {
+
 class AdditionalSceneZone : public dt::Component {
 public:
     enum class ZoneType { LOAD = 0, UNLOAD = 1 };
@@ -31,3 +33,5 @@ public:
     ZoneType type = ZoneType::LOAD;
     std::int32_t sceneIndex = 0;  // build index of the additional scene
 };
+
+}  // namespace drivetown

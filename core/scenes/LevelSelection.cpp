@@ -5,6 +5,8 @@
 #include "platform/engine/GameObject.h"
 #include "platform/ui/Toggle.h"
 
+namespace drivetown {
+
 void LevelSelection::OnEnable() {
     for (dt::Toggle* toggle : gameObject()->GetComponentsInChildren<dt::Toggle>(true)) toggle->SetIsOn(false);
     if (dt::Button* button = startButton.get()) button->interactable = false;
@@ -25,3 +27,5 @@ dt::Routine LevelSelection::LoadAfterAFrame() {
     SceneTransaction::Instance().Clear().Put(SceneTransaction::ONLINE_TAG, Online);
     QX::SceneLoader::LoadScene(SelectedLevel, true, true, dt::LoadMode::Single);
 }
+
+}  // namespace drivetown

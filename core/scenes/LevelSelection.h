@@ -13,6 +13,8 @@
 #include "platform/engine/Routine.h"
 #include "platform/ui/Button.h"
 
+namespace drivetown {
+
 class LevelSelection : public dt::Component {
 public:
     void OnEnable() override;
@@ -29,3 +31,5 @@ public:
 private:
     dt::Routine LoadAfterAFrame();
 };
+
+}  // namespace drivetown

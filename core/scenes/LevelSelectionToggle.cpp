@@ -2,6 +2,8 @@
 
 #include "platform/engine/GameObject.h"
 
+namespace drivetown {
+
 void LevelSelectionToggle::OnCreate() {
     selection = gameObject()->GetComponentInParent<LevelSelection>(true);
     toggle_ = gameObject()->GetComponent<dt::Toggle>();
@@ -17,3 +19,5 @@ void LevelSelectionToggle::OnToggleChanged(bool on) {
     if (!on) return;
     if (LevelSelection* s = selection.get()) s->OnLevelSelected(level, online);
 }
+
+}  // namespace drivetown

@@ -11,6 +11,8 @@
 #include "platform/engine/Ref.h"
 #include "platform/ui/Toggle.h"
 
+namespace drivetown {
+
 class LevelSelectionToggle : public dt::Component {
 public:
     void OnCreate() override;
@@ -26,3 +28,5 @@ private:
     dt::Ref<dt::Toggle> toggle_;
     dt::Notification<bool>::ListenerId listener_ = 0;
 };
+
+}  // namespace drivetown

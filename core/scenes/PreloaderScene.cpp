@@ -8,6 +8,8 @@
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 
+namespace drivetown {
+
 void BuildPreloaderScene(dt::Scene&) {
     dt::GameObject::Create("SceneLoader")->AddComponent<QX::SceneLoader>();
 
@@ -35,3 +37,5 @@ void BuildPreloaderScene(dt::Scene&) {
     text->color = dt::Vec4(1.0f, 1.0f, 1.0f, 1.0f);
     loaderCanvas->progressText = text;
 }
+
+}  // namespace drivetown

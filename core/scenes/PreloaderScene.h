@@ -6,6 +6,8 @@
 #include "platform/engine/Math.h"
 #include "platform/engine/Scene.h"
 
+namespace drivetown {
+
 // Where the preloader draws, for those who check its picture.
 struct PreloaderLayout {
     static inline const dt::Vec4 kBackground{0.0f, 0.0f, 0.0f, 1.0f};
@@ -14,3 +16,5 @@ struct PreloaderLayout {
 };
 
 void BuildPreloaderScene(dt::Scene& scene);
+
+}  // namespace drivetown

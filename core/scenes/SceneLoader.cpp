@@ -7,6 +7,8 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 
+namespace drivetown {
+
 namespace QX {
 namespace {
 
@@ -121,3 +123,5 @@ dt::Routine SceneLoader::LoadTarget() {
 }
 
 }  // namespace QX
+
+}  // namespace drivetown

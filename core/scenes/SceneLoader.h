@@ -19,6 +19,8 @@
 #include "platform/engine/Routine.h"
 #include "platform/engine/Scene.h"
 
+namespace drivetown {
+
 namespace QX {
 
 class SceneLoader : public dt::Component {
@@ -69,3 +71,5 @@ private:
 };
 
 }  // namespace QX
+
+}  // namespace drivetown

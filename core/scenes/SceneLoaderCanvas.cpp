@@ -4,6 +4,8 @@
 #include <cmath>
 #include <string>
 
+namespace drivetown {
+
 void SceneLoaderCanvas::OnEnable() {
     shownProgress = INT32_MIN;
     progressListener_ = QX::SceneLoader::SubscribeOnSceneLoadingProgressChanged(
@@ -27,3 +29,5 @@ void SceneLoaderCanvas::OnProgressChanged(float progress) {
     shownProgress = whole;
     if (dt::Text* text = progressText.get()) text->SetText(std::to_string(whole) + "%");
 }
+
+}  // namespace drivetown

@@ -14,6 +14,8 @@
 #include "platform/engine/Ref.h"
 #include "platform/ui/Text.h"
 
+namespace drivetown {
+
 class SceneLoaderCanvas : public dt::Component {
 public:
     void OnEnable() override;
@@ -30,3 +32,5 @@ private:
     QX::SceneLoader::ListenerId progressListener_ = 0;
     QX::SceneLoader::ListenerId stateListener_ = 0;
 };
+
+}  // namespace drivetown

@@ -1,5 +1,7 @@
 #include "core/scenes/SceneTransaction.h"
 
+namespace drivetown {
+
 SceneTransaction& SceneTransaction::Instance() {
     static SceneTransaction instance;
     return instance;
@@ -18,3 +20,5 @@ SceneTransaction& SceneTransaction::Clear() {
 void SceneTransaction::ResetForTests() {
     Instance().Clear();
 }
+
+}  // namespace drivetown

@@ -14,6 +14,8 @@
 #include <unordered_map>
 #include <utility>
 
+namespace drivetown {
+
 class SceneTransaction {
 public:
     static constexpr std::string_view LOADING_LEVEL_TAG = "level";
@@ -67,3 +69,5 @@ private:
     SceneTransaction() = default;
     std::unordered_map<std::string, std::any> data_;
 };
+
+}  // namespace drivetown

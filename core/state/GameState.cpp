@@ -4,6 +4,8 @@
 #include "core/text/ChatSanitizer.h"
 #include "platform/prefs/PrefsStore.h"
 
+namespace drivetown {
+
 namespace {
 
 constexpr std::string_view kDefaultCarKey = "player_car";
@@ -54,3 +56,5 @@ std::optional<std::string> GameState::CameraMode() {
 void GameState::SetCameraMode(std::string_view mode) {
     dt::Prefs::SetString(CameraModeKey(), mode);
 }
+
+}  // namespace drivetown

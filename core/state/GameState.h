@@ -16,6 +16,8 @@
 #include <string>
 #include <string_view>
 
+namespace drivetown {
+
 class GameState {
 public:
     static std::string DefaultCar();
@@ -31,3 +33,5 @@ public:
     static std::optional<std::string> CameraMode();
     static void SetCameraMode(std::string_view mode);
 };
+
+}  // namespace drivetown

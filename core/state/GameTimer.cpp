@@ -7,6 +7,8 @@
 #include "platform/engine/Log.h"
 #include "platform/engine/Time.h"
 
+namespace drivetown {
+
 namespace {
 
 constexpr std::int64_t kNotLoaded = -1;
@@ -49,3 +51,5 @@ std::int64_t GameTimer::FirstLaunchDate() {
 void GameTimer::ResetForTests() {
     firstLaunchDate = kNotLoaded;
 }
+
+}  // namespace drivetown

@@ -18,6 +18,8 @@
 
 #include "platform/engine/Component.h"
 
+namespace drivetown {
+
 class GameTimer : public dt::Component {
 public:
     static constexpr std::int64_t kTicksPerSecond = 10'000'000;
@@ -39,3 +41,5 @@ public:
 
     void OnCreate() override { FirstLaunchDate(); }
 };
+
+}  // namespace drivetown

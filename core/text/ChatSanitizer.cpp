@@ -4,6 +4,8 @@
 
 #include "platform/engine/Utf8.h"
 
+namespace drivetown {
+
 namespace {
 
 constexpr char32_t kInvalid = 0xFFFFFFFF;
@@ -117,3 +119,5 @@ bool ChatSanitizer::IsMostlyNoise(std::string_view value) {
     // Below 35%, in whole numbers: no rounding at the edge.
     return visible >= 40 && lettersAndDigits * 100 < visible * 35;
 }
+
+}  // namespace drivetown

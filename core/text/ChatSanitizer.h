@@ -20,6 +20,8 @@
 #include <string>
 #include <string_view>
 
+namespace drivetown {
+
 class ChatSanitizer {
 public:
     static constexpr std::size_t MESSAGE_MAX_LENGTH = 160;
@@ -42,3 +44,5 @@ public:
     // U+200B..U+200F, U+202A..U+202E, U+2066..U+2069, U+FEFF.
     static bool IsUnsafeFormattingChar(char32_t c);
 };
+
+}  // namespace drivetown

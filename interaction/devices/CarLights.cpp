@@ -8,6 +8,8 @@
 #include "platform/vehicle/VehicleSettings.h"
 #include "tuning/MaterialPainter.h"
 
+namespace drivetown {
+
 namespace {
 
 float Clamp01(float v) {
@@ -170,3 +172,5 @@ void CarLightEmission::OnFrame() {
     auto instance = MaterialPainter::GetInstance(renderer.get(), material, materialInstance);
     if (instance) instance->SetColor(colorId, emissionColor);
 }
+
+}  // namespace drivetown

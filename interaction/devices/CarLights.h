@@ -33,6 +33,8 @@
 #include "platform/ui/Gradient.h"
 #include "platform/vehicle/VehicleController.h"
 
+namespace drivetown {
+
 enum class CarLightType { HeadLight = 0, BrakeLight = 1, ReverseLight = 2, Indicator = 3, RunningLight = 4 };
 
 class CarLightBase : public dt::Component {
@@ -126,3 +128,5 @@ public:
     void OnCreate() override;
     void OnFrame() override;
 };
+
+}  // namespace drivetown

@@ -2,6 +2,8 @@
 
 #include "platform/engine/GameObject.h"
 
+namespace drivetown {
+
 void Horn::OnCreate() {
     source = gameObject()->GetComponent<dt::AudioSource>();
 }
@@ -17,3 +19,5 @@ void Horn::Stop() {
 void Horn::PlayOnShot() {
     if (auto* s = source.get()) s->PlayOneShot(s->clip());
 }
+
+}  // namespace drivetown

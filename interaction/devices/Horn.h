@@ -5,6 +5,8 @@
 #include "platform/engine/Component.h"
 #include "platform/engine/Ref.h"
 
+namespace drivetown {
+
 class Horn : public dt::Component {
 public:
     // Found on the same object on creation.
@@ -18,3 +20,5 @@ public:
 
     void OnCreate() override;
 };
+
+}  // namespace drivetown

@@ -7,6 +7,8 @@
 #include "platform/engine/Random.h"
 #include "platform/engine/Time.h"
 
+namespace drivetown {
+
 void MusicPlayer::OnCreate() {
     index = -1;
     dt::AudioSource* s = gameObject()->GetOrAddComponent<dt::AudioSource>();
@@ -80,3 +82,5 @@ int MusicPlayer::NextRandomIndex(int current) const {
     while (next == current) next = dt::Random::Shared().Int(0, count);
     return next;
 }
+
+}  // namespace drivetown

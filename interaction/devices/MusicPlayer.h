@@ -16,6 +16,8 @@
 #include "platform/engine/Ref.h"
 #include "platform/engine/Routine.h"
 
+namespace drivetown {
+
 class MusicPlayer : public InteractiveObject {
 public:
     std::vector<dt::AudioClipPtr> playlist;
@@ -45,3 +47,5 @@ private:
 
     dt::RoutineHandle nextClip_;
 };
+
+}  // namespace drivetown

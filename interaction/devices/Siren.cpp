@@ -3,6 +3,8 @@
 #include "interaction/devices/Horn.h"
 #include "platform/engine/GameObject.h"
 
+namespace drivetown {
+
 void Siren::OnCreate() {
     horn = gameObject()->GetComponentInChildren<Horn>(true);
 }
@@ -20,3 +22,5 @@ void Siren::SetActive(bool active) {
     else
         h->Stop();
 }
+
+}  // namespace drivetown

@@ -7,6 +7,8 @@
 #include "platform/engine/Component.h"
 #include "platform/engine/Ref.h"
 
+namespace drivetown {
+
 class Siren : public dt::Component {
 public:
     // Seconds a siren lent by a pickup lasts.
@@ -26,3 +28,5 @@ public:
 private:
     bool active_ = false;
 };
+
+}  // namespace drivetown

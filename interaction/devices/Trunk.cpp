@@ -2,6 +2,8 @@
 
 #include "platform/physics/Collider.h"
 
+namespace drivetown {
+
 TrunkItem* TrunkItem::Put(dt::GameObject* object) {
     if (object == nullptr) return nullptr;
     dt::Transform* slot = transform();
@@ -43,3 +45,5 @@ dt::GameObject* TrunkController::GetCargo(TrunkItem* slot, dt::Transform* target
     if (slot == nullptr || !slot->isActiveAndEnabled() || slot->Empty()) return nullptr;
     return slot->Get(target);
 }
+
+}  // namespace drivetown

@@ -9,6 +9,8 @@
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Ref.h"
 
+namespace drivetown {
+
 class TrunkItem : public dt::Component {
 public:
     // The object lying in the slot, or none.
@@ -36,3 +38,5 @@ public:
     // not active and enabled, or empty.
     dt::GameObject* GetCargo(TrunkItem* slot, dt::Transform* target);
 };
+
+}  // namespace drivetown

@@ -10,6 +10,8 @@
 #include "vehicle/catalogue/CarSettings.h"
 #include "vehicle/catalogue/CarStateHolder.h"
 
+namespace drivetown {
+
 namespace {
 void SetToggle(dt::Toggle* toggle, bool on) {
     if (toggle) toggle->SetIsOnWithoutNotify(on);
@@ -196,3 +198,5 @@ void CarCanvas::OnHornEnabled(bool on) {
 void CarCanvas::OnSirenEnabled(bool on) {
     onSirenEnabled.Invoke(on);
 }
+
+}  // namespace drivetown

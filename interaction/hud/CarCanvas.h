@@ -35,6 +35,8 @@
 #include "vehicle/fuel/Odometer.h"
 #include "vehicle/player/CarManager.h"
 
+namespace drivetown {
+
 class CarCanvas : public dt::Component {
 public:
     static constexpr std::int32_t kUnshown = std::numeric_limits<std::int32_t>::min();
@@ -106,3 +108,5 @@ private:
     dt::Ref<CarBehaviour> listenedBehaviour_;
     dt::Notification<CarPart*, bool>::ListenerId partListener_ = 0;
 };
+
+}  // namespace drivetown

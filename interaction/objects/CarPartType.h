@@ -3,6 +3,8 @@
 // them, and a part is a door exactly when its value is below 4.
 #include <cstdint>
 
+namespace drivetown {
+
 enum class CarPartType : int32_t {
     DOOR_FL = 0,  // the driver's door
     DOOR_FR,
@@ -22,3 +24,5 @@ enum class CarPartType : int32_t {
 inline bool IsDoor(CarPartType type) {
     return static_cast<int32_t>(type) >= 0 && static_cast<int32_t>(type) < 4;
 }
+
+}  // namespace drivetown

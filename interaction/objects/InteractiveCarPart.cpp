@@ -8,6 +8,8 @@
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Log.h"
 
+namespace drivetown {
+
 void InteractiveCarPart::OnCreate() {
     initialRotation = transform()->localRotation();
     initialPosition = transform()->localPosition();
@@ -64,3 +66,5 @@ void InteractiveCarPart::FinishInteraction() {
     for (const dt::Ref<DependedInteractiveThumb>& thumb : depended)
         if (DependedInteractiveThumb* t = thumb.get()) t->SetVisible(opened_);
 }
+
+}  // namespace drivetown

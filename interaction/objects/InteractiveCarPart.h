@@ -15,6 +15,8 @@
 #include "platform/engine/Math.h"
 #include "platform/engine/Ref.h"
 
+namespace drivetown {
+
 class InteractiveCarPart : public DependableInteractiveObject {
 public:
     bool moveOnInteract = false;
@@ -46,3 +48,5 @@ private:
 
     bool opened_ = false;
 };
+
+}  // namespace drivetown

@@ -4,6 +4,8 @@
 
 #include "interaction/touch/InteractiveThumb.h"
 
+namespace drivetown {
+
 // Out of line: the thumb classes are complete only here.
 InteractiveObject::InteractiveObject() = default;
 InteractiveObject::~InteractiveObject() = default;
@@ -60,3 +62,5 @@ void DependableInteractiveObject::DetachDependedThumb(DependedInteractiveThumb* 
     std::erase_if(dependedObjects,
                   [thumb](const dt::Ref<DependedInteractiveThumb>& t) { return !t || t == thumb; });
 }
+
+}  // namespace drivetown

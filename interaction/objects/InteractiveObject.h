@@ -18,6 +18,8 @@
 #include "platform/engine/Ref.h"
 #include "platform/engine/Routine.h"
 
+namespace drivetown {
+
 class InteractiveThumb;
 class DependedInteractiveThumb;
 
@@ -67,3 +69,5 @@ public:
     virtual void AttachDependedThumb(DependedInteractiveThumb* thumb);
     virtual void DetachDependedThumb(DependedInteractiveThumb* thumb);
 };
+
+}  // namespace drivetown

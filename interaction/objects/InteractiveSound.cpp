@@ -6,6 +6,8 @@
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Log.h"
 
+namespace drivetown {
+
 void InteractiveSound::OnEnable() {
     interactive = gameObject()->GetComponent<InteractiveObject>();
     // One source for the component's whole life, however often it is enabled.
@@ -51,3 +53,5 @@ void InteractiveSound::OnInteraction() {
     const dt::AudioClipPtr& clip = opened ? open : close;
     if (s && clip) s->PlayOneShot(clip);
 }
+
+}  // namespace drivetown

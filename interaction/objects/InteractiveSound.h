@@ -11,6 +11,8 @@
 #include "platform/engine/Notification.h"
 #include "platform/engine/Ref.h"
 
+namespace drivetown {
+
 class InteractiveSound : public dt::Component {
 public:
     struct AudioConfig {
@@ -36,3 +38,5 @@ private:
     dt::Ref<InteractiveObject> subscribed_;
     dt::Notification<>::ListenerId listener_ = 0;
 };
+
+}  // namespace drivetown

@@ -2,6 +2,8 @@
 
 #include "interaction/objects/PoseAnimation.h"
 
+namespace drivetown {
+
 void InteractiveTransform::OnCreate() {
     initialRotation = transform()->localRotation();
     initialPosition = transform()->localPosition();
@@ -40,3 +42,5 @@ dt::Routine CarWiper::NextSweep() {
     co_await dt::WaitSeconds(cycleDelay);
     DoInteraction();
 }
+
+}  // namespace drivetown

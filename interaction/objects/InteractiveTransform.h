@@ -11,6 +11,8 @@
 #include "platform/engine/Math.h"
 #include "platform/engine/Routine.h"
 
+namespace drivetown {
+
 class InteractiveTransform : public InteractiveObject {
 public:
     bool rotateOnInteract = false;
@@ -51,3 +53,5 @@ private:
 
     bool active_ = false;
 };
+
+}  // namespace drivetown

@@ -2,6 +2,8 @@
 
 #include "platform/engine/GameObject.h"
 
+namespace drivetown {
+
 bool InteractiveTransformOpener::Matches(const dt::Collider& other) const {
     const int layer = other.gameObject()->layer();
     return layer >= 0 && layer < 32 && (mask & (1u << layer)) != 0;
@@ -20,3 +22,5 @@ void InteractiveTransformOpener::OnTriggerExit(dt::Collider& other) {
     for (const dt::Ref<InteractiveTransform>& entry : transforms)
         if (InteractiveTransform* t = entry.get(); t && t->IsOpened()) t->Interact();
 }
+
+}  // namespace drivetown

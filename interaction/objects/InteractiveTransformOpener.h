@@ -10,6 +10,8 @@
 #include "interaction/objects/InteractiveTransform.h"
 #include "platform/engine/Ref.h"
 
+namespace drivetown {
+
 class InteractiveTransformOpener : public ColliderTrigger {
 public:
     std::vector<dt::Ref<InteractiveTransform>> transforms;
@@ -22,3 +24,5 @@ public:
 private:
     bool Matches(const dt::Collider& other) const;
 };
+
+}  // namespace drivetown

@@ -4,6 +4,8 @@
 
 #include "platform/engine/Time.h"
 
+namespace drivetown {
+
 PoseAnimation BetweenPoses(bool opening, bool move, bool rotate, const dt::Vec3& initialPosition,
                            const dt::Quat& initialRotation, const dt::Vec3& targetPosition,
                            const dt::Vec3& targetEuler, float duration) {
@@ -36,3 +38,5 @@ dt::Routine AnimateLocalPose(dt::Ref<dt::Transform> transform, PoseAnimation a) 
     }
     co_await dt::NextFrame();
 }
+
+}  // namespace drivetown

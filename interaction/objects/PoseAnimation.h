@@ -10,6 +10,8 @@
 #include "platform/engine/Routine.h"
 #include "platform/engine/Transform.h"
 
+namespace drivetown {
+
 struct PoseAnimation {
     bool move = false;
     bool rotate = false;
@@ -29,3 +31,5 @@ PoseAnimation BetweenPoses(bool opening, bool move, bool rotate, const dt::Vec3&
 // Run as the awaited process of the transform's own component, so that it
 // stops with it.
 dt::Routine AnimateLocalPose(dt::Ref<dt::Transform> transform, PoseAnimation animation);
+
+}  // namespace drivetown

@@ -6,6 +6,8 @@
 #include "platform/ui/Button.h"
 #include "platform/vehicle/VehicleController.h"
 
+namespace drivetown {
+
 template <class Base>
 void ButtonThumbBehaviour<Base>::OnEnable() {
     Base::OnEnable();
@@ -114,3 +116,5 @@ void HornThumb::OnInteract() {
     if (Horn* h = horn.get()) h->PlayOnShot();
     if (dt::VehicleController* c = car.get()) GlobalEvents::OnCarHorn(c);
 }
+
+}  // namespace drivetown

@@ -20,6 +20,8 @@
 #include "platform/ui/Sprite.h"
 #include "platform/vehicle/VehicleController.h"
 
+namespace drivetown {
+
 // The button behaviour shared by ButtonThumb and InteractiveButtonThumb.
 template <class Base>
 class ButtonThumbBehaviour : public Base {
@@ -81,3 +83,5 @@ public:
     void OnCreate() override;
     void OnInteract() override;
 };
+
+}  // namespace drivetown

@@ -6,6 +6,8 @@
 
 #include "platform/engine/GameObject.h"
 
+namespace drivetown {
+
 namespace {
 
 // Truncated toward zero; NaN gives 0 and the range is that of the texts.
@@ -44,3 +46,5 @@ void Dashboard::OnLateFrame() {
     Drive(rpm, Share(c->rpm(), s.engine.maxRpm), c->rpm(), lastRpm);
     Drive(speed, Share(c->speed(), s.maxSpeed), c->speed(), lastSpeed);
 }
+
+}  // namespace drivetown

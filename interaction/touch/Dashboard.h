@@ -11,6 +11,8 @@
 #include "platform/ui/Text.h"
 #include "platform/vehicle/VehicleController.h"
 
+namespace drivetown {
+
 class Dashboard : public dt::Component {
 public:
     struct Controller {
@@ -30,3 +32,5 @@ public:
     void OnCreate() override;
     void OnLateFrame() override;
 };
+
+}  // namespace drivetown

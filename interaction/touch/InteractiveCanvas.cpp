@@ -10,6 +10,8 @@
 #include "platform/engine/Time.h"
 #include "platform/render/Screen.h"
 
+namespace drivetown {
+
 namespace {
 using VisibleListener = GlobalEvents::GlobalDelegate<bool>;
 }
@@ -154,3 +156,5 @@ dt::Routine InteractiveCanvas::Highlight() {
     co_await Fade(MAX_ALPHA, MIN_ALPHA, FADE_TIME);
     highlighted = false;
 }
+
+}  // namespace drivetown

@@ -21,6 +21,8 @@
 #include "platform/render/Camera.h"
 #include "platform/ui/RectTransform.h"
 
+namespace drivetown {
+
 class InteractiveThumb;
 
 class InteractiveCanvas : public dt::Component {
@@ -76,3 +78,5 @@ private:
     dt::RoutineHandle fade_;
     dt::RoutineHandle highlight_;
 };
+
+}  // namespace drivetown

@@ -1,6 +1,8 @@
 #include "interaction/devices/MusicPlayer.h"
 #include "interaction/touch/ToggleThumbs.h"
 
+namespace drivetown {
+
 bool InteractiveMusicThumb::RadioPlaying() const {
     const auto* radio = dynamic_cast<const MusicPlayer*>(attachedObject.get());
     return radio && radio->IsPlaying();
@@ -15,3 +17,5 @@ void InteractiveMusicThumb::OnInteract() {
     // Only a disagreement operates the radio, so toggle and radio stay in step.
     if (ToggleState() != RadioPlaying()) InteractiveToggleThumb::OnInteract();
 }
+
+}  // namespace drivetown

@@ -5,6 +5,8 @@
 #include "platform/physics/Collider.h"
 #include "platform/ui/RectTransform.h"
 
+namespace drivetown {
+
 namespace {
 // A sphere collider on the object that is not on its way out.
 dt::SphereCollider* LiveSphere(dt::GameObject* object) {
@@ -80,3 +82,5 @@ void DependedInteractiveThumb::OnCreate() {
     InteractiveThumb::OnCreate();
     if (DependableInteractiveObject* depended = dependedObject.get()) depended->AttachDependedThumb(this);
 }
+
+}  // namespace drivetown

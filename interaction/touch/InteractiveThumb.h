@@ -22,6 +22,8 @@
 #include "platform/engine/Routine.h"
 #include "platform/engine/Transform.h"
 
+namespace drivetown {
+
 class InteractiveThumb : public dt::Component {
 public:
     // The element's template; empty (no build): the canvas's default template,
@@ -67,3 +69,5 @@ public:
 
     void OnCreate() override;
 };
+
+}  // namespace drivetown

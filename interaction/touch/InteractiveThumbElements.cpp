@@ -7,6 +7,8 @@
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Sprite.h"
 
+namespace drivetown {
+
 dt::Button* InteractiveThumbButton::button() const {
     return gameObject()->GetComponentInChildren<dt::Button>(true);
 }
@@ -88,3 +90,5 @@ dt::Template DefaultToggleThumbTemplate() {
                 return root;
             }};
 }
+
+}  // namespace drivetown

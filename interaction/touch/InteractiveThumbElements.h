@@ -13,6 +13,8 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/Toggle.h"
 
+namespace drivetown {
+
 class InteractiveThumbButton : public dt::Component {
 public:
     // The background image; found on the element on creation when not set.
@@ -39,3 +41,5 @@ inline constexpr const char* kThumbCircleSprite = "thumb_circle";
 
 dt::Template DefaultThumbTemplate();
 dt::Template DefaultToggleThumbTemplate();
+
+}  // namespace drivetown

@@ -3,6 +3,8 @@
 #include "platform/engine/GameObject.h"
 #include "platform/ui/Toggle.h"
 
+namespace drivetown {
+
 void InteractiveToggleThumb::OnCreate() {
     InteractiveThumb::OnCreate();
     currentValue = defaultValue;
@@ -99,3 +101,5 @@ void EmergencyThumb::OnToggleValueChanged(bool value) {
     if (dt::VehicleController* c = car.get())
         c->SetIndicator(value ? dt::IndicatorState::All : dt::IndicatorState::Off);
 }
+
+}  // namespace drivetown

@@ -16,6 +16,8 @@
 #include "platform/ui/Sprite.h"
 #include "platform/vehicle/VehicleController.h"
 
+namespace drivetown {
+
 class InteractiveToggleThumb : public InteractiveThumb {
 public:
     dt::Sprite buttonSprite;
@@ -68,3 +70,5 @@ public:
 private:
     bool RadioPlaying() const;
 };
+
+}  // namespace drivetown

@@ -32,6 +32,8 @@
 #include "vehicle/player/PlayerBehaviour.h"
 #include "vehicle/water/DrowningController.h"
 
+using namespace drivetown;
+
 namespace app_test {
 namespace {
 

@@ -11,6 +11,8 @@
 #include "scenes/CityOverlayLayout.h"
 #include "tests/app/ShotPicture.h"
 
+using namespace drivetown;
+
 namespace {
 
 using app_test::Picture;

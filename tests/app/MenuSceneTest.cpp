@@ -6,6 +6,8 @@
 #include "scenes/BuildList.h"
 #include "tests/app/SceneTestFixture.h"
 
+using namespace drivetown;
+
 namespace app_test {
 namespace {
 

@@ -10,6 +10,8 @@
 #include "content/city/CityGenerator.h"
 #include "scenes/RoadRoute.h"
 
+using namespace drivetown;
+
 namespace app_test {
 namespace {
 

@@ -21,6 +21,8 @@
 #include "vehicle/catalogue/CarSettings.h"
 #include "vehicle/catalogue/CarTemplates.h"
 
+using namespace drivetown;
+
 namespace app_test {
 
 class SceneTest : public ::testing::Test {

@@ -10,6 +10,8 @@
 #include "scenes/ToolkitDemoLayout.h"
 #include "tests/app/ShotPicture.h"
 
+using namespace drivetown;
+
 namespace {
 
 using app_test::Picture;

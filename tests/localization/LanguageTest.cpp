@@ -8,6 +8,8 @@
 #include "platform/engine/LogCapture.h"
 #include "tests/localization/LocalizationFixture.h"
 
+using namespace drivetown;
+
 namespace localization_test {
 namespace {
 

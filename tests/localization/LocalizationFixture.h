@@ -15,6 +15,8 @@
 #include "platform/prefs/PrefsStore.h"
 #include "tests/platform/engine/EngineFixture.h"
 
+using namespace drivetown;
+
 namespace localization_test {
 
 // Sets a locale variable for the test's lifetime (nullptr unsets it).

@@ -12,6 +12,8 @@
 #include "platform/ui/Text.h"
 #include "tests/localization/LocalizationFixture.h"
 
+using namespace drivetown;
+
 namespace localization_test {
 namespace {
 

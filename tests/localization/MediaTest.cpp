@@ -17,6 +17,8 @@
 #include "platform/render/MeshRenderer.h"
 #include "tests/localization/LocalizationFixture.h"
 
+using namespace drivetown;
+
 namespace localization_test {
 namespace {
 

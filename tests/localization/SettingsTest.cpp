@@ -10,6 +10,8 @@
 #include "platform/prefs/PrefsStore.h"
 #include "tests/localization/LocalizationFixture.h"
 
+using namespace drivetown;
+
 namespace localization_test {
 namespace {
 

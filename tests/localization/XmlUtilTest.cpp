@@ -6,6 +6,8 @@
 #include "localization/LocalizationXmlUtil.h"
 #include "platform/engine/LogCapture.h"
 
+using namespace drivetown;
+
 namespace localization_test {
 namespace {
 

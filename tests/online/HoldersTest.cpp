@@ -9,6 +9,8 @@
 #include "tests/online/MatchmakingFixture.h"
 #include "tuning/TuningState.h"
 
+using namespace drivetown;
+
 namespace online_test {
 namespace {
 

@@ -8,6 +8,8 @@
 #include "platform/engine/LogCapture.h"
 #include "tests/online/MatchmakingFixture.h"
 
+using namespace drivetown;
+
 namespace online_test {
 namespace {
 

@@ -12,6 +12,8 @@
 #include "tests/platform/engine/EngineFixture.h"
 #include "tests/server/ServerHarness.h"
 
+using namespace drivetown;
+
 namespace online_test {
 
 inline std::string EventName(MatchmakerEventType e) {

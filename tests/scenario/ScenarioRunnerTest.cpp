@@ -22,6 +22,8 @@
 #include "vehicle/camera/CarCamera.h"
 #include "vehicle/player/FPSCanvas.h"
 
+using namespace drivetown;
+
 namespace scenario_test {
 namespace {
 

@@ -6,6 +6,8 @@
 
 #include "scenario/ScenarioScript.h"
 
+using namespace drivetown;
+
 namespace scenario_test {
 namespace {
 

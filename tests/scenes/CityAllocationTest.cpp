@@ -20,6 +20,8 @@
 #include "tests/app/SceneTestFixture.h"
 #include "vehicle/onfoot/VirtualJoistick.h"
 
+using namespace drivetown;
+
 namespace {
 std::atomic<bool> counting{false};
 std::atomic<long long> allocations{0};

@@ -7,6 +7,8 @@
 #include "tests/platform/engine/EngineFixture.h"
 #include "tuning/MaterialPainter.h"
 
+using namespace drivetown;
+
 namespace {
 
 class MaterialPainterTest : public dt::test::EngineTest {

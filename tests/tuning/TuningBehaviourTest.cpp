@@ -6,6 +6,8 @@
 #include "tests/platform/engine/EngineFixture.h"
 #include "tuning/TuningMarkers.h"
 
+using namespace drivetown;
+
 namespace dt::test {
 namespace {
 

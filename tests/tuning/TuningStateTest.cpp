@@ -7,6 +7,8 @@
 
 #include "platform/engine/LogCapture.h"
 
+using namespace drivetown;
+
 namespace {
 
 constexpr const char* kDefaultText =

@@ -18,6 +18,8 @@
 #include "ui/TimedPopup.h"
 #include "ui/UIPopup.h"
 
+using namespace drivetown;
+
 namespace ui_test {
 namespace {
 

@@ -15,6 +15,8 @@
 #include "ui/DotAnimationText.h"
 #include "ui/ToggleGroupSelection.h"
 
+using namespace drivetown;
+
 namespace ui_test {
 namespace {
 

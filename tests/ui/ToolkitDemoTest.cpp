@@ -17,6 +17,8 @@
 #include "tests/ui/UiFixture.h"
 #include "ui/UIPopup.h"
 
+using namespace drivetown;
+
 namespace ui_test {
 namespace {
 

@@ -11,6 +11,8 @@
 #include "platform/ui/UiSystem.h"
 #include "ui/BackButton.h"
 
+using namespace drivetown;
+
 namespace ui_test {
 
 class UiTest : public ::testing::Test {

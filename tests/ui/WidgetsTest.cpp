@@ -29,6 +29,8 @@
 #include "ui/TimerText.h"
 #include "ui/ToggleWidgets.h"
 
+using namespace drivetown;
+
 namespace ui_test {
 namespace {
 

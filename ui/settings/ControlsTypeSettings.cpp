@@ -8,6 +8,8 @@
 #include "platform/prefs/PrefsStore.h"
 #include "platform/vehicle/VehicleSettings.h"
 
+namespace drivetown {
+
 int ControlsTypeSettings::CurrentControlType() {
     return dt::Prefs::GetInt(kControlTypeKey, ARROWS);
 }
@@ -63,3 +65,5 @@ void ControlsTypeSettings::OnDisable() {
         if (dt::Toggle* toggle = toggles[i].get()) toggle->onValueChanged.RemoveListener(listeners_[i]);
     listeners_.clear();
 }
+
+}  // namespace drivetown

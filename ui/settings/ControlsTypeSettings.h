@@ -14,6 +14,8 @@
 #include "platform/ui/Toggle.h"
 #include "ui/settings/SettingsBehaviour.h"
 
+namespace drivetown {
+
 class ControlsTypeSettings : public SettingsBehaviour {
 public:
     static constexpr int ACCELEROMETER = 0;
@@ -39,3 +41,5 @@ public:
 private:
     std::vector<dt::Notification<bool>::ListenerId> listeners_;
 };
+
+}  // namespace drivetown

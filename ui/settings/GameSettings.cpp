@@ -4,6 +4,8 @@
 #include "platform/prefs/PrefsStore.h"
 #include "ui/settings/SettingsBehaviour.h"
 
+namespace drivetown {
+
 namespace {
 
 dt::Ref<GameSettings>& Registered() {
@@ -95,3 +97,5 @@ void GameSettings::ResetForTests() {
     Registered() = nullptr;
     onSettingsClosed().RemoveAllListeners();
 }
+
+}  // namespace drivetown

@@ -24,6 +24,8 @@
 #include "ui/GUIGroup.h"
 #include "ui/settings/SettingsToggle.h"
 
+namespace drivetown {
+
 class GameSettings : public dt::Component {
 public:
     static constexpr const char* kSettingsShownKey = "settings_shown";
@@ -68,3 +70,5 @@ public:
     // Forgets the registered panel and every onSettingsClosed listener (tests).
     static void ResetForTests();
 };
+
+}  // namespace drivetown

@@ -6,6 +6,8 @@
 #include "platform/engine/GameObject.h"
 #include "platform/render/RenderSettings.h"
 
+namespace drivetown {
+
 void GraphicSettings::SetQualitySettings(int quality) {
     dt::QualitySettings::SetQualityLevel(quality);
     GlobalEvents::OnQualitylevelChanged(dt::QualitySettings::GetQualityLevel());
@@ -39,3 +41,5 @@ void GraphicSettings::OnDisable() {
         if (dt::Toggle* toggle = toggles[i].get()) toggle->onValueChanged.RemoveListener(listeners_[i]);
     listeners_.clear();
 }
+
+}  // namespace drivetown

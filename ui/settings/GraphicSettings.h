@@ -11,6 +11,8 @@
 #include "platform/engine/Ref.h"
 #include "platform/ui/Toggle.h"
 
+namespace drivetown {
+
 class GraphicSettings : public dt::Component {
 public:
     std::vector<dt::Ref<dt::Toggle>> toggles;
@@ -25,3 +27,5 @@ public:
 private:
     std::vector<dt::Notification<bool>::ListenerId> listeners_;
 };
+
+}  // namespace drivetown

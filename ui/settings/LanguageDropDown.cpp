@@ -9,6 +9,8 @@
 #include "platform/engine/Log.h"
 #include "platform/ui/Sprite.h"
 
+namespace drivetown {
+
 void LanguageDropDown::OnCreate() {
     if (!dropdown) dropdown = gameObject()->GetComponent<dt::Dropdown>();
 }
@@ -54,3 +56,5 @@ void LanguageDropDown::OnChosen(int index) {
     }
     Lexicor::LocalizationSettings::SetUserLanguage(languages_[static_cast<std::size_t>(index)]);
 }
+
+}  // namespace drivetown

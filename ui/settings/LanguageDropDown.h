@@ -12,6 +12,8 @@
 #include "platform/engine/Ref.h"
 #include "platform/ui/Dropdown.h"
 
+namespace drivetown {
+
 class LanguageDropDown : public dt::Component {
 public:
     dt::Ref<dt::Dropdown> dropdown;  // the one on this object, found on creation
@@ -26,3 +28,5 @@ private:
     std::vector<Lexicor::Language> languages_;  // the entries shown, in order
     dt::Notification<int>::ListenerId listener_ = 0;
 };
+
+}  // namespace drivetown

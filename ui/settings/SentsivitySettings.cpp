@@ -9,6 +9,8 @@
 #include "platform/prefs/PrefsStore.h"
 #include "platform/vehicle/VehicleSettings.h"
 
+namespace drivetown {
+
 namespace {
 
 constexpr float kSliderMin = 1.0f;
@@ -103,3 +105,5 @@ void SentsivitySettings::OnDisable() {
     if (dt::Slider* slider = fpsLook.get()) slider->onValueChanged.RemoveListener(lookListener_);
     if (dt::Slider* slider = carControls.get()) slider->onValueChanged.RemoveListener(carListener_);
 }
+
+}  // namespace drivetown

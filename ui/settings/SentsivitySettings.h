@@ -16,6 +16,8 @@
 #include "platform/ui/Slider.h"
 #include "ui/settings/SettingsBehaviour.h"
 
+namespace drivetown {
+
 class SentsivitySettings : public SettingsBehaviour {
 public:
     static constexpr float FPS_SENTS_MIN = 1.0f;
@@ -54,3 +56,5 @@ private:
     dt::Notification<float>::ListenerId lookListener_ = 0;
     dt::Notification<float>::ListenerId carListener_ = 0;
 };
+
+}  // namespace drivetown

@@ -5,8 +5,12 @@
 // player's settings even when the panel never opens.
 #include "platform/engine/Component.h"
 
+namespace drivetown {
+
 class SettingsBehaviour : public dt::Component {
 public:
     // Applies the stored choice (or its default) to the game.
     virtual void ApplySettings() = 0;
 };
+
+}  // namespace drivetown

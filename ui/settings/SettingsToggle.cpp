@@ -3,6 +3,8 @@
 #include "platform/engine/GameObject.h"
 #include "platform/prefs/PrefsStore.h"
 
+namespace drivetown {
+
 bool SettingsToggle::StoredState(const std::string& key, bool defaultValue) {
     return dt::Prefs::GetInt(key, defaultValue ? 1 : 0) == 1;
 }
@@ -39,3 +41,5 @@ void SettingsToggle::OnDisable() {
 void SettingsToggle::OnDestroy() {
     if (dt::Toggle* t = toggle.get()) t->onValueChanged.RemoveListener(listener_);
 }
+
+}  // namespace drivetown

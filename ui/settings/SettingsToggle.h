@@ -16,6 +16,8 @@
 #include "platform/ui/Toggle.h"
 #include "ui/settings/SettingsBehaviour.h"
 
+namespace drivetown {
+
 class SettingsToggle : public SettingsBehaviour {
 public:
     std::string prefsTag = "toggle";
@@ -39,3 +41,5 @@ public:
 private:
     dt::Notification<bool>::ListenerId listener_ = 0;
 };
+
+}  // namespace drivetown

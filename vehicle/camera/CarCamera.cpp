@@ -22,6 +22,8 @@
 #include "platform/vehicle/cameras/WheelCamera.h"
 #include "ui/settings/GameSettings.h"
 
+namespace drivetown {
+
 using dt::Quat;
 using dt::Vec3;
 
@@ -527,3 +529,5 @@ void CarCamera::Collision(const dt::Contact& contact) {
     targetFieldOfView = fieldOfView - std::min(relativeSpeed, 15.0f);
     index = std::min(relativeSpeed / 5.0f, 10.0f);
 }
+
+}  // namespace drivetown

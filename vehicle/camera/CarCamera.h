@@ -45,6 +45,8 @@
 #include "platform/vehicle/cameras/HoodCamera.h"
 #include "platform/vehicle/cameras/WheelCamera.h"
 
+namespace drivetown {
+
 class CarCamera : public dt::Component {
 public:
     enum class CameraMode { TPS = 0, FPS, WHEEL, FIXED, CINEMATIC, TOP, ORBIT };
@@ -190,3 +192,5 @@ private:
     dt::Ref<dt::VehicleController> collisionSource_;
     dt::Notification<const dt::Contact&>::ListenerId collisionListener_ = 0;
 };
+
+}  // namespace drivetown

@@ -2,6 +2,8 @@
 
 #include "platform/engine/GameObject.h"
 
+namespace drivetown {
+
 CarCamera* CarCameraHolder::SceneCamera() {
     const CarCameraHolder* holder = dt::GameObject::FindFirst<CarCameraHolder>(true);
     if (!holder) return nullptr;
@@ -12,3 +14,5 @@ CarCamera* CarCameraHolder::SceneCamera() {
 void CarCameraHolder::OnCreate() {
     if (!Camera) Camera = dt::GameObject::FindFirst<CarCamera>(true);
 }
+
+}  // namespace drivetown

@@ -7,6 +7,8 @@
 #include "platform/engine/Ref.h"
 #include "vehicle/camera/CarCamera.h"
 
+namespace drivetown {
+
 class CarCameraHolder : public dt::Component {
 public:
     dt::Ref<CarCamera> Camera;
@@ -17,3 +19,5 @@ public:
 
     void OnCreate() override;
 };
+
+}  // namespace drivetown

@@ -8,6 +8,8 @@
 #include "platform/physics/Rigidbody.h"
 #include "platform/render/Camera.h"
 
+namespace drivetown {
+
 namespace {
 
 float Clamp01(float value) {
@@ -83,3 +85,5 @@ void MouseOrbitImproved::OnFrame() {
     const dt::Vec3 from = transform()->position();
     transform()->SetPosition(from + (position - from) * Clamp01(10.0f * dt));
 }
+
+}  // namespace drivetown

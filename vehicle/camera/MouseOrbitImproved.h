@@ -12,6 +12,8 @@
 #include "platform/render/Camera.h"
 #include "platform/ui/Selectable.h"
 
+namespace drivetown {
+
 class MouseOrbitImproved : public dt::Component {
 public:
     bool useTouch = true;
@@ -49,3 +51,5 @@ public:
     void OnStart() override;
     void OnFrame() override;
 };
+
+}  // namespace drivetown

@@ -18,6 +18,8 @@
 #include "vehicle/catalogue/CarStateHolder.h"
 #include "vehicle/catalogue/CarTemplates.h"
 
+namespace drivetown {
+
 namespace {
 
 using Json = nlohmann::json;
@@ -418,3 +420,5 @@ CarState* CarSettings::ResolveDefaultCar() {
     GameState::SetDefaultCar(cars.front().id);
     return &cars.front();
 }
+
+}  // namespace drivetown

@@ -27,6 +27,8 @@
 #include "tuning/LockType.h"
 #include "tuning/TuningConfig.h"
 
+namespace drivetown {
+
 class CarState {
 public:
     std::string name;  // display name
@@ -102,3 +104,5 @@ public:
     // car key holds the id of the car returned.
     CarState* ResolveDefaultCar();
 };
+
+}  // namespace drivetown

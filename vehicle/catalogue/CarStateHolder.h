@@ -4,9 +4,13 @@
 // does not dangle; null on a car not made through the catalogue.
 #include "platform/engine/Component.h"
 
+namespace drivetown {
+
 class CarState;
 
 class CarStateHolder : public dt::Component {
 public:
     CarState* state = nullptr;
 };
+
+}  // namespace drivetown

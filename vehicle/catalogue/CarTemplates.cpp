@@ -5,6 +5,8 @@
 
 #include "platform/engine/Log.h"
 
+namespace drivetown {
+
 namespace {
 
 // std::less<> lets a string_view find a key without making a string.
@@ -33,3 +35,5 @@ const dt::Template* CarTemplates::Find(std::string_view name) {
 void CarTemplates::ResetForTests() {
     Registry().clear();
 }
+
+}  // namespace drivetown

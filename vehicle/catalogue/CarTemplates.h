@@ -11,6 +11,8 @@
 
 #include "platform/engine/GameObject.h"
 
+namespace drivetown {
+
 class CarTemplates {
 public:
     // An unnamed template or one without a builder is refused with a warning.
@@ -19,3 +21,5 @@ public:
     static const dt::Template* Find(std::string_view name);
     static void ResetForTests();
 };
+
+}  // namespace drivetown

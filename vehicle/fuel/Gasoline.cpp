@@ -9,6 +9,8 @@
 #include "platform/engine/Time.h"
 #include "platform/prefs/PrefsStore.h"
 
+namespace drivetown {
+
 namespace {
 
 std::string Key(const std::string& carId) {
@@ -80,3 +82,5 @@ void Gasoline::Save() {
     gasoline = Mend(gasoline, defaultValue);
     dt::Prefs::SetFloat(Key(carId), gasoline);
 }
+
+}  // namespace drivetown

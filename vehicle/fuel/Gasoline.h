@@ -21,6 +21,8 @@
 #include "platform/vehicle/VehicleController.h"
 #include "vehicle/player/EnterExitCar.h"
 
+namespace drivetown {
+
 class Gasoline : public dt::Component {
 public:
     static constexpr float GASOLINE_TRESHOLD = 0.01f;
@@ -52,3 +54,5 @@ public:
 private:
     void Save();
 };
+
+}  // namespace drivetown

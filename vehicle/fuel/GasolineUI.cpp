@@ -9,6 +9,8 @@
 #include "platform/engine/Log.h"
 #include "platform/engine/Time.h"
 
+namespace drivetown {
+
 namespace {
 
 constexpr const char* kRewardButtonName = "AcceptButton";
@@ -106,3 +108,5 @@ void GasolineImageFillGradient::OnLateFrame() {
     lastFillAmount = std::numeric_limits<float>::quiet_NaN();
     if (dt::Image* img = image.get(); img && img->color != disabledColor) img->color = disabledColor;
 }
+
+}  // namespace drivetown

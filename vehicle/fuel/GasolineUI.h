@@ -20,6 +20,8 @@
 #include "ui/FillWidgets.h"
 #include "vehicle/fuel/Gasoline.h"
 
+namespace drivetown {
+
 class GasolineUI : public dt::Component {
 public:
     static constexpr float REWARD_AVAILABILITY_INTERVAL = 0.5f;  // s of real time
@@ -67,3 +69,5 @@ public:
     void OnCreate() override;
     void OnLateFrame() override;
 };
+
+}  // namespace drivetown

@@ -8,6 +8,8 @@
 #include "platform/engine/Time.h"
 #include "platform/prefs/PrefsStore.h"
 
+namespace drivetown {
+
 namespace {
 
 constexpr float kSecondsPerHour = 3600.0f;
@@ -51,3 +53,5 @@ void Odometer::OnFrame() {
     if (!std::isfinite(speed) || speed <= 0.0f) return;
     PassedDistance += speed * dt::Time::deltaTime() / kSecondsPerHour;
 }
+
+}  // namespace drivetown

@@ -14,6 +14,8 @@
 #include "platform/vehicle/VehicleController.h"
 #include "vehicle/player/EnterExitCar.h"
 
+namespace drivetown {
+
 class Odometer : public dt::Component {
 public:
     dt::Ref<dt::VehicleController> car;  // the one on this object, found on creation when not set
@@ -30,3 +32,5 @@ public:
     void OnDisable() override;
     void OnFrame() override;
 };
+
+}  // namespace drivetown

@@ -8,6 +8,8 @@
 #include "platform/input/Input.h"
 #include "ui/settings/GameSettings.h"
 
+namespace drivetown {
+
 namespace {
 
 bool Held(dt::Key a, dt::Key b) {
@@ -123,3 +125,5 @@ void FPSInputController::OnDrag(const dt::PointerEventData& event) {
     input.aimDelta += dt::Vec2(event.delta.x, -event.delta.y) * (TouchSensMult * sign);
     motor->SetInput(input);
 }
+
+}  // namespace drivetown

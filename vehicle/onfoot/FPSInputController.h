@@ -26,6 +26,8 @@
 #include "platform/ui/Selectable.h"
 #include "vehicle/onfoot/VirtualJoistick.h"
 
+namespace drivetown {
+
 class FPSInputController : public dt::Component {
 public:
     static constexpr float kAutosprintMultiplier = 1.4f;
@@ -57,3 +59,5 @@ private:
     bool moved_ = false;        // OnMove was called since the last after-frame call
     bool keysWalking_ = false;  // the keys set the current move
 };
+
+}  // namespace drivetown

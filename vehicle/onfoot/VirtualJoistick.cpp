@@ -6,6 +6,8 @@
 #include "platform/input/Input.h"
 #include "platform/ui/UiSystem.h"
 
+namespace drivetown {
+
 namespace {
 
 // Shows or hides an element's object, never the joystick's own (that would disable it).
@@ -89,3 +91,5 @@ void VirtualJoistick::OnFrame() {
     const float length = glm::length(offset);
     onPositionUpdate.Invoke(length > 0.00001f ? dt::Vec3(offset / length, 0.0f) : dt::Vec3(0.0f));
 }
+
+}  // namespace drivetown

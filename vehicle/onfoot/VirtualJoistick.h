@@ -25,6 +25,8 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/RectTransform.h"
 
+namespace drivetown {
+
 class VirtualJoistick : public dt::Component {
 public:
     dt::Ref<dt::RectTransform> joistick;
@@ -44,3 +46,5 @@ public:
     void OnFrame() override;
     void OnDisable() override;
 };
+
+}  // namespace drivetown

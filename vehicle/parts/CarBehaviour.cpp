@@ -2,6 +2,8 @@
 
 #include "platform/engine/GameObject.h"
 
+namespace drivetown {
+
 void CarBehaviour::OnCreate() {
     parts.clear();
     for (CarPart* part : gameObject()->GetComponentsInChildren<CarPart>(true)) parts.emplace_back(part);
@@ -43,3 +45,5 @@ void CarBehaviour::OnFixedStep() {
     carvingStateInitialized = true;
     lastCarvingState = carving;
 }
+
+}  // namespace drivetown

@@ -16,6 +16,8 @@
 #include "platform/vehicle/VehicleController.h"
 #include "vehicle/parts/CarPart.h"
 
+namespace drivetown {
+
 class CarBehaviour : public dt::Component {
 public:
     // km/h below which a car carves.
@@ -48,3 +50,5 @@ private:
     };
     std::vector<Subscription> subscriptions_;
 };
+
+}  // namespace drivetown

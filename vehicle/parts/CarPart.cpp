@@ -2,6 +2,8 @@
 
 #include "platform/engine/GameObject.h"
 
+namespace drivetown {
+
 void CarPart::OnCreate() {
     interactive = gameObject()->GetComponent<InteractiveCarPart>();
 }
@@ -28,3 +30,5 @@ void CarPart::OnInteractionStateChanged(bool isOnInteraction) {
     opened_ = part->IsOpened();
     onOpenStateChanged.Invoke(this, opened_);
 }
+
+}  // namespace drivetown

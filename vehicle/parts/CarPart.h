@@ -9,6 +9,8 @@
 #include "platform/engine/Notification.h"
 #include "platform/engine/Ref.h"
 
+namespace drivetown {
+
 class CarPart : public dt::Component {
 public:
     CarPartType type = CarPartType::DOOR_FL;
@@ -31,3 +33,5 @@ private:
     dt::Ref<InteractiveCarPart> subscribed_;
     dt::Notification<bool>::ListenerId listener_ = 0;
 };
+
+}  // namespace drivetown

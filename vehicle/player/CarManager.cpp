@@ -5,6 +5,8 @@
 #include "ui/settings/GameSettings.h"
 #include "vehicle/catalogue/CarSettings.h"
 
+namespace drivetown {
+
 CarManager::Car::Car(dt::GameObject* carObject) {
     if (!carObject) return;
     controller = carObject->GetComponent<dt::VehicleController>();
@@ -39,3 +41,5 @@ void CarManager::OnCreate() {
         GameSettings::ApplyToCar(GameSettings::Instance(), *vehicle);
     PlayerCar::SetCar(carObject);
 }
+
+}  // namespace drivetown

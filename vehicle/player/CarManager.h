@@ -23,6 +23,8 @@
 #include "vehicle/parts/CarBehaviour.h"
 #include "vehicle/player/EnterExitCar.h"
 
+namespace drivetown {
+
 class CarState;
 
 class CarManager : public dt::Component {
@@ -53,3 +55,5 @@ public:
 
     void OnCreate() override;
 };
+
+}  // namespace drivetown

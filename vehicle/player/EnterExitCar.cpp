@@ -8,6 +8,8 @@
 #include "vehicle/camera/CarCamera.h"
 #include "vehicle/camera/CarCameraHolder.h"
 
+namespace drivetown {
+
 void EnterExitCar::OnCreate() {
     if (!carController) carController = gameObject()->GetComponent<dt::VehicleController>();
     if (!getOutPosition) {
@@ -100,3 +102,5 @@ void EnterExitCar::GetOut() {
     }
     if (dt::VehicleDashboard* board = dashboard.get()) board->gameObject()->SetActive(false);
 }
+
+}  // namespace drivetown

@@ -15,6 +15,8 @@
 #include "platform/vehicle/VehicleController.h"
 #include "platform/vehicle/VehicleDashboard.h"
 
+namespace drivetown {
+
 class EnterExitCar : public dt::Component {
 public:
     // The controller on the same object (found on creation when not given).
@@ -45,3 +47,5 @@ private:
     void GetIn();
     void GetOut();
 };
+
+}  // namespace drivetown

@@ -3,6 +3,8 @@
 #include "core/events/GlobalEvents.h"
 #include "core/player/PlayerCar.h"
 
+namespace drivetown {
+
 void FPSCanvas::OnCreate() {
     auto* input = dt::GameObject::FindFirst<FPSInputController>(true);
     fpsInput_ = input;
@@ -49,3 +51,5 @@ void FPSCanvas::OnLateFrame() {
     const bool wanted = EnterButtonWanted();
     if (button->gameObject()->activeSelf() != wanted) button->gameObject()->SetActive(wanted);
 }
+
+}  // namespace drivetown

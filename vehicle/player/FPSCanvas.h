@@ -17,6 +17,8 @@
 #include "vehicle/onfoot/FPSInputController.h"
 #include "vehicle/player/PlayerBehaviour.h"
 
+namespace drivetown {
+
 class FPSCanvas : public dt::Component {
 public:
     dt::Ref<dt::Button> carEnterButton;
@@ -43,3 +45,5 @@ private:
     dt::Ref<FPSInputController> fpsInput_;
     dt::Notification<>::ListenerId playerCarListener_ = 0;
 };
+
+}  // namespace drivetown

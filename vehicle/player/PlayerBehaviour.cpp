@@ -5,6 +5,8 @@
 
 #include "platform/physics/Physics.h"
 
+namespace drivetown {
+
 void PlayerBehaviour::OnEnable() {
     StartRoutine(ScanLoop());
 }
@@ -86,3 +88,5 @@ void PlayerBehaviour::ScanCars(int found) {
         carBehaviourNear_ = car->gameObject()->GetComponent<CarBehaviour>();
     }
 }
+
+}  // namespace drivetown

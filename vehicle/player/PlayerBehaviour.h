@@ -19,6 +19,8 @@
 #include "vehicle/parts/CarBehaviour.h"
 #include "vehicle/player/EnterExitCar.h"
 
+namespace drivetown {
+
 class PlayerBehaviour : public dt::Component {
 public:
     static constexpr float UPDATE_TIME = 0.3333f;  // seconds between two scans
@@ -64,3 +66,5 @@ private:
     dt::Ref<EnterExitCar> carNear_;
     dt::Ref<CarBehaviour> carBehaviourNear_;
 };
+
+}  // namespace drivetown

@@ -8,6 +8,8 @@
 #include "platform/audio/AudioListener.h"
 #include "platform/engine/Time.h"
 
+namespace drivetown {
+
 dt::Notification<bool, DrowningController*>& DrowningController::onPlayerDrowningStateChanged() {
     static dt::Notification<bool, DrowningController*> notification;
     return notification;
@@ -92,3 +94,5 @@ void DrowningController::OnFrame() {
         timer_ += dt;
     }
 }
+
+}  // namespace drivetown

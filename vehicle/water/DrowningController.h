@@ -25,6 +25,8 @@
 #include "platform/physics/Collider.h"
 #include "ui/GUIGroup.h"
 
+namespace drivetown {
+
 class DrowningController : public dt::Component {
 public:
     dt::LayerMask playerLayer = 0;  // the walking player's colliders
@@ -69,3 +71,5 @@ private:
     bool drowned_ = false;
     float timer_ = 0.0f;
 };
+
+}  // namespace drivetown

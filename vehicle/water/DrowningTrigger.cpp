@@ -2,6 +2,8 @@
 
 #include "platform/engine/Log.h"
 
+namespace drivetown {
+
 void DrowningTrigger::OnCreate() {
     ColliderTrigger::OnCreate();
     if (!controller) controller = gameObject()->GetComponentInParent<DrowningController>(true);
@@ -27,3 +29,5 @@ void DrowningTrigger::Report(bool inside, dt::Collider& other) {
     else
         owner->OnPlayerAboveWater(inside, other);
 }
+
+}  // namespace drivetown

@@ -6,6 +6,8 @@
 #include "platform/engine/Ref.h"
 #include "vehicle/water/DrowningController.h"
 
+namespace drivetown {
+
 class DrowningTrigger : public ColliderTrigger {
 public:
     enum class Type { UnderWater = 0, Surface = 1 };
@@ -20,3 +22,5 @@ public:
 private:
     void Report(bool inside, dt::Collider& other);
 };
+
+}  // namespace drivetown

@@ -5,6 +5,8 @@
 
 #include "platform/ui/TextFormat.h"
 
+namespace drivetown {
+
 void DrowningUI::OnEnable() {
     if (GUIGroup* panel = ui.get()) panel->gameObject()->SetActive(false);
     listener_ = DrowningController::onPlayerDrowningStateChanged().AddListener(
@@ -38,3 +40,5 @@ void DrowningUI::OnFrame() {
     displayedTenth = tenths;
     if (dt::Text* text = timerText.get()) text->SetText(dt::FormatText("{0:0.0}", tenths / 10.0f));
 }
+
+}  // namespace drivetown

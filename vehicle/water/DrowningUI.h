@@ -15,6 +15,8 @@
 #include "ui/GUIGroup.h"
 #include "vehicle/water/DrowningController.h"
 
+namespace drivetown {
+
 class DrowningUI : public dt::Component {
 public:
     dt::Ref<GUIGroup> ui;
@@ -33,3 +35,5 @@ private:
 
     dt::Notification<bool, DrowningController*>::ListenerId listener_ = 0;
 };
+
+}  // namespace drivetown

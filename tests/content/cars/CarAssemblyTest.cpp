@@ -40,6 +40,8 @@
 #include "vehicle/parts/CarPart.h"
 #include "vehicle/player/EnterExitCar.h"
 
+using namespace drivetown;
+
 namespace cars_test {
 namespace {
 

@@ -15,6 +15,8 @@
 #include "platform/render/MeshRenderer.h"
 #include "tests/platform/physics/PhysicsFixture.h"
 
+using namespace drivetown;
+
 namespace cars_test {
 namespace {
 

@@ -12,6 +12,8 @@
 #include "platform/render/MeshRenderer.h"
 #include "tests/platform/physics/PhysicsFixture.h"
 
+using namespace drivetown;
+
 namespace {
 
 class CityBuilderTest : public dt::test::PhysicsTest {

@@ -7,6 +7,8 @@
 #include "content/city/CityGenerator.h"
 #include "platform/engine/LogCapture.h"
 
+using namespace drivetown;
+
 namespace {
 
 CitySettings Seeded(std::uint64_t seed) {

@@ -12,6 +12,8 @@
 #include "platform/engine/GameObject.h"
 #include "tests/platform/audio/AudioTestSupport.h"
 
+using namespace drivetown;
+
 namespace {
 
 double Rms(const dt::AudioClip& clip) {

@@ -9,6 +9,8 @@
 #include "platform/engine/Engine.h"
 #include "platform/input/Input.h"
 
+using namespace drivetown;
+
 class BehaviourTest : public ::testing::Test {
 protected:
     void SetUp() override { ResetAll(); }

@@ -15,6 +15,8 @@
 #include "platform/physics/PhysicsSystem.h"
 #include "platform/physics/Rigidbody.h"
 
+using namespace drivetown;
+
 namespace {
 
 // Records what reaches the three listener lists, subscribed as components do.

@@ -12,6 +12,8 @@
 #include "platform/engine/Time.h"
 #include "platform/input/Input.h"
 
+using namespace drivetown;
+
 namespace {
 
 class GamePauseTest : public BehaviourTest {

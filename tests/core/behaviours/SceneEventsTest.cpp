@@ -11,6 +11,8 @@
 #include "platform/engine/LogCapture.h"
 #include "platform/engine/Time.h"
 
+using namespace drivetown;
+
 namespace {
 
 struct Owner : dt::Component {};

@@ -11,6 +11,8 @@
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Scene.h"
 
+using namespace drivetown;
+
 namespace {
 
 using dt::AudioClip;

@@ -9,6 +9,8 @@
 #include "platform/engine/GameObject.h"
 #include "platform/engine/LogCapture.h"
 
+using namespace drivetown;
+
 namespace {
 
 dt::Template Named(std::string name, int* built = nullptr) {

@@ -11,6 +11,8 @@
 #include "platform/engine/GameObject.h"
 #include "platform/ui/Text.h"
 
+using namespace drivetown;
+
 namespace {
 
 TEST(UtilitiesTest, MaskContainsLayerTakesTheLayerModulo32) {

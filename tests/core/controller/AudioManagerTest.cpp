@@ -9,6 +9,8 @@
 #include "platform/vehicle/cameras/HoodCamera.h"
 #include "tests/vehicle/player/CarSceneFixture.h"
 
+using namespace drivetown;
+
 namespace {
 
 using cluster_test::CarOptions;

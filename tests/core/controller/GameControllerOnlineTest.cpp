@@ -19,6 +19,8 @@
 #include "tests/server/ServerHarness.h"
 #include "tests/vehicle/player/CarSceneFixture.h"
 
+using namespace drivetown;
+
 namespace {
 
 using cluster_test::CarOptions;

@@ -16,6 +16,8 @@
 #include "vehicle/catalogue/CarSettings.h"
 #include "vehicle/catalogue/CarStateHolder.h"
 
+using namespace drivetown;
+
 namespace {
 
 using cluster_test::CarOptions;

@@ -9,6 +9,8 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
 
+using namespace drivetown;
+
 namespace {
 
 using Strings = std::vector<std::string>;

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+using namespace drivetown;
+
 namespace {
 
 using Strings = std::vector<std::string>;

@@ -10,6 +10,8 @@
 #include "platform/vehicle/VehicleController.h"
 #include "tests/platform/engine/EngineFixture.h"
 
+using namespace drivetown;
+
 namespace {
 
 // A follower that records what it reads at each notification.

@@ -15,6 +15,8 @@
 #include "platform/prefs/Base64.h"
 #include "platform/prefs/MemoryPrefsStore.h"
 
+using namespace drivetown;
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;

@@ -4,6 +4,8 @@
 
 #include <string>
 
+using namespace drivetown;
+
 namespace {
 
 TEST(HashedKey, MatchesTheKnownKeys) {

@@ -9,6 +9,8 @@
 #include "platform/physics/Rigidbody.h"
 #include "tests/core/scenes/ScenesFixture.h"
 
+using namespace drivetown;
+
 namespace scenes_test {
 namespace {
 

@@ -8,6 +8,8 @@
 #include "platform/ui/Toggle.h"
 #include "tests/core/scenes/ScenesFixture.h"
 
+using namespace drivetown;
+
 namespace scenes_test {
 namespace {
 

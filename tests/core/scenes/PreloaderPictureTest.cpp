@@ -17,6 +17,8 @@
 #include "platform/ui/gl/UiOverlay.h"
 #include "tests/core/scenes/ScenesFixture.h"
 
+using namespace drivetown;
+
 namespace scenes_test {
 namespace {
 

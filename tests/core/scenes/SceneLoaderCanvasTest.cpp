@@ -10,6 +10,8 @@
 #include "platform/ui/Text.h"
 #include "tests/core/scenes/ScenesFixture.h"
 
+using namespace drivetown;
+
 namespace scenes_test {
 namespace {
 

@@ -7,6 +7,8 @@
 #include "platform/engine/LogCapture.h"
 #include "tests/core/scenes/ScenesFixture.h"
 
+using namespace drivetown;
+
 namespace scenes_test {
 namespace {
 

@@ -4,6 +4,8 @@
 
 #include "core/scenes/SceneTransaction.h"
 
+using namespace drivetown;
+
 namespace scenes_test {
 namespace {
 

@@ -13,6 +13,8 @@
 #include "core/scenes/SceneTransaction.h"
 #include "tests/platform/engine/EngineFixture.h"
 
+using namespace drivetown;
+
 namespace scenes_test {
 
 using dt::test::Strings;

@@ -4,6 +4,8 @@
 
 #include "platform/prefs/MemoryPrefsStore.h"
 
+using namespace drivetown;
+
 namespace {
 
 class GameStateTest : public ::testing::Test {

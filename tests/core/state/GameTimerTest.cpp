@@ -11,6 +11,8 @@
 #include "platform/engine/Time.h"
 #include "platform/prefs/MemoryPrefsStore.h"
 
+using namespace drivetown;
+
 namespace {
 
 using std::chrono::system_clock;

@@ -13,6 +13,8 @@
 #include "tests/platform/audio/AudioTestSupport.h"
 #include "tests/platform/physics/PhysicsFixture.h"
 
+using namespace drivetown;
+
 namespace {
 
 using dt::IndicatorState;

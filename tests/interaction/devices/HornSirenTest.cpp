@@ -9,6 +9,8 @@
 #include "tests/platform/audio/AudioTestSupport.h"
 #include "tests/platform/engine/EngineFixture.h"
 
+using namespace drivetown;
+
 namespace {
 
 class HornSirenTest : public dt::test::EngineTest {

@@ -11,6 +11,8 @@
 #include "tests/platform/audio/AudioTestSupport.h"
 #include "tests/platform/engine/EngineFixture.h"
 
+using namespace drivetown;
+
 namespace {
 
 constexpr float kFrame = 0.1f;

@@ -5,6 +5,8 @@
 #include "platform/physics/Collider.h"
 #include "tests/platform/physics/PhysicsFixture.h"
 
+using namespace drivetown;
+
 namespace {
 
 class TrunkTest : public dt::test::PhysicsTest {

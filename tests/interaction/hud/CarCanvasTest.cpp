@@ -10,6 +10,8 @@
 
 #include "tests/vehicle/player/CarSceneFixture.h"
 
+using namespace drivetown;
+
 namespace {
 
 using cluster_test::CarOptions;
@@ -100,7 +102,8 @@ TEST_F(CarCanvasTest, IndicatorTogglesFollowTheCarWithoutActingOnIt) {
 
 TEST_F(CarCanvasTest, ShownOverlayFollowsAnotherCurrentCarAndHidesOnFoot) {
     Drive();
-    dt::GameObject* other = cluster_test::BuildCar({.name = "Other", .position = dt::Vec3(10.0f, 0.0f, 0.0f)});
+    dt::GameObject* other =
+        cluster_test::BuildCar({.name = "Other", .position = dt::Vec3(10.0f, 0.0f, 0.0f)});
     Frames(1);
     PlayerCar::Set(other, true);
     Vehicle()->SetIndicator(dt::IndicatorState::Left);

@@ -13,6 +13,8 @@
 #include "platform/engine/Time.h"
 #include "tests/platform/engine/EngineFixture.h"
 
+using namespace drivetown;
+
 namespace {
 
 // Records a part's events as "start", "interact", "finish".

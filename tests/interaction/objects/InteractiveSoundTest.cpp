@@ -12,6 +12,8 @@
 #include "platform/engine/LogCapture.h"
 #include "tests/platform/engine/EngineFixture.h"
 
+using namespace drivetown;
+
 namespace {
 
 class InteractiveSoundTest : public dt::test::EngineTest {

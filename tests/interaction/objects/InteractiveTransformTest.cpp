@@ -11,6 +11,8 @@
 #include "platform/physics/Collider.h"
 #include "tests/platform/physics/PhysicsFixture.h"
 
+using namespace drivetown;
+
 namespace {
 
 class InteractiveTransformTest : public dt::test::PhysicsTest {

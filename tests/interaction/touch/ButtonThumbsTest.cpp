@@ -15,6 +15,8 @@
 #include "platform/ui/Button.h"
 #include "platform/vehicle/VehicleController.h"
 
+using namespace drivetown;
+
 namespace {
 
 class ButtonThumbsTest : public TouchTest {

@@ -10,6 +10,8 @@
 #include "platform/ui/Text.h"
 #include "platform/vehicle/VehicleController.h"
 
+using namespace drivetown;
+
 namespace {
 
 class DashboardTest : public TouchTest {

@@ -13,6 +13,8 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 
+using namespace drivetown;
+
 namespace {
 
 class InteractiveCanvasTest : public TouchTest {

@@ -12,6 +12,8 @@
 #include "platform/ui/Toggle.h"
 #include "platform/vehicle/VehicleController.h"
 
+using namespace drivetown;
+
 namespace {
 
 class ToggleThumbsTest : public TouchTest {

@@ -19,6 +19,8 @@
 #include "platform/ui/UiSystem.h"
 #include "tests/platform/physics/PhysicsFixture.h"
 
+using namespace drivetown;
+
 class TouchTest : public dt::test::PhysicsTest {
 protected:
     void SetUp() override {

@@ -5,6 +5,8 @@
 #include "ui/settings/GameSettings.h"
 #include "ui/settings/SettingsToggle.h"
 
+using namespace drivetown;
+
 inline GameSettings* InverseLookPanel() {
     dt::GameObject* panel = dt::GameObject::Create("Settings");
     auto* inverse = panel->AddComponent<SettingsToggle>();

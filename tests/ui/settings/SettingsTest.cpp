@@ -30,6 +30,8 @@
 #include "ui/settings/SentsivitySettings.h"
 #include "ui/settings/SettingsToggle.h"
 
+using namespace drivetown;
+
 namespace ui_test {
 namespace {
 

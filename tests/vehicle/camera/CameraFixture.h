@@ -19,6 +19,8 @@
 #include "ui/settings/GameSettings.h"
 #include "vehicle/camera/CarCamera.h"
 
+using namespace drivetown;
+
 namespace camera_test {
 
 struct TestCar {

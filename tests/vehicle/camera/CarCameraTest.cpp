@@ -14,6 +14,8 @@
 #include "tests/vehicle/camera/CameraFixture.h"
 #include "vehicle/camera/CarCameraHolder.h"
 
+using namespace drivetown;
+
 namespace camera_test {
 namespace {
 

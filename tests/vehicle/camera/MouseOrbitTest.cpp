@@ -3,6 +3,8 @@
 #include "tests/vehicle/camera/CameraFixture.h"
 #include "vehicle/camera/MouseOrbitImproved.h"
 
+using namespace drivetown;
+
 namespace camera_test {
 namespace {
 

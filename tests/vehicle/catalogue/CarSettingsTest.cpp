@@ -11,6 +11,8 @@
 #include "platform/engine/LogCapture.h"
 #include "tests/vehicle/catalogue/CatalogueFixture.h"
 
+using namespace drivetown;
+
 namespace catalogue_test {
 namespace {
 

@@ -13,6 +13,8 @@
 #include "tests/vehicle/catalogue/CatalogueFixture.h"
 #include "vehicle/catalogue/CarStateHolder.h"
 
+using namespace drivetown;
+
 namespace catalogue_test {
 namespace {
 

@@ -15,6 +15,8 @@
 #include "vehicle/catalogue/CarSettings.h"
 #include "vehicle/catalogue/CarTemplates.h"
 
+using namespace drivetown;
+
 namespace catalogue_test {
 
 class CatalogueTest : public dt::test::EngineTest {

@@ -10,6 +10,8 @@
 #include "tests/vehicle/catalogue/CatalogueFixture.h"
 #include "vehicle/catalogue/CarStateHolder.h"
 
+using namespace drivetown;
+
 namespace catalogue_test {
 namespace {
 

@@ -13,6 +13,8 @@
 #include "platform/vehicle/VehicleController.h"
 #include "tests/platform/physics/PhysicsFixture.h"
 
+using namespace drivetown;
+
 namespace fuel_test {
 
 class FuelTest : public dt::test::PhysicsTest {

@@ -9,6 +9,8 @@
 #include "tests/vehicle/fuel/FuelFixture.h"
 #include "vehicle/fuel/Gasoline.h"
 
+using namespace drivetown;
+
 namespace fuel_test {
 namespace {
 

@@ -10,6 +10,8 @@
 #include "tests/vehicle/fuel/FuelFixture.h"
 #include "vehicle/fuel/GasolineUI.h"
 
+using namespace drivetown;
+
 namespace fuel_test {
 namespace {
 

@@ -10,6 +10,8 @@
 #include "vehicle/fuel/Odometer.h"
 #include "vehicle/player/EnterExitCar.h"
 
+using namespace drivetown;
+
 namespace fuel_test {
 namespace {
 

@@ -20,6 +20,8 @@
 #include "vehicle/onfoot/FPSInputController.h"
 #include "vehicle/onfoot/VirtualJoistick.h"
 
+using namespace drivetown;
+
 namespace onfoot_test {
 namespace {
 

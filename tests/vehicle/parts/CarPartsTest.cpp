@@ -9,6 +9,8 @@
 #include "tests/platform/physics/PhysicsFixture.h"
 #include "vehicle/parts/CarBehaviour.h"
 
+using namespace drivetown;
+
 namespace {
 
 class CarPartsTest : public dt::test::PhysicsTest {

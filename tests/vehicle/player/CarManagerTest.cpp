@@ -17,6 +17,8 @@
 #include "vehicle/catalogue/CarStateHolder.h"
 #include "vehicle/catalogue/CarTemplates.h"
 
+using namespace drivetown;
+
 namespace {
 
 constexpr const char* kCatalogue = R"({"cars": [

@@ -48,6 +48,8 @@
 #include "vehicle/player/FPSCanvas.h"
 #include "vehicle/player/PlayerBehaviour.h"
 
+using namespace drivetown;
+
 namespace cluster_test {
 
 constexpr int kCarLayer = 8;

@@ -7,6 +7,8 @@
 
 #include "CarSceneFixture.h"
 
+using namespace drivetown;
+
 namespace {
 
 using cluster_test::CarOptions;

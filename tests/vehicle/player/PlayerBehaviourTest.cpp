@@ -9,6 +9,8 @@
 #include "CarSceneFixture.h"
 #include "interaction/touch/InteractiveCanvas.h"
 
+using namespace drivetown;
+
 namespace {
 
 using cluster_test::CarOptions;

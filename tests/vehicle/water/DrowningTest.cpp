@@ -11,6 +11,8 @@
 #include "vehicle/water/DrowningTrigger.h"
 #include "vehicle/water/DrowningUI.h"
 
+using namespace drivetown;
+
 namespace {
 
 using cluster_test::CarOptions;
