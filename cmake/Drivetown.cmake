@@ -9,12 +9,13 @@ function(dt_add_library name)
 endfunction()
 
 # dt_add_test(NAME SOURCES ... [DEPS ...])
-# A GoogleTest program whose cases CTest lists one by one.
+# A GoogleTest program whose cases CTest lists one by one. Its main
+# (tests/support) resets every registered static before and after each test.
 function(dt_add_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest_main GTest::gmock)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} dt_test_support GTest::gmock)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
     PROPERTIES TIMEOUT 300 ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0;SDL_VIDEODRIVER=offscreen;ALSOFT_DRIVERS=null")
 endfunction()

@@ -1,4 +1,5 @@
 #include "core/events/GlobalEvents.h"
+#include "platform/engine/TestResets.h"
 
 void GlobalEvents::ResetForTests() {
     onPlayerInCarStateChanged.Clear();
@@ -21,3 +22,5 @@ void GlobalEvents::ResetForTests() {
     onWorldItemPickedUp.Clear();
     onChatMessageSent.Clear();
 }
+// Every test program runs it before and after each test (tests/support).
+[[maybe_unused]] const bool globalEventsResetRegistered = dt::TestResets::Add(&GlobalEvents::ResetForTests);

@@ -1,4 +1,5 @@
 #include "core/scenes/SceneTransaction.h"
+#include "platform/engine/TestResets.h"
 
 SceneTransaction& SceneTransaction::Instance() {
     static SceneTransaction instance;
@@ -18,3 +19,6 @@ SceneTransaction& SceneTransaction::Clear() {
 void SceneTransaction::ResetForTests() {
     Instance().Clear();
 }
+// Every test program runs it before and after each test (tests/support).
+[[maybe_unused]] const bool sceneTransactionResetRegistered =
+    dt::TestResets::Add(&SceneTransaction::ResetForTests);
