@@ -19,3 +19,24 @@ function(dt_add_test name)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
     PROPERTIES TIMEOUT 300 ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0;SDL_VIDEODRIVER=offscreen;ALSOFT_DRIVERS=null")
 endfunction()
+
+# dt_exclude_from_unity(SOURCES path... TARGETS name...)
+# Keeps sources (paths from the root) or whole targets out of unity batches. A
+# source's property is set in the folder whose CMakeLists.txt lists it: the
+# nearest one above the file.
+function(dt_exclude_from_unity)
+  cmake_parse_arguments(ARG "" "" "SOURCES;TARGETS" ${ARGN})
+  foreach(source IN LISTS ARG_SOURCES)
+    get_filename_component(dir ${PROJECT_SOURCE_DIR}/${source} DIRECTORY)
+    while(NOT EXISTS ${dir}/CMakeLists.txt AND NOT dir STREQUAL PROJECT_SOURCE_DIR)
+      get_filename_component(dir ${dir} DIRECTORY)
+    endwhile()
+    set_source_files_properties(${PROJECT_SOURCE_DIR}/${source} DIRECTORY ${dir}
+      PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endforeach()
+  foreach(target IN LISTS ARG_TARGETS)
+    if(TARGET ${target})
+      set_target_properties(${target} PROPERTIES UNITY_BUILD OFF)
+    endif()
+  endforeach()
+endfunction()
