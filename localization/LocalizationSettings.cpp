@@ -8,6 +8,7 @@
 #include "localization/BuiltInResources.h"
 #include "localization/LocalizationManager.h"
 #include "platform/engine/Log.h"
+#include "platform/engine/TestResets.h"
 #include "platform/prefs/PrefsStore.h"
 
 namespace drivetown {
@@ -171,6 +172,9 @@ void LocalizationSettings::SetUserLanguage(Language language) {
 void LocalizationSettings::ResetForTests() {
     Cached().reset();
 }
+// Every test program runs it before and after each test (tests/support).
+[[maybe_unused]] const bool localizationSettingsResetRegistered =
+    dt::TestResets::Add(&LocalizationSettings::ResetForTests);
 
 }  // namespace Lexicor
 

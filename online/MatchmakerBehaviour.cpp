@@ -7,6 +7,7 @@
 #include "online/Matchmaker.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Log.h"
+#include "platform/engine/TestResets.h"
 
 namespace drivetown {
 
@@ -46,6 +47,9 @@ PlayerHolder& MatchmakerBehaviour::CurrentPlayer() {
 void MatchmakerBehaviour::ResetForTests() {
     CurrentPlayerSlot().reset();
 }
+// Every test program runs it before and after each test (tests/support).
+[[maybe_unused]] const bool matchmakerResetRegistered =
+    dt::TestResets::Add(&MatchmakerBehaviour::ResetForTests);
 
 void MatchmakerBehaviour::StoreRequest(RoomType type, std::string_view mapId, std::uint8_t maxPlayers) {
     tempRoomType = type;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/engine/GameObject.h"
+#include "platform/engine/TestResets.h"
 #include "platform/engine/Time.h"
 #include "platform/ui/Button.h"
 
@@ -30,5 +31,7 @@ void BackButton::ResetForTests() {
     IsActive = true;
     answeredFrame_ = -1;
 }
+// Every test program runs it before and after each test (tests/support).
+[[maybe_unused]] const bool backButtonResetRegistered = dt::TestResets::Add(&BackButton::ResetForTests);
 
 }  // namespace drivetown

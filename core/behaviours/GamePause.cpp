@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "platform/audio/AudioListener.h"
+#include "platform/engine/TestResets.h"
 #include "platform/engine/Time.h"
 #include "platform/input/Input.h"
 
@@ -33,5 +34,7 @@ void GamePause::ResetForTests() {
     connected_ = nullptr;
     onGamePaused.Clear();
 }
+// Every test program runs it before and after each test (tests/support).
+[[maybe_unused]] const bool gamePauseResetRegistered = dt::TestResets::Add(&GamePause::ResetForTests);
 
 }  // namespace drivetown

@@ -1,4 +1,5 @@
 #include "core/events/GlobalEvents.h"
+#include "platform/engine/TestResets.h"
 
 namespace drivetown {
 
@@ -23,5 +24,7 @@ void GlobalEvents::ResetForTests() {
     onWorldItemPickedUp.Clear();
     onChatMessageSent.Clear();
 }
+// Every test program runs it before and after each test (tests/support).
+[[maybe_unused]] const bool globalEventsResetRegistered = dt::TestResets::Add(&GlobalEvents::ResetForTests);
 
 }  // namespace drivetown

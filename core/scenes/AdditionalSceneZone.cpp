@@ -4,6 +4,7 @@
 
 #include "core/scenes/SceneLoader.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/TestResets.h"
 
 namespace drivetown {
 
@@ -26,6 +27,9 @@ bool AdditionalSceneZone::IsLoadedOrLoading(int sceneIndex) {
 void AdditionalSceneZone::ResetForTests() {
     LoadsUnderWay().clear();
 }
+// Every test program runs it before and after each test (tests/support).
+[[maybe_unused]] const bool additionalSceneZoneResetRegistered =
+    dt::TestResets::Add(&AdditionalSceneZone::ResetForTests);
 
 void AdditionalSceneZone::OnTriggerEnter(dt::Collider& other) {
     if ((mask & dt::LayerBit(other.layer())) == 0) return;

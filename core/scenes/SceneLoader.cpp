@@ -6,6 +6,7 @@
 
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
+#include "platform/engine/TestResets.h"
 
 namespace drivetown {
 
@@ -93,6 +94,8 @@ void SceneLoader::ResetForTests() {
     ProgressChanged().RemoveAllListeners();
     StateChanged().RemoveAllListeners();
 }
+// Every test program runs it before and after each test (tests/support).
+[[maybe_unused]] const bool sceneLoaderResetRegistered = dt::TestResets::Add(&SceneLoader::ResetForTests);
 
 void SceneLoader::LoadSceneBehaviour(int scene) {
     LoadScene(scene, true, true, dt::LoadMode::Single);

@@ -1,4 +1,5 @@
 #include "core/scenes/SceneTransaction.h"
+#include "platform/engine/TestResets.h"
 
 namespace drivetown {
 
@@ -20,5 +21,8 @@ SceneTransaction& SceneTransaction::Clear() {
 void SceneTransaction::ResetForTests() {
     Instance().Clear();
 }
+// Every test program runs it before and after each test (tests/support).
+[[maybe_unused]] const bool sceneTransactionResetRegistered =
+    dt::TestResets::Add(&SceneTransaction::ResetForTests);
 
 }  // namespace drivetown

@@ -5,6 +5,7 @@
 #include "core/prefs/ExtendedPrefs.h"
 #include "core/prefs/HashedKey.h"
 #include "platform/engine/Log.h"
+#include "platform/engine/TestResets.h"
 #include "platform/engine/Time.h"
 
 namespace drivetown {
@@ -51,5 +52,7 @@ std::int64_t GameTimer::FirstLaunchDate() {
 void GameTimer::ResetForTests() {
     firstLaunchDate = kNotLoaded;
 }
+// Every test program runs it before and after each test (tests/support).
+[[maybe_unused]] const bool gameTimerResetRegistered = dt::TestResets::Add(&GameTimer::ResetForTests);
 
 }  // namespace drivetown

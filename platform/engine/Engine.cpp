@@ -10,6 +10,7 @@
 #include "platform/engine/EngineCore.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Random.h"
+#include "platform/engine/TestResets.h"
 
 namespace dt {
 
@@ -134,6 +135,9 @@ void Engine::ResetForTests() {
     }
     core_->Reset();
 }
+// Every test program runs it before and after each test (tests/support).
+[[maybe_unused]] const bool engineResetRegistered =
+    TestResets::Add([] { Engine::Instance().ResetForTests(); }, TestResets::Order::Objects);
 
 // ================================================================ EngineCore: set-up and time
 

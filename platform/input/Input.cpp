@@ -11,6 +11,7 @@
 
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
+#include "platform/engine/TestResets.h"
 
 namespace dt {
 
@@ -389,5 +390,7 @@ void Input::InjectReleaseAll() {
 void Input::ResetForTests() {
     State().Reset();
 }
+// Every test program runs it before and after each test (tests/support).
+[[maybe_unused]] const bool inputResetRegistered = TestResets::Add(&Input::ResetForTests);
 
 }  // namespace dt

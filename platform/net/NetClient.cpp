@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "platform/engine/Log.h"
+#include "platform/engine/TestResets.h"
 #include "platform/net/NetworkView.h"
 
 // Sections: names; state; connection; receiving and the message handlers;
@@ -974,5 +975,8 @@ void NetClient::ResetForTests() {
     const NetClientOptions options = s.options;
     impl_ = std::make_unique<Impl>(*this, options);
 }
+// Every test program runs it before and after each test (tests/support).
+[[maybe_unused]] const bool netClientResetRegistered =
+    TestResets::Add([] { NetClient::Shared().ResetForTests(); });
 
 }  // namespace dt

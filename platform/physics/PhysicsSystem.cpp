@@ -6,6 +6,7 @@
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Ref.h"
+#include "platform/engine/TestResets.h"
 #include "platform/engine/Transform.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/ConfigurableJoint.h"
@@ -36,6 +37,9 @@ void PhysicsSystem::ResetForTests() {
     world_ = std::make_unique<PhysicsWorld>();
     world_->SetListener(this);
 }
+// Every test program runs it before and after each test (tests/support).
+[[maybe_unused]] const bool physicsResetRegistered =
+    TestResets::Add([] { PhysicsSystem::Instance().ResetForTests(); });
 
 // ================================================================ registration
 

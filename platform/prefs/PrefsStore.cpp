@@ -1,5 +1,6 @@
 #include "platform/prefs/PrefsStore.h"
 
+#include "platform/engine/TestResets.h"
 #include "platform/prefs/MemoryPrefsStore.h"
 
 namespace dt {
@@ -34,5 +35,7 @@ void Prefs::Reset() {
     Installed() = nullptr;
     BuiltIn().Clear();
 }
+// Every test program runs it before and after each test (tests/support).
+[[maybe_unused]] const bool prefsResetRegistered = TestResets::Add(&Prefs::Reset);
 
 }  // namespace dt

@@ -3,6 +3,7 @@
 #include <map>
 
 #include "platform/engine/Log.h"
+#include "platform/engine/TestResets.h"
 
 namespace dt {
 
@@ -52,5 +53,7 @@ const Sprite* Sprites::Find(std::string_view name) {
 void Sprites::ResetForTests() {
     Registry().clear();
 }
+// Every test program runs it before and after each test (tests/support).
+[[maybe_unused]] const bool spritesResetRegistered = TestResets::Add(&Sprites::ResetForTests);
 
 }  // namespace dt

@@ -9,6 +9,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Log.h"
+#include "platform/engine/TestResets.h"
 #include "platform/input/Input.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/CanvasGroup.h"
@@ -407,6 +408,9 @@ void UiSystem::ResetForTests() {
     for (CanvasPass& p : s.passes) p = {};
     dragThreshold = 10.0f;
 }
+// Every test program runs it before and after each test (tests/support).
+[[maybe_unused]] const bool uiSystemResetRegistered =
+    TestResets::Add([] { UiSystem::Instance().ResetForTests(); });
 
 void UiSystem::RegisterCanvas(Canvas* canvas) {
     State& s = *state_;

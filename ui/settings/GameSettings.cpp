@@ -1,6 +1,7 @@
 #include "ui/settings/GameSettings.h"
 
 #include "platform/engine/GameObject.h"
+#include "platform/engine/TestResets.h"
 #include "platform/prefs/PrefsStore.h"
 #include "ui/settings/SettingsBehaviour.h"
 
@@ -97,5 +98,7 @@ void GameSettings::ResetForTests() {
     Registered() = nullptr;
     onSettingsClosed().RemoveAllListeners();
 }
+// Every test program runs it before and after each test (tests/support).
+[[maybe_unused]] const bool gameSettingsResetRegistered = dt::TestResets::Add(&GameSettings::ResetForTests);
 
 }  // namespace drivetown

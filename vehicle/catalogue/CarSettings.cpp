@@ -12,6 +12,7 @@
 #include "core/state/GameTimer.h"
 #include "localization/BuiltInResources.h"
 #include "platform/engine/Log.h"
+#include "platform/engine/TestResets.h"
 #include "platform/net/NetClient.h"
 #include "platform/net/NetworkView.h"
 #include "platform/prefs/PrefsStore.h"
@@ -402,6 +403,8 @@ void CarSettings::ResetForTests() {
     Loaded().reset();
     AbsenceReported() = false;
 }
+// Every test program runs it before and after each test (tests/support).
+[[maybe_unused]] const bool carSettingsResetRegistered = dt::TestResets::Add(&CarSettings::ResetForTests);
 
 CarState* CarSettings::FindCarById(std::string_view id) {
     if (id.empty()) return nullptr;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/engine/Log.h"
+#include "platform/engine/TestResets.h"
 
 namespace drivetown {
 
@@ -35,5 +36,7 @@ const dt::Template* CarTemplates::Find(std::string_view name) {
 void CarTemplates::ResetForTests() {
     Registry().clear();
 }
+// Every test program runs it before and after each test (tests/support).
+[[maybe_unused]] const bool carTemplatesResetRegistered = dt::TestResets::Add(&CarTemplates::ResetForTests);
 
 }  // namespace drivetown
