@@ -80,14 +80,23 @@ protected:
         if (!Wait([&] { return c.Count<Error>() > before; })) return NetError::None;
         return c.Last<Error>()->code;
     }
-    // A message sent after `m` that every receiver gets, to know `m` was handled.
+    // A marker sent after what `from` sent before, to every player of the room
+    // (the sender too): once each of `from` and `to` has it, everything sent
+    // before it on the ordered channel has been handled and delivered.
     void Settle(RawClient& from, const std::vector<RawClient*>& to) {
+        std::vector<RawClient*> all = to;
+        all.push_back(&from);
+        const auto markers = [](const RawClient& c) {
+            int n = 0;
+            for (const RpcEvent& e : c.All<RpcEvent>()) n += e.name == "Marker" ? 1 : 0;
+            return n;
+        };
         std::vector<int> before;
-        for (RawClient* c : to) before.push_back(c->Count<RpcEvent>());
-        from.Send(Rpc{RpcTarget::Others, 1, "Marker", {}});
+        for (RawClient* c : all) before.push_back(markers(*c));
+        from.Send(Rpc{RpcTarget::AllViaServer, 1, "Marker", {}});
         EXPECT_TRUE(Wait([&] {
-            for (std::size_t i = 0; i < to.size(); ++i)
-                if (to[i]->Count<RpcEvent>() <= before[i]) return false;
+            for (std::size_t i = 0; i < all.size(); ++i)
+                if (markers(*all[i]) <= before[i]) return false;
             return true;
         }));
     }
