@@ -94,7 +94,8 @@ void CarCamera::OnCreate() {
     } else if (const std::optional<CameraMode> parsed = ParseMode(*stored)) {
         cameraMode = *parsed;
     } else {
-        dt::Log::Warning("CarCamera: stored camera mode \"" + *stored + "\" is unknown, using TPS");
+        dt::Log::Warning("CarCamera: stored camera mode " + dt::Log::Quote(*stored) +
+                         " is unknown, using TPS");
         cameraMode = CameraMode::TPS;
         GameState::SetCameraMode(ModeName(cameraMode));
     }

@@ -418,8 +418,8 @@ CarState* CarSettings::ResolveDefaultCar() {
     const std::string stored = GameState::DefaultCar();
     if (CarState* car = FindCarById(stored)) return car;
     if (!stored.empty())
-        dt::Log::Warning("CarSettings: the stored default car \"" + stored +
-                         "\" is not in the catalogue; using \"" + cars.front().id + "\"");
+        dt::Log::Warning("CarSettings: the stored default car " + dt::Log::Quote(stored) +
+                         " is not in the catalogue; using " + dt::Log::Quote(cars.front().id));
     GameState::SetDefaultCar(cars.front().id);
     return &cars.front();
 }

@@ -65,6 +65,14 @@ TEST_F(CameraTest, AStoredModeThatDoesNotParseFallsBackToTpsAndIsLogged) {
     EXPECT_TRUE(log.Contains(dt::LogLevel::Warning,
                              "CarCamera: stored camera mode \"SIDEWAYS\" is unknown, using TPS"));
     EXPECT_EQ(GameState::CameraMode().value_or(""), "TPS");
+
+    // A damaged store's huge value is quoted clipped, not written whole.
+    GameState::SetCameraMode(std::string(1 << 20, 'x'));
+    log.Clear();
+    MakeCamera();
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_LT(log.Lines()[0].text.size(), 400u);
+    EXPECT_EQ(GameState::CameraMode().value_or(""), "TPS");
 }
 
 // --- the mode cycle
