@@ -53,9 +53,9 @@ TEST_F(EngineTest, SystemsRunInSlotOrderWhateverTheOrderTheyWereAddedIn) {
 }
 
 // Adds a system from inside its own frame-start hook.
-class Adder : public SlotSystem {
+class SystemAdder : public SlotSystem {
 public:
-    Adder(EngineSystem* toAdd) : SlotSystem(SystemSlot::Renderer, "adder"), toAdd_(toAdd) {}
+    SystemAdder(EngineSystem* toAdd) : SlotSystem(SystemSlot::Renderer, "adder"), toAdd_(toAdd) {}
     void OnFrameStart() override {
         SlotSystem::OnFrameStart();
         Engine::Instance().AddSystem(toAdd_);
@@ -67,7 +67,7 @@ private:
 
 TEST_F(EngineTest, ASystemAddedDuringAHookJoinsFromTheNextStepInItsSlot) {
     SlotSystem window(SystemSlot::Window, "window"), physics(SystemSlot::Physics, "physics");
-    Adder adder(&window);
+    SystemAdder adder(&window);
     engine.AddSystem(&physics);
     engine.AddSystem(&adder);
     Frames(1, 0.02f);
