@@ -28,6 +28,7 @@
 
 #include "platform/engine/Log.h"
 #include "platform/physics/Native.h"
+#include "platform/physics/PhysicsMemory.h"
 
 namespace dt {
 
@@ -1057,7 +1058,8 @@ int PhysicsWorld::Impl::FinishOverlap(std::span<ColliderId> out, bool* full) {
 
 // ================================================================ PhysicsWorld: settings
 
-PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<Impl>()) {}
+// Bullet's allocator is switched before the world's first Bullet object exists.
+PhysicsWorld::PhysicsWorld() : impl_((InstallPhysicsMemory(), std::make_unique<Impl>())) {}
 PhysicsWorld::~PhysicsWorld() = default;
 
 void PhysicsWorld::SetGravity(const Vec3& gravity) {
