@@ -28,6 +28,7 @@
 
 #include "platform/engine/Log.h"
 #include "platform/physics/Native.h"
+#include "platform/physics/PhysicsMemory.h"
 
 namespace dt {
 
@@ -49,6 +50,8 @@ constexpr int kKindCollider = 2;
 constexpr int kPairReserve = 256;
 // Contact manifolds of one trigger pair a step reads before its scratch list grows.
 constexpr int kManifoldsPerPair = 16;
+// Objects overlapping one trigger before its ghost's list grows.
+constexpr int kOverlapsPerTrigger = 8;
 
 btVector3 ToBt(const Vec3& v) {
     return btVector3(v.x, v.y, v.z);
@@ -396,6 +399,7 @@ PhysicsWorld::Impl::Impl() {
     for (auto* list : {&triggers, &nextTriggers}) list->reserve(kPairReserve);
     contactEvents.reserve(kPairReserve);
     triggerEvents.reserve(kPairReserve);
+    sums.reserve(kPairReserve);
     manifolds.reserve(kManifoldsPerPair);
 }
 
@@ -684,7 +688,10 @@ void PhysicsWorld::Impl::Place(ColliderRec& c) {
     }
     if (!c.usable()) return;
     if (c.trigger) {
-        c.object = std::make_unique<btGhostObject>();
+        auto ghost = std::make_unique<btGhostObject>();
+        // Room for a trigger's usual visitors, so that they do not grow its list in a step.
+        ghost->getOverlappingPairs().reserve(kOverlapsPerTrigger);
+        c.object = std::move(ghost);
         c.object->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT |
                                     btCollisionObject::CF_NO_CONTACT_RESPONSE);
     } else {
@@ -1051,7 +1058,8 @@ int PhysicsWorld::Impl::FinishOverlap(std::span<ColliderId> out, bool* full) {
 
 // ================================================================ PhysicsWorld: settings
 
-PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<Impl>()) {}
+// Bullet's allocator is switched before the world's first Bullet object exists.
+PhysicsWorld::PhysicsWorld() : impl_((InstallPhysicsMemory(), std::make_unique<Impl>())) {}
 PhysicsWorld::~PhysicsWorld() = default;
 
 void PhysicsWorld::SetGravity(const Vec3& gravity) {

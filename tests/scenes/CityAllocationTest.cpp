@@ -1,10 +1,9 @@
 // After a warm-up, a frame of the city allocates nothing, whether the player
 // stands in the car, walks with the on-screen stick or drives with the keys.
-// Every operator new of this program and every allocation of the physics
-// library is counted while the frames run.
+// Every operator new of this program is counted while the frames run; the
+// physics library takes its heap blocks through operator new too
+// (platform/physics/PhysicsMemory.h), so they are counted as well.
 #include <gtest/gtest.h>
-
-#include <LinearMath/btAlignedAllocator.h>
 
 #include <algorithm>
 #include <atomic>
@@ -37,13 +36,6 @@ void* CountAligned(std::size_t size, std::align_val_t align) {
     if (void* p = std::aligned_alloc(a, (size + a - 1) / a * a)) return p;
     throw std::bad_alloc();
 }
-void* BulletAlloc(std::size_t size) {
-    if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(size);
-}
-void BulletFree(void* p) {
-    std::free(p);
-}
 }  // namespace
 
 void* operator new(std::size_t size) {
@@ -51,6 +43,14 @@ void* operator new(std::size_t size) {
 }
 void* operator new[](std::size_t size) {
     return Count(size);
+}
+// The standard library's temporary buffers (std::stable_sort) take these.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(size ? size : 1);
+}
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept {
+    return operator new(size, tag);
 }
 void* operator new(std::size_t size, std::align_val_t align) {
     return CountAligned(size, align);
@@ -71,6 +71,12 @@ void operator delete(void* p, std::size_t) noexcept {
     std::free(p);
 }
 void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
     std::free(p);
 }
 void operator delete(void* p, std::align_val_t) noexcept {
@@ -106,15 +112,6 @@ dt::Vec2 WindowPoint(dt::RectTransform* rect) {
 
 class CityAllocationTest : public CitySceneFixture {
 protected:
-    void SetUp() override {
-        CitySceneFixture::SetUp();
-        btAlignedAllocSetCustom(&BulletAlloc, &BulletFree);
-    }
-    void TearDown() override {
-        CitySceneFixture::TearDown();
-        btAlignedAllocSetCustom(nullptr, nullptr);
-    }
-
     GameController* LoadCity(bool inCar) {
         dt::Prefs::SetInt(GameController::PLAYER_IN_CAR_KEY, inCar ? 1 : 0);
         dt::Engine::Instance().LoadScene(build_index::kCity);
