@@ -445,22 +445,6 @@ CarCanvas* BuildInCarOverlay() {
     return car;
 }
 
-// The overlay's switches act on the current car through the game controller.
-void WireCarControls(CarCanvas& overlay, GameController* game) {
-    const dt::Ref<GameController> ref(game);
-    const auto wire = [&ref](dt::Notification<bool>& control, void (GameController::*call)(bool)) {
-        control.AddListener([ref, call](bool on) {
-            if (GameController* g = ref.get()) (g->*call)(on);
-        });
-    };
-    wire(overlay.onLightsEnabled, &GameController::OnLightsEnabled);
-    wire(overlay.onLeftBlinkerEnabled, &GameController::OnLeftBlinkerEnabled);
-    wire(overlay.onRightBlinkerEnabled, &GameController::OnRightBlinkerEnabled);
-    wire(overlay.onEmergencyEnabled, &GameController::OnEmergencyEnabled);
-    wire(overlay.onHornEnabled, &GameController::OnHornEnabled);
-    wire(overlay.onSirenEnabled, &GameController::OnSirenEnabled);
-}
-
 // ---- 9. the water
 
 void BuildWater(const CityLayout& city) {
@@ -525,7 +509,8 @@ void BuildCityScene(dt::Scene&) {
     BuildPlayer(city);
     BuildOnFootOverlay();
     CarCanvas* overlay = BuildInCarOverlay();
-    WireCarControls(*overlay, dt::GameObject::Create("Game controller")->AddComponent<GameController>());
+    GameController::WireOverlay(*overlay,
+                                dt::GameObject::Create("Game controller")->AddComponent<GameController>());
     BuildWater(city);
 }
 

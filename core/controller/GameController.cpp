@@ -57,6 +57,21 @@ FPSInputController* GameController::fpsInput() const {
 FPSCanvas* GameController::fpsCanvas() const {
     return dt::GameObject::FindFirst<FPSCanvas>(true);
 }
+void GameController::WireOverlay(CarCanvas& overlay, GameController* game) {
+    const dt::Ref<GameController> ref(game);
+    const auto wire = [&ref](dt::Notification<bool>& control, void (GameController::*call)(bool)) {
+        control.AddListener([ref, call](bool on) {
+            if (GameController* g = ref.get()) (g->*call)(on);
+        });
+    };
+    wire(overlay.onLightsEnabled, &GameController::OnLightsEnabled);
+    wire(overlay.onLeftBlinkerEnabled, &GameController::OnLeftBlinkerEnabled);
+    wire(overlay.onRightBlinkerEnabled, &GameController::OnRightBlinkerEnabled);
+    wire(overlay.onEmergencyEnabled, &GameController::OnEmergencyEnabled);
+    wire(overlay.onHornEnabled, &GameController::OnHornEnabled);
+    wire(overlay.onSirenEnabled, &GameController::OnSirenEnabled);
+}
+
 CarCanvas* GameController::carCanvas() const {
     return dt::GameObject::FindFirst<CarCanvas>(true);
 }

@@ -79,6 +79,9 @@ public:
     GasolineUI* gasolineUI() const;
 
     // In-car controls of the overlay: the current car first, then the room.
+    // WireOverlay binds the overlay's switches to them, as scene data would;
+    // the binding holds a weak reference to `game`.
+    static void WireOverlay(CarCanvas& overlay, GameController* game);
     void OnRightBlinkerEnabled(bool enabled);
     void OnLeftBlinkerEnabled(bool enabled);
     void OnLightsEnabled(bool enabled);

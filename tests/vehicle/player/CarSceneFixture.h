@@ -157,22 +157,6 @@ inline SceneParts BuildSceneParts() {
     return parts;
 }
 
-// The overlay's switches wired to the game controller, as the city scene does.
-inline void WireCarControls(CarCanvas& overlay, GameController* game) {
-    const dt::Ref<GameController> ref(game);
-    const auto wire = [&ref](dt::Notification<bool>& control, void (GameController::*call)(bool)) {
-        control.AddListener([ref, call](bool on) {
-            if (GameController* g = ref.get()) (g->*call)(on);
-        });
-    };
-    wire(overlay.onLightsEnabled, &GameController::OnLightsEnabled);
-    wire(overlay.onLeftBlinkerEnabled, &GameController::OnLeftBlinkerEnabled);
-    wire(overlay.onRightBlinkerEnabled, &GameController::OnRightBlinkerEnabled);
-    wire(overlay.onEmergencyEnabled, &GameController::OnEmergencyEnabled);
-    wire(overlay.onHornEnabled, &GameController::OnHornEnabled);
-    wire(overlay.onSirenEnabled, &GameController::OnSirenEnabled);
-}
-
 // A fresh engine, bus, store, physics world and vehicle settings per test.
 class CarSceneTest : public dt::test::PhysicsTest {
 protected:
@@ -196,7 +180,7 @@ protected:
                   car = BuildCar(options);
                   parts.controller = dt::GameObject::Create("GameController")->AddComponent<GameController>();
                   PlayerCar::SetCar(car);
-                  WireCarControls(*parts.carCanvas, parts.controller);
+                  GameController::WireOverlay(*parts.carCanvas, parts.controller);
                   extra(parts);
               }}});
         engine.LoadScene(0);
