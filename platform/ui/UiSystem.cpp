@@ -165,7 +165,7 @@ struct UiSystem::State final : EngineSystem {
             blocks = (group->ignoreParentGroups || blocks) && group->blocksRaycasts;
         }
         for (int i = 0; i < count; ++i) {
-            auto* g = dynamic_cast<Graphic*>(object->GetComponentAt(i));
+            auto* g = ComponentCast<Graphic>(object->GetComponentAt(i));
             if (g && g->isActiveAndEnabled()) pass.nodes.push_back({g, m, rect, alpha, blocks, clip});
         }
         if (mask) {
@@ -198,7 +198,7 @@ struct UiSystem::State final : EngineSystem {
         for (Transform* t = hit->transform(); t; t = t->parent()) {
             GameObject* object = t->gameObject();
             for (int i = 0; i < object->componentCount(); ++i) {
-                auto* b = dynamic_cast<UiBehaviour*>(object->GetComponentAt(i));
+                auto* b = ComponentCast<UiBehaviour>(object->GetComponentAt(i));
                 if (Usable(b) && (drag ? b->TakesDrag() : b->TakesPress())) return b;
             }
             // Nothing above the root canvas takes part.
