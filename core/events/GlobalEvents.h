@@ -13,10 +13,11 @@
 //   - The bus checks no arguments; null pointers reach the listeners as they are.
 //
 // Limits: main thread only (no locks). Raising costs one indirect call per
-// listener and a depth count, nothing else: outside a raise the list changes
-// in place; during one, a change copies the list and keeps the walked one
-// aside until the outermost raise ends. A listener holds a raw pointer to its target: components
-// unsubscribe when they are disabled, so no listener outlives its target.
+// listener (straight into a bound member's thunk) and a depth count, nothing
+// else: outside a raise the list changes in place; during one, each change
+// copies the list and keeps the walked one aside until the outermost raise
+// ends. A listener holds a raw pointer to its target: components unsubscribe
+// when they are disabled, so no listener outlives its target.
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -66,8 +67,8 @@ public:
             d.target_ = IdentityOf(target);
             d.operation_ = &kOperationTag<Method>;
             d.object_ = const_cast<void*>(static_cast<const void*>(target));
-            d.invoke_ = [](const GlobalDelegate& self, Param<Args>... args) {
-                std::invoke(Method, static_cast<T*>(self.object_), args...);
+            d.invoke_ = [](void* object, Param<Args>... args) {
+                std::invoke(Method, static_cast<T*>(object), args...);
             };
             return d;
         }
@@ -77,12 +78,15 @@ public:
         static GlobalDelegate Callable(const void* key, std::function<void(Param<Args>...)> fn) {
             GlobalDelegate d;
             d.operation_ = key;
-            d.callable_ = std::make_shared<const std::function<void(Param<Args>...)>>(std::move(fn));
-            d.invoke_ = [](const GlobalDelegate& self, Param<Args>... args) { (*self.callable_)(args...); };
+            d.callable_ = std::make_shared<std::function<void(Param<Args>...)>>(std::move(fn));
+            d.object_ = d.callable_.get();
+            d.invoke_ = [](void* object, Param<Args>... args) {
+                (*static_cast<const std::function<void(Param<Args>...)>*>(object))(args...);
+            };
             return d;
         }
 
-        void operator()(Param<Args>... args) const { invoke_(*this, args...); }
+        void operator()(Param<Args>... args) const { invoke_(object_, args...); }
 
         friend bool operator==(const GlobalDelegate& a, const GlobalDelegate& b) {
             return a.target_ == b.target_ && a.operation_ == b.operation_;
@@ -106,11 +110,13 @@ public:
             }
         }
 
+        // The raise reads only the first two: one indirect call with the
+        // object, straight into the bound member (or the callable's call).
+        void (*invoke_)(void*, Param<Args>...) = nullptr;
+        void* object_ = nullptr;  // the target, or the callable below
         const void* target_ = nullptr;
         const void* operation_ = nullptr;
-        void* object_ = nullptr;
-        std::shared_ptr<const std::function<void(Param<Args>...)>> callable_;
-        void (*invoke_)(const GlobalDelegate&, Param<Args>...) = nullptr;
+        std::shared_ptr<std::function<void(Param<Args>...)>> callable_;
     };
 
     // One event's listener list. Without listeners there is no list at all.
@@ -119,7 +125,7 @@ public:
     public:
         using Listener = GlobalDelegate<Args...>;
 
-        constexpr Event() : raising_(0), walking_(false) {}
+        constexpr Event() : raising_(0) {}
         Event(const Event&) = delete;
         Event& operator=(const Event&) = delete;
 
@@ -144,7 +150,6 @@ public:
             const Listener* it = list_.data();
             const Listener* const end = it + list_.size();
             const Depth depth(*this);
-            walking_ = true;
             for (; it != end; ++it) (*it)(args...);
         }
 
@@ -163,9 +168,7 @@ public:
         struct Depth {
             explicit Depth(const Event& e) : event(e) { ++event.raising_; }
             ~Depth() {
-                if (--event.raising_ > 0) return;
-                event.walking_ = false;
-                event.walked_.clear();
+                if (--event.raising_ == 0 && !event.walked_.empty()) event.ReleaseWalked();
             }
             Depth(const Depth&) = delete;
             Depth& operator=(const Depth&) = delete;
@@ -174,18 +177,19 @@ public:
 
         // During a raise, the walked elements must not move: the list is
         // moved aside (its buffer, and so the walk, stays where it is) and
-        // the change goes to a copy.
+        // the change goes to a copy. Each change during a raise copies, so
+        // that the raise itself keeps no note of what it walks.
         void Detach() {
-            if (!walking_) return;
+            if (raising_ == 0) return;
             List copy = list_;
             walked_.push_back(std::move(list_));
             list_ = std::move(copy);
-            walking_ = false;
         }
+
+        [[gnu::noinline]] void ReleaseWalked() const { walked_.clear(); }
 
         List list_;
         mutable int raising_;
-        mutable bool walking_;  // a raise walks list_'s own buffer
         mutable std::vector<List> walked_;
     };
 

@@ -25,7 +25,18 @@
 //
 // Routines started by a component stop when it is disabled, its object is
 // deactivated, or it is destroyed.
+//
+// Typed lookups (ComponentCast, IsExactly, and the GameObject lookups built on
+// them) answer as dynamic_cast and typeid do, a class found by any of its
+// bases, but ask the language's run-time type information only once per pair
+// of (component class, asked-for class): every component added with
+// AddComponent carries its class's number, and each asked-for class keeps,
+// per component class, where it sits in such a component or that it is not
+// there. Main thread only, as the rest of the engine.
+#include <algorithm>
+#include <climits>
 #include <cstdint>
+#include <type_traits>
 #include <typeinfo>
 #include <vector>
 
@@ -92,6 +103,10 @@ public:
     virtual void OnBecameVisible() {}
     virtual void OnBecameInvisible() {}
 
+    // The number of the class it was created as (by AddComponent), for the
+    // typed lookups; 0 for one created otherwise, which they answer the slow way.
+    std::uint32_t typeId() const { return typeId_; }
+
 private:
     friend class GameObject;
     friend struct EngineCore;
@@ -114,12 +129,73 @@ private:
     std::uint8_t fixedList_ = 0;
     // Running routines owned by this component (scheduler slots).
     std::vector<std::uint32_t> routines_;
+    std::uint32_t typeId_ = 0;
 };
+
+namespace detail {
+
+// A number per component class, from 1, handed out on first use.
+std::uint32_t NewComponentTypeId();
+template <class T>
+std::uint32_t ComponentTypeId() {
+    static const std::uint32_t id = NewComponentTypeId();
+    return id;
+}
+
+// Per asked-for class T, indexed by component class number: the byte offset
+// from the Component part of such a component to its T part, or one of these.
+inline constexpr std::int32_t kCastUnknown = INT_MIN;
+inline constexpr std::int32_t kCastNone = INT_MIN + 1;
+template <class T>
+std::vector<std::int32_t>& CastOffsets() {
+    static std::vector<std::int32_t> offsets;
+    return offsets;
+}
+
+// The first answer for a pair, from dynamic_cast, kept for the next time.
+template <class T>
+[[gnu::noinline]] T* CastSlow(Component* component) {
+    T* cast = dynamic_cast<T*>(component);
+    const std::uint32_t id = component->typeId();
+    if (id == 0) return cast;
+    std::vector<std::int32_t>& offsets = CastOffsets<std::remove_cv_t<T>>();
+    // Room for a few more classes at once, so that the table rarely grows.
+    if (id >= offsets.size()) offsets.resize(std::max<std::size_t>(2 * id, 32), kCastUnknown);
+    offsets[id] = cast ? static_cast<std::int32_t>(reinterpret_cast<const char*>(cast) -
+                                                   reinterpret_cast<const char*>(component))
+                       : kCastNone;
+    return cast;
+}
+
+}  // namespace detail
+
+// The component as a T (its class or one derived from it), else null; as
+// dynamic_cast<T*>, at the cost of a table read after the first time.
+template <class T>
+T* ComponentCast(Component* component) {
+    if constexpr (std::is_base_of_v<std::remove_cv_t<T>, Component>) {
+        return component;
+    } else {
+        if (!component) return nullptr;
+        const std::vector<std::int32_t>& offsets = detail::CastOffsets<std::remove_cv_t<T>>();
+        const std::uint32_t id = component->typeId();
+        if (id < offsets.size()) {
+            const std::int32_t offset = offsets[id];
+            if (offset == detail::kCastNone) return nullptr;
+            if (offset != detail::kCastUnknown)
+                return reinterpret_cast<T*>(reinterpret_cast<char*>(component) + offset);
+        }
+        return detail::CastSlow<T>(component);
+    }
+}
 
 // True when `component` is exactly of class T (not of a class derived from it).
 template <class T>
 bool IsExactly(const Component* component) {
-    return component && typeid(*component) == typeid(T);
+    if (!component) return false;
+    if (component->typeId() != 0)
+        return component->typeId() == detail::ComponentTypeId<std::remove_cv_t<T>>();
+    return typeid(*component) == typeid(T);
 }
 
 }  // namespace dt

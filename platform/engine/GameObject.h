@@ -180,6 +180,7 @@ template <class T, class... Args>
 T* GameObject::AddComponent(Args&&... args) {
     static_assert(std::is_base_of_v<Component, T>, "AddComponent<T> needs T derived from dt::Component");
     T* component = new T(std::forward<Args>(args)...);
+    static_cast<Component*>(component)->typeId_ = detail::ComponentTypeId<T>();
     Attach(component, CallMaskOf<T>());
     return component;
 }
@@ -187,7 +188,7 @@ T* GameObject::AddComponent(Args&&... args) {
 template <class T>
 T* GameObject::GetComponent() const {
     for (Component* c : components_)
-        if (auto* t = dynamic_cast<T*>(c)) return t;
+        if (auto* t = ComponentCast<T>(c)) return t;
     return nullptr;
 }
 
@@ -195,7 +196,7 @@ template <class T>
 std::vector<T*> GameObject::GetComponents() const {
     std::vector<T*> found;
     for (Component* c : components_)
-        if (auto* t = dynamic_cast<T*>(c)) found.push_back(t);
+        if (auto* t = ComponentCast<T>(c)) found.push_back(t);
     return found;
 }
 
@@ -208,7 +209,7 @@ T* GameObject::GetOrAddComponent() {
 namespace detail {
 template <class T>
 bool FindFirstVisitor(Component* c, void* context) {
-    if (auto* t = dynamic_cast<T*>(c)) {
+    if (auto* t = ComponentCast<T>(c)) {
         *static_cast<T**>(context) = t;
         return true;
     }
@@ -216,7 +217,7 @@ bool FindFirstVisitor(Component* c, void* context) {
 }
 template <class T>
 bool FindAllVisitor(Component* c, void* context) {
-    if (auto* t = dynamic_cast<T*>(c)) static_cast<std::vector<T*>*>(context)->push_back(t);
+    if (auto* t = ComponentCast<T>(c)) static_cast<std::vector<T*>*>(context)->push_back(t);
     return false;
 }
 }  // namespace detail

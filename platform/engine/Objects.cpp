@@ -13,6 +13,11 @@
 
 namespace dt {
 
+std::uint32_t detail::NewComponentTypeId() {
+    static std::uint32_t last = 0;
+    return ++last;
+}
+
 // ---------------------------------------------------------------- GameObject
 
 GameObject::GameObject(std::string name, Scene* scene)

@@ -47,7 +47,7 @@ Rigidbody* PhysicsSystem::NearestBody(const Collider* collider, const Rigidbody*
     for (const Transform* t = collider->transform(); t; t = t->parent()) {
         const GameObject* o = t->gameObject();
         for (int i = 0; i < o->componentCount(); ++i) {
-            auto* body = dynamic_cast<Rigidbody*>(o->GetComponentAt(i));
+            auto* body = ComponentCast<Rigidbody>(o->GetComponentAt(i));
             if (body && body != skip && !body->body_.IsNone()) return body;
         }
     }

@@ -77,6 +77,11 @@ UiRect RectTransform::rect() const {
 }
 
 UiMatrix RectTransform::Layout(const UiRect& parentRect) {
+    Place(parentRect);
+    return UiMatrix::OfLocalPose(*transform());
+}
+
+void RectTransform::Place(const UiRect& parentRect) {
     Transform* t = transform();
     const Vec3 local = t->localPosition();
     const Vec2 reference = AnchorReference(parentRect);
@@ -87,7 +92,6 @@ UiMatrix RectTransform::Layout(const UiRect& parentRect) {
     const Vec2 wanted = reference + anchoredPosition_;
     if (wanted.x != local.x || wanted.y != local.y) t->SetLocalPosition(Vec3(wanted, local.z));
     written_ = wanted;
-    return UiMatrix::OfLocalPose(*t);
 }
 
 void RectTransform::Sync() {

@@ -121,6 +121,8 @@ public:
     // For the layout pass: brings the Transform in line with the anchored
     // position inside `parentRect` and returns the local pose's map.
     UiMatrix Layout(const UiRect& parentRect);
+    // The same without the map: only the Transform is brought in line.
+    void Place(const UiRect& parentRect);
     // The rect for a parent rect of that size.
     UiRect RectIn(const Vec2& parentSize) const;
 

@@ -122,6 +122,32 @@ struct UiSystem::State final : EngineSystem {
         }
     }
 
+    // The layout alone: every shown canvas's elements' Transforms brought in
+    // line with their rects, without the lists that hit tests and drawing
+    // read (no matrices, groups, masks or graphics).
+    void LayOut() {
+        std::erase_if(canvases, [](const Ref<Canvas>& c) { return !c; });
+        for (const Ref<Canvas>& c : canvases) {
+            if (!c->isShown()) continue;
+            PlaceRoot(*c);
+            LayOut(*c->transform(), c->rect(), true);
+        }
+    }
+
+    static void LayOut(Transform& t, UiRect rect, bool root) {
+        const GameObject* object = t.gameObject();
+        if (!object->activeSelf()) return;
+        if (!root) {
+            if (RectTransform* rt = object->GetComponent<RectTransform>()) {
+                rt->Place(rect);
+                rect = rt->RectIn(rect.size());
+            } else {
+                rect = {};
+            }
+        }
+        for (int i = 0; i < t.childCount(); ++i) LayOut(*t.GetChild(i), rect, false);
+    }
+
     // A root canvas that is a scene root stands where its elements' world
     // positions are screen points.
     void PlaceRoot(Canvas& canvas) {
@@ -166,7 +192,7 @@ struct UiSystem::State final : EngineSystem {
             blocks = (group->ignoreParentGroups || blocks) && group->blocksRaycasts;
         }
         for (int i = 0; i < count; ++i) {
-            auto* g = dynamic_cast<Graphic*>(object->GetComponentAt(i));
+            auto* g = ComponentCast<Graphic>(object->GetComponentAt(i));
             if (g && g->isActiveAndEnabled()) pass.nodes.push_back({g, m, rect, alpha, blocks, clip});
         }
         if (mask) {
@@ -199,7 +225,7 @@ struct UiSystem::State final : EngineSystem {
         for (Transform* t = hit->transform(); t; t = t->parent()) {
             GameObject* object = t->gameObject();
             for (int i = 0; i < object->componentCount(); ++i) {
-                auto* b = dynamic_cast<UiBehaviour*>(object->GetComponentAt(i));
+                auto* b = ComponentCast<UiBehaviour>(object->GetComponentAt(i));
                 if (Usable(b) && (drag ? b->TakesDrag() : b->TakesPress())) return b;
             }
             // Nothing above the root canvas takes part.
@@ -288,8 +314,9 @@ struct UiSystem::State final : EngineSystem {
     // acts in this frame's physics steps and calls.
     void OnFrameStart() override {
         // Every frame, so that elements' Transforms follow their layout even
-        // when nothing is drawn (headless).
-        Collect();
+        // when nothing is drawn (headless); the lists for hit tests are built
+        // by the pointer events that need them, those for drawing by the renderer.
+        LayOut();
         const int count = Input::touchCount();
         for (int i = 0; i < count; ++i) {
             const Touch t = Input::GetTouch(i);

@@ -15,7 +15,10 @@
 // become screen points (bottom-left origin) with the screen size below.
 // Headless runs and tests go the same way: inject touches and text into
 // dt::Input, run a frame. The shown canvases are laid out every frame, before
-// the input, so that elements' Transforms follow their layout headless too.
+// the input, so that elements' Transforms follow their layout headless too;
+// the lists of laid-out graphics that hit tests and drawing read are built
+// only when a pointer event, Raycast or the renderer (BuildDrawLists) needs
+// them, so a run without a renderer and without touches does no drawing work.
 //
 // Screen: the drawable size in pixels, set by the drawing back end every frame;
 // 1280 x 720 until then, and headless.

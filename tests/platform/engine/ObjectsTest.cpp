@@ -75,6 +75,47 @@ TEST_F(LookupTest, ExactClassChecks) {
     EXPECT_EQ(b->GetComponents<Part>().size(), 1u);
 }
 
+// A second base that is no component, placed after the component part and
+// before it, so that the lookups must move the pointer either way.
+struct Tagged {
+    virtual ~Tagged() = default;
+    int tag = 7;
+};
+struct TaggedAfter : Part, Tagged {
+    TaggedAfter() : Part("after") {}
+};
+struct TaggedBefore : Tagged, SpecialPart {
+    TaggedBefore() : SpecialPart("before") { tag = 9; }
+};
+
+// The answers kept per pair of classes stay those of dynamic_cast, pointer
+// adjustments included, on the first lookup and the ones after it.
+TEST_F(LookupTest, EveryBaseFindsTheSameObjectAsADynamicCastEachTime) {
+    GameObject* o = GameObject::Create("o");
+    auto* after = o->AddComponent<TaggedAfter>();
+    auto* before = o->AddComponent<TaggedBefore>();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        for (Component* c : {static_cast<Component*>(after), static_cast<Component*>(before)}) {
+            EXPECT_EQ(ComponentCast<Tagged>(c), dynamic_cast<Tagged*>(c));
+            EXPECT_EQ(ComponentCast<Part>(c), dynamic_cast<Part*>(c));
+            EXPECT_EQ(ComponentCast<SpecialPart>(c), dynamic_cast<SpecialPart*>(c));
+        }
+        EXPECT_EQ(o->GetComponent<Tagged>()->tag, 7);
+        EXPECT_EQ(Ids(o->GetComponents<Part>()), (Strings{"after", "before"}));
+        EXPECT_EQ(o->GetComponent<SpecialPart>(), before);
+        EXPECT_EQ(o->GetComponentInChildren<TaggedBefore>(), before);
+        EXPECT_EQ(root->GetComponent<Tagged>(), nullptr);
+        EXPECT_TRUE(IsExactly<TaggedBefore>(before));
+        EXPECT_FALSE(IsExactly<SpecialPart>(before));
+    }
+    // The second base of the other class is found at its own place.
+    std::vector<int> tags;
+    for (int i = 0; i < o->componentCount(); ++i)
+        tags.push_back(ComponentCast<Tagged>(o->GetComponentAt(i))->tag);
+    EXPECT_EQ(tags, (std::vector<int>{7, 9}));
+}
+
 // A template whose builder wires a field and records where the copy stood when created.
 struct Marker : Component {
     int value = 0;

@@ -156,6 +156,40 @@ TEST_F(PhysicsComponentTest, MovingADynamicBodysTransformTeleportsIt) {
     EXPECT_NEAR(body->velocity().x, 1.0f, 1e-5f);
 }
 
+// Looks, from a vehicle's place in the physics step, at what the world holds
+// for its body: where the body is, and what a ray cast down from its
+// transform's position hits.
+class PoseProbe : public Component {
+public:
+    FixedStepOrder fixedStepOrder() const override { return FixedStepOrder::Vehicle; }
+    void OnFixedStep() override {
+        const Rigidbody* body = gameObject()->GetComponent<Rigidbody>();
+        worldX.push_back(PhysicsSystem::Instance().world().BodyPosition(body->bodyId()).x);
+        RaycastHit hit;
+        const Vec3 above = transform()->position() + Vec3(0.0f, 5.0f, 0.0f);
+        hitsItself.push_back(Physics::Raycast(above, Vec3(0.0f, -1.0f, 0.0f), 10.0f, kAllLayers, hit) &&
+                             hit.collider->gameObject() == gameObject());
+    }
+    std::vector<float> worldX;
+    std::vector<bool> hitsItself;
+};
+
+// A pose written to a body's transform between frames (a car placed by code)
+// is the world's before the next step's vehicles compute their forces from it.
+TEST_F(PhysicsComponentTest, APoseWrittenBetweenFramesIsTheWorldsInTheNextStepsVehicleCall) {
+    Physics::SetGravity(Vec3(0.0f));
+    GameObject* car = Crate("car", Vec3(0.0f));
+    auto* probe = car->AddComponent<PoseProbe>();
+    Steps(2);
+    car->transform()->SetPosition(Vec3(10.0f, 0.0f, 0.0f));
+    Steps(1);
+    ASSERT_EQ(probe->worldX.size(), 3u);
+    EXPECT_NEAR(probe->worldX[1], 0.0f, 1e-5f);
+    EXPECT_NEAR(probe->worldX[2], 10.0f, 1e-5f);
+    EXPECT_TRUE(probe->hitsItself[1]);
+    EXPECT_TRUE(probe->hitsItself[2]);
+}
+
 TEST_F(PhysicsComponentTest, CollidersOfChildrenJoinTheBodyAndOthersAreStatic) {
     Ground();
     GameObject* car = GameObject::Create("car");

@@ -78,6 +78,19 @@ TEST_F(PointerTest, ATouchReachesItsButtonInTheInputStepOfItsFrame) {
     EXPECT_EQ(witness->atFrame, (Strings{"ok"}));
 }
 
+// Headless frames keep no hit-test lists of their own: a touch tests against
+// the layout of its own frame, here after the canvas scale changed between frames.
+TEST_F(PointerTest, ATouchHitsWhereTheButtonIsLaidOutInItsFrame) {
+    MakeButton("ok", {100, 0});  // x 450..550 at scale 1
+    Tap({470, 300});
+    EXPECT_EQ(clicks, (Strings{"ok"}));
+    canvas->scaleFactor = 2.0f;  // x 500..700
+    Frames(3);
+    Tap({680, 300});
+    Tap({470, 300});
+    EXPECT_EQ(clicks, (Strings{"ok", "ok"}));
+}
+
 TEST_F(PointerTest, CoveredOrUnusableButtonsDoNotClick) {
     Button* ok = MakeButton("ok", {0, 0});
     Image* cover = Box(canvas->transform(), "Cover", {0, 0}, {300, 300}, Vec4(0.0f));

@@ -1,0 +1,1 @@
+dt_add_bench(dt_lookups_bench SOURCES lookups.cpp DEPS dt_engine)
