@@ -11,6 +11,7 @@
 #include "platform/physics/Physics.h"
 #include "platform/physics/PhysicsSystem.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/vehicle/VehicleSettings.h"
 
 namespace dt {
 
@@ -337,11 +338,12 @@ void VehicleController::OnFixedStep() {
     speed_ = std::abs(forwardSpeed) * kMsToKmh;
     direction_ = forwardSpeed < -0.01f ? -1 : 1;
 
-    // The automatic gearbox reverses from rest on the brake and returns to
-    // first on the gas; in reverse the pedals swap.
+    // The automatic gearbox reverses from rest on the brake (unless the
+    // process-wide automatic reverse is off) and returns to first on the gas;
+    // in reverse the pedals swap.
     const auto& box = settings_.gearbox;
     if (canControl && box.mode == TransmissionMode::Automatic && speed_ < kReverseSwapSpeed) {
-        if (gear_ >= 1 && in.brake > 0.1f && in.gas < 0.1f)
+        if (gear_ >= 1 && in.brake > 0.1f && in.gas < 0.1f && VehicleSettings::Instance().autoReverse)
             gear_ = -1;
         else if (gear_ == -1 && in.gas > 0.1f && in.brake < 0.1f)
             gear_ = 1;

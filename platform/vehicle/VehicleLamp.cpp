@@ -35,13 +35,9 @@ float VehicleLamp::RoleTarget() const {
             return car->lowBeam || car->highBeam ? 1.0f : 0.0f;
         case VehicleLampRole::HighBeam:
             return car->highBeam ? 1.0f : 0.0f;
-        case VehicleLampRole::Brake: {
-            // Backing up with the automatic gearbox, the brake pedal drives and the gas brakes.
-            const bool swapped =
-                car->gear() == -1 && car->settings().gearbox.mode == TransmissionMode::Automatic;
-            const float pedal = swapped ? car->input().gas : car->input().brake;
-            return car->canControl && pedal >= 0.1f ? 1.0f : 0.0f;
-        }
+        case VehicleLampRole::Brake:
+            // The car's real braking: backing up with the automatic, the gas brakes.
+            return car->braking() >= 0.1f ? 1.0f : 0.0f;
         case VehicleLampRole::Reverse:
             return car->gear() == -1 ? 1.0f : 0.0f;
         case VehicleLampRole::IndicatorLeft:

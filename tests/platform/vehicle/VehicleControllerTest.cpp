@@ -9,6 +9,7 @@
 
 #include "platform/engine/LogCapture.h"
 #include "platform/physics/Physics.h"
+#include "platform/vehicle/VehicleSettings.h"
 #include "tests/platform/vehicle/VehicleFixture.h"
 
 namespace dt {
@@ -189,6 +190,18 @@ TEST_F(VehicleTest, BrakeFromRestReversesAndGasReturnsToFirst) {
     Steps(StepsFor(6.0f));
     EXPECT_GE(car->gear(), 1);
     EXPECT_EQ(car->direction(), 1);
+}
+
+TEST_F(VehicleTest, WithoutAutomaticReverseTheBrakeHoldsTheCarAtRest) {
+    FlatRoad();
+    VehicleSettings::Instance().autoReverse = false;
+    VehicleController* car = Car(Vec3(0.0f, 0.6f, 0.0f));
+    Steps(StepsFor(2.0f));
+    const float start = Position(car).z;
+    car->SetInput({0.0f, 1.0f, 0.0f, 0.0f});
+    Steps(StepsFor(3.0f));
+    EXPECT_EQ(car->gear(), 1);
+    EXPECT_NEAR(Position(car).z, start, 0.1f);
 }
 
 TEST_F(VehicleTest, ManualGearboxKeepsTheGearItIsGiven) {
