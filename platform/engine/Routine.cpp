@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <new>
 #include <string>
 
 #include "platform/engine/EngineCore.h"
@@ -22,6 +23,53 @@ Routine& Routine::operator=(Routine&& other) noexcept {
 
 Routine::~Routine() {
     if (handle_) handle_.destroy();
+}
+
+namespace {
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kPoolFrames = false;  // reused blocks would hide a use after free
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kPoolFrames = false;
+#else
+constexpr bool kPoolFrames = true;
+#endif
+#else
+constexpr bool kPoolFrames = true;
+#endif
+
+// Frames up to kLargestPooled bytes, in classes kFrameStep bytes apart; a free
+// block holds the link to the next one.
+constexpr std::size_t kFrameStep = 64;
+constexpr std::size_t kLargestPooled = 2048;
+struct FreeFrame {
+    FreeFrame* next;
+};
+thread_local FreeFrame* freeFrames[kLargestPooled / kFrameStep];
+
+std::size_t FrameClass(std::size_t size) {
+    return (size + kFrameStep - 1) / kFrameStep - 1;
+}
+}  // namespace
+
+void* Routine::promise_type::operator new(std::size_t size) {
+    if (!kPoolFrames || size == 0 || size > kLargestPooled) return ::operator new(size);
+    const std::size_t sizeClass = FrameClass(size);
+    if (FreeFrame* frame = freeFrames[sizeClass]) {
+        freeFrames[sizeClass] = frame->next;
+        return frame;
+    }
+    return ::operator new((sizeClass + 1) * kFrameStep);
+}
+
+void Routine::promise_type::operator delete(void* frame, std::size_t size) noexcept {
+    if (!frame) return;
+    if (!kPoolFrames || size == 0 || size > kLargestPooled) {
+        ::operator delete(frame);
+        return;
+    }
+    const std::size_t sizeClass = FrameClass(size);
+    freeFrames[sizeClass] = new (frame) FreeFrame{freeFrames[sizeClass]};
 }
 
 namespace detail {

@@ -17,11 +17,17 @@
 // coroutine frame (and the frames of the routines it awaits), so locals are
 // destroyed but no code after the wait runs.
 //
+// Coroutine frames come from a pool of free blocks by size class (each thread
+// its own), so starting a routine in a steady frame allocates nothing once a
+// routine of that size has run before; the pool keeps at most as many blocks
+// as were ever alive at once. Sanitizer builds take every frame from the heap.
+//
 // Limits: a Routine does nothing until it is given to Component::StartRoutine
 // or awaited by a running routine; a Routine object can be started once. The
 // waits below can only be awaited inside a Routine. An exception that leaves a
 // routine stops it and is logged as an error.
 #include <coroutine>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 
@@ -35,6 +41,9 @@ public:
         std::uint32_t taskSlot = 0;  // the running routine this frame belongs to (0: none yet)
         std::coroutine_handle<> continuation;
         std::exception_ptr error;
+
+        static void* operator new(std::size_t size);
+        static void operator delete(void* frame, std::size_t size) noexcept;
 
         Routine get_return_object() {
             return Routine(std::coroutine_handle<promise_type>::from_promise(*this));
