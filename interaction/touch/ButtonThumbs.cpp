@@ -39,11 +39,11 @@ void ButtonThumbBehaviour<Base>::OnInteract() {
 }
 
 template <class Base>
-void ButtonThumbBehaviour<Base>::OnThumbCreated(dt::GameObject* element) {
+void ButtonThumbBehaviour<Base>::OnThumbBuilt(dt::GameObject* element) {
     InteractiveThumbButton* b = element->GetComponentInChildren<InteractiveThumbButton>(true);
-    button = b;
     if (!b) return;
     if (dt::Button* pressable = b->button()) {
+        builtInteractable_ = pressable->interactable;
         // Held weakly: the element may outlive this thumb by a frame.
         dt::Ref<InteractiveThumb> self(this);
         pressable->onClick.AddListener([self] {
@@ -55,6 +55,13 @@ void ButtonThumbBehaviour<Base>::OnThumbCreated(dt::GameObject* element) {
         originButtonAlpha = image->color.a;
         if (useCustomColor) image->color = customColor;
     }
+}
+
+template <class Base>
+void ButtonThumbBehaviour<Base>::OnThumbCreated(dt::GameObject* element) {
+    InteractiveThumbButton* b = element->GetComponentInChildren<InteractiveThumbButton>(true);
+    button = b;
+    if (dt::Button* pressable = b ? b->button() : nullptr) pressable->interactable = builtInteractable_;
 }
 
 template <class Base>

@@ -38,6 +38,7 @@ public:
     void OnDisable() override;
 
     void OnInteract() override;
+    void OnThumbBuilt(dt::GameObject* element) override;
     void OnThumbCreated(dt::GameObject* element) override;
     void OnThumbDestroyed() override;
     void SetAlpha(float alpha) override;
@@ -47,6 +48,9 @@ private:
 
     dt::Ref<InteractiveObject> subscribed_;
     dt::Notification<bool>::ListenerId listener_ = 0;
+    // The button's interactable flag as its element was built: a kept element
+    // shows with it again, not with what an interaction left while hidden.
+    bool builtInteractable_ = true;
 };
 
 extern template class ButtonThumbBehaviour<InteractiveThumb>;

@@ -39,39 +39,52 @@ InteractiveCanvas::Entry* InteractiveCanvas::Find(const InteractiveThumb* thumb)
 }
 
 bool InteractiveCanvas::IsThumbShown(const InteractiveThumb* thumb) {
-    return thumb && Find(thumb) != nullptr;
+    const Entry* e = thumb ? Find(thumb) : nullptr;
+    return e && e->shown;
+}
+
+std::size_t InteractiveCanvas::shownCount() const {
+    return static_cast<std::size_t>(
+        std::count_if(objects_.begin(), objects_.end(), [](const Entry& e) { return e.shown && e.element; }));
 }
 
 dt::RectTransform* InteractiveCanvas::ShowInteractive(InteractiveThumb* thumb,
                                                       const dt::Template& elementTemplate) {
     if (!thumb) return nullptr;
-    if (Entry* e = Find(thumb)) return e->element.get();
+    if (Entry* e = Find(thumb)) {
+        if (!e->shown) {
+            e->shown = true;
+            e->element->gameObject()->SetActive(true);
+        }
+        return e->element.get();
+    }
     Purge();
-    dt::Template chosen = elementTemplate;
-    if (!chosen.build) chosen = defaultTemplate;
-    if (!chosen.build)
-        chosen = dynamic_cast<InteractiveToggleThumb*>(thumb) ? DefaultToggleThumbTemplate()
-                                                              : DefaultThumbTemplate();
+    const dt::Template* chosen = &elementTemplate;
+    if (!chosen->build) chosen = &defaultTemplate;
+    dt::Template builtIn;
+    if (!chosen->build) {
+        builtIn = dynamic_cast<InteractiveToggleThumb*>(thumb) ? DefaultToggleThumbTemplate()
+                                                               : DefaultThumbTemplate();
+        chosen = &builtIn;
+    }
     dt::Transform* parent = container ? container.get() : transform();
-    dt::GameObject* element = dt::GameObject::Instantiate(chosen, parent);
+    dt::GameObject* element = dt::GameObject::Instantiate(*chosen, parent);
     if (!element) {
-        dt::Log::Warning("InteractiveCanvas: the template '" + chosen.name + "' of thumb '" +
+        dt::Log::Warning("InteractiveCanvas: the template '" + chosen->name + "' of thumb '" +
                          thumb->gameObject()->name() + "' built nothing; the thumb is not shown");
         return nullptr;
     }
     dt::RectTransform* rect = element->GetOrAddComponent<dt::RectTransform>();
-    objects_.push_back({thumb, rect});
+    objects_.push_back({thumb, rect, true});
     return rect;
 }
 
-bool InteractiveCanvas::DestroyInteractive(InteractiveThumb* thumb) {
-    auto it = std::find_if(objects_.begin(), objects_.end(),
-                           [thumb](const Entry& e) { return ThumbOf(e) == thumb; });
-    if (it == objects_.end()) return false;
-    const bool hadElement = static_cast<bool>(it->element);
-    if (dt::RectTransform* rect = it->element.get()) dt::GameObject::Destroy(rect->gameObject());
-    objects_.erase(it);
-    return hadElement;
+bool InteractiveCanvas::HideInteractive(InteractiveThumb* thumb) {
+    Entry* e = thumb ? Find(thumb) : nullptr;
+    if (!e || !e->shown) return false;
+    e->shown = false;
+    e->element->gameObject()->SetActive(false);
+    return true;
 }
 
 void InteractiveCanvas::Purge() {
@@ -93,12 +106,13 @@ dt::Camera* InteractiveCanvas::ActiveCamera() {
 
 void InteractiveCanvas::OnLateFrame() {
     Purge();
-    if (objects_.empty()) return;
+    if (shownCount() == 0) return;
     dt::Camera* camera = ActiveCamera();
     if (!camera) return;
     const dt::Vec3 cameraPosition = camera->position();
     const dt::Vec3 cameraForward = camera->forward();
     for (Entry& e : objects_) {
+        if (!e.shown) continue;
         dt::Transform* tracked = ThumbOf(e)->selfTransform.get();
         if (!tracked) continue;
         const dt::Vec3 world = tracked->position();
@@ -112,7 +126,7 @@ void InteractiveCanvas::OnLateFrame() {
 
 void InteractiveCanvas::ApplyAlpha() {
     for (Entry& e : objects_)
-        if (InteractiveThumb* thumb = ThumbOf(e); thumb && e.element && !thumb->ignoreCanvasAlpha)
+        if (InteractiveThumb* thumb = ThumbOf(e); e.shown && thumb && e.element && !thumb->ignoreCanvasAlpha)
             thumb->SetAlpha(interactiveUIAlpha);
 }
 

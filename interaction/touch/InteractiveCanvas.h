@@ -1,11 +1,16 @@
 #pragma once
 // InteractiveCanvas: the screen canvas of the thumbs, on (or under) the object
-// of a root dt::Canvas. It makes and destroys
-// the thumbs' elements, places each over its object's projected position after
+// of a root dt::Canvas. It makes the thumbs' elements, shows and hides them,
+// places each shown one over its object's projected position after
 // all frame updates (off-screen, at twice the screen height, when the object is
 // behind the camera), and fades the alpha of all of them together: to
 // MAX_ALPHA or MIN_ALPHA on the bus's interactive-UI-visibility event, and in,
 // out again after HIGHLIGHT_TIME for a highlight.
+//
+// A thumb's element is built the first time it is shown and kept, deactivated,
+// while the thumb is hidden: the player walks up to a car and away again and
+// again, and showing its controls must not build them anew each time. The
+// element goes with its thumb (destroyed in the frame after the thumb is gone).
 //
 // Fades step once a frame and stop at the last frame still within FADE_TIME,
 // so they can end short of the target by one frame's share. A visibility change
@@ -43,11 +48,13 @@ public:
     dt::Ref<dt::Transform> cameraTransform;
 
     bool IsThumbShown(const InteractiveThumb* thumb);
-    // The thumb's element, made from `elementTemplate` (or the default) when it has none yet.
+    // The thumb's element, active: the one kept from an earlier show, else one
+    // made from `elementTemplate` (or the default).
     dt::RectTransform* ShowInteractive(InteractiveThumb* thumb, const dt::Template& elementTemplate);
-    // Destroys the thumb's element; false when the thumb had none.
-    bool DestroyInteractive(InteractiveThumb* thumb);
-    std::size_t shownCount() const { return objects_.size(); }
+    // Deactivates the thumb's element and keeps it for the next show; false
+    // when the thumb was not shown.
+    bool HideInteractive(InteractiveThumb* thumb);
+    std::size_t shownCount() const;
 
     void SetInteractiveUIVisible(bool visible);
     void HighlightInteractiveElements();
@@ -61,6 +68,7 @@ private:
         // Held as its base: the thumb's header includes this one. Only thumbs are put here.
         dt::Ref<dt::Component> thumb;
         dt::Ref<dt::RectTransform> element;
+        bool shown = false;
     };
 
     dt::Camera* ActiveCamera();
@@ -69,7 +77,7 @@ private:
     dt::Routine Highlight();
 
     static InteractiveThumb* ThumbOf(const Entry& entry);
-    // Entry* of the thumb, or nullptr.
+    // Entry* of the thumb with its element (shown or kept), or nullptr.
     Entry* Find(const InteractiveThumb* thumb);
     // Drops entries whose thumb or element is gone (destroying a left-over element).
     void Purge();

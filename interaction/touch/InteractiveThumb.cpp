@@ -49,6 +49,10 @@ void InteractiveThumb::Show() {
     if (!element) return;
     thumbObject = element->gameObject();
     element->SetLocalScale(dt::Vec3(scale, scale, 0.0f));
+    if (builtElement_ != element->gameObject()) {
+        builtElement_ = element->gameObject();
+        OnThumbBuilt(element->gameObject());
+    }
     OnThumbCreated(element->gameObject());
     if (!ignoreCanvasAlpha) SetAlpha(found->interactiveUIAlpha);
     OnVisibleStateChanged(visible_);
@@ -59,9 +63,11 @@ void InteractiveThumb::Hide() {
     if (!shownOn || !shownOn->IsThumbShown(this)) return;
     // The element's state (a toggle's value) is read while it still exists.
     OnThumbDestroyed();
-    shownOn->DestroyInteractive(this);
+    shownOn->HideInteractive(this);
     thumbObject.Reset();
 }
+
+void InteractiveThumb::OnThumbBuilt(dt::GameObject*) {}
 
 void InteractiveThumb::SetVisible(bool visible) {
     visible_ = visible;

@@ -9,8 +9,13 @@
 // own trigger sphere of that radius (0.1 when there was none).
 //
 // IsVisible and the derived classes' state persist across Show and Hide; the
-// element exists only between them. Hide lets the thumb read its element's
-// state (OnThumbDestroyed) before the canvas destroys the element.
+// element is the thumb's (thumbObject) only between them. The canvas builds it
+// on the first show and keeps it, deactivated, for the next one, so the set-up
+// is split: OnThumbBuilt runs once per element (listeners, sprites, colours,
+// the starting alphas: what must not be done twice on the same element), and
+// OnThumbCreated on every show (take the element's parts, set their state as
+// a new element's). Hide lets the thumb read its element's state
+// (OnThumbDestroyed) before the canvas hides the element.
 //
 // DependedInteractiveThumb: a thumb whose visibility is set by a
 // DependableInteractiveObject (a door's inner handle shown while it is open).
@@ -53,7 +58,11 @@ public:
     virtual void OnInteract();
     // Activates the element when visible, deactivates it otherwise.
     virtual void OnVisibleStateChanged(bool visible);
+    // Once per element, when the canvas has just built it, before OnThumbCreated.
+    virtual void OnThumbBuilt(dt::GameObject* element);
+    // On every show, with the new or the kept element.
     virtual void OnThumbCreated(dt::GameObject* element) = 0;
+    // On every hide, while the element is still shown.
     virtual void OnThumbDestroyed() = 0;
     virtual void SetAlpha(float alpha);
 
@@ -61,6 +70,8 @@ private:
     dt::Routine AddTriggerSphere();
 
     bool visible_ = true;
+    // The element OnThumbBuilt last ran for.
+    dt::Ref<dt::GameObject> builtElement_;
 };
 
 class DependedInteractiveThumb : public InteractiveThumb {

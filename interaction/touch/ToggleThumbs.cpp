@@ -10,12 +10,10 @@ void InteractiveToggleThumb::OnCreate() {
     currentValue = defaultValue;
 }
 
-void InteractiveToggleThumb::OnThumbCreated(dt::GameObject* element) {
+void InteractiveToggleThumb::OnThumbBuilt(dt::GameObject* element) {
     InteractiveThumbToggle* t = element->GetComponentInChildren<InteractiveThumbToggle>(true);
-    toggle = t;
     if (!t) return;
     if (dt::Toggle* switcher = t->toggle()) {
-        switcher->SetIsOnWithoutNotify(currentValue);
         // Held weakly: the element may outlive this thumb by a frame.
         dt::Ref<InteractiveThumb> self(this);
         switcher->onValueChanged.AddListener([self](bool value) {
@@ -34,6 +32,12 @@ void InteractiveToggleThumb::OnThumbCreated(dt::GameObject* element) {
         background->color = imageColor;
         if (mark) mark->color = checkMarkColor;
     }
+}
+
+void InteractiveToggleThumb::OnThumbCreated(dt::GameObject* element) {
+    InteractiveThumbToggle* t = element->GetComponentInChildren<InteractiveThumbToggle>(true);
+    toggle = t;
+    if (dt::Toggle* switcher = t ? t->toggle() : nullptr) switcher->SetIsOnWithoutNotify(currentValue);
 }
 
 void InteractiveToggleThumb::OnThumbDestroyed() {

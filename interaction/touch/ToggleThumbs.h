@@ -1,6 +1,6 @@
 #pragma once
 // Toggle thumbs: the element is a toggle whose state is kept in currentValue
-// while the element does not exist, so it survives Hide and Show. A player's
+// while the thumb is hidden, so it survives Hide and Show. A player's
 // change invokes onValueChanged, then interacts with the attached object.
 // States set from code (following the car or the radio) never notify.
 //
@@ -32,6 +32,7 @@ public:
     float originMarkAlpha = 1.0f;
 
     void OnCreate() override;
+    void OnThumbBuilt(dt::GameObject* element) override;
     void OnThumbCreated(dt::GameObject* element) override;
     void OnThumbDestroyed() override;
     void SetAlpha(float alpha) override;

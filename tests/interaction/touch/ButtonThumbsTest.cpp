@@ -77,6 +77,23 @@ TEST_F(ButtonThumbsTest, ShownWhileTheObjectMovesStaysInteractableUntilTheNextSt
     EXPECT_TRUE(Pressable(thumb)->interactable);
 }
 
+// Hidden while its tap's interaction runs, the button is shown again (with the
+// element kept from before) interactable: the interaction's end came while
+// nothing was shown to tell.
+TEST_F(ButtonThumbsTest, HiddenDuringTheInteractionItIsInteractableWhenShownAgain) {
+    InteractiveCarPart* door = MakeDoor();
+    auto* thumb =
+        Make<ButtonThumb>("Handle", dt::Vec3(0.0f), [&](ButtonThumb* t) { t->attachedObject = door; });
+    thumb->Show();
+    Pressable(thumb)->Press();
+    ASSERT_FALSE(Pressable(thumb)->interactable);
+    thumb->Hide();
+    Frames(6, kFrame);
+    thumb->Show();
+    ASSERT_TRUE(thumb->button);
+    EXPECT_TRUE(Pressable(thumb)->interactable);
+}
+
 TEST_F(ButtonThumbsTest, CarPartThumbHidesDuringTheAnimationAndShowsWhenThePartMatches) {
     InteractiveCarPart* door = MakeDoor();
     // The inner handle: shown while the door is open, to close it.

@@ -1,17 +1,20 @@
-// InteractiveCanvas: elements made and destroyed for thumbs, placement over
-// the projected position, the canvas fades and the highlight.
+// InteractiveCanvas: elements made for thumbs and kept while they are hidden,
+// placement over the projected position, the canvas fades and the highlight.
 #include "interaction/touch/InteractiveCanvas.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 #include "TouchTestSupport.h"
 #include "interaction/touch/ButtonThumbs.h"
 #include "interaction/touch/InteractiveThumbElements.h"
+#include "interaction/touch/ToggleThumbs.h"
 #include "platform/physics/Collider.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
+#include "platform/ui/Toggle.h"
 
 using namespace drivetown;
 
@@ -31,7 +34,7 @@ protected:
     }
 };
 
-TEST_F(InteractiveCanvasTest, ShowMakesTheDefaultRoundElementAtTheCanvasAlphaAndHideDestroysIt) {
+TEST_F(InteractiveCanvasTest, ShowMakesTheDefaultRoundElementAtTheCanvasAlphaAndHideDeactivatesIt) {
     InteractiveCanvas* canvas = MakeCanvas();
     InteractiveButtonThumb* thumb = MakeThumb(dt::Vec3(0.0f, 0.0f, 5.0f));
     thumb->scale = 0.5f;
@@ -53,22 +56,77 @@ TEST_F(InteractiveCanvasTest, ShowMakesTheDefaultRoundElementAtTheCanvasAlphaAnd
     dt::Ref<dt::GameObject> element = thumb->thumbObject;
     thumb->Hide();
     EXPECT_FALSE(canvas->IsThumbShown(thumb));
+    EXPECT_EQ(canvas->shownCount(), 0u);
     EXPECT_FALSE(thumb->button);
+    EXPECT_FALSE(thumb->thumbObject);
     Frames(1);
-    EXPECT_FALSE(element);
-    EXPECT_FALSE(canvas->DestroyInteractive(thumb));
+    ASSERT_TRUE(element) << "kept for the next show";
+    EXPECT_FALSE(element->activeSelf());
+    EXPECT_FALSE(canvas->HideInteractive(thumb));
 }
 
-TEST_F(InteractiveCanvasTest, AThumbDestroyedWhileShownTakesItsElementWithIt) {
+// Shown again, a thumb takes its kept element back, set up as a new one: the
+// current canvas alpha (not scaled twice), the toggle's kept state, and one
+// tap giving one call.
+TEST_F(InteractiveCanvasTest, ShownAgainAThumbTakesItsKeptElementSetUpAsNew) {
     InteractiveCanvas* canvas = MakeCanvas();
-    MakeCamera();
-    InteractiveButtonThumb* thumb = MakeThumb(dt::Vec3(0.0f, 0.0f, 5.0f));
-    thumb->Show();
-    dt::Ref<dt::GameObject> element = thumb->thumbObject;
-    dt::GameObject::Destroy(thumb->gameObject());
-    Frames(2);
-    EXPECT_EQ(canvas->shownCount(), 0u);
-    EXPECT_FALSE(element);
+    int clicks = 0;
+    std::vector<bool> changes;
+    InteractiveButtonThumb* button = Make<InteractiveButtonThumb>(
+        "Button", dt::Vec3(0.0f, 0.0f, 5.0f),
+        [&](InteractiveButtonThumb* t) { t->onClick.AddListener([&] { ++clicks; }); });
+    auto* toggle =
+        Make<InteractiveToggleThumb>("Switch", dt::Vec3(0.0f, 0.0f, 5.0f), [&](InteractiveToggleThumb* t) {
+            t->onValueChanged.AddListener([&](bool v) { changes.push_back(v); });
+        });
+    const std::vector<InteractiveThumb*> thumbs{button, toggle};
+    std::vector<const dt::GameObject*> first;
+    for (InteractiveThumb* thumb : thumbs) {
+        thumb->Show();
+        first.push_back(thumb->thumbObject.get());
+    }
+    toggle->toggle->toggle()->Press();  // on
+    for (InteractiveThumb* thumb : thumbs) thumb->Hide();
+    GlobalEvents::SetInteractiveUIVisible(true);
+    Frames(40, 1.0f / 60.0f);
+    const float alpha = canvas->interactiveUIAlpha;
+    ASSERT_GT(alpha, 0.5f);
+
+    for (int round = 0; round < 2; ++round) {
+        for (std::size_t i = 0; i < thumbs.size(); ++i) {
+            thumbs[i]->Show();
+            EXPECT_EQ(thumbs[i]->thumbObject.get(), first[i]) << "the kept element";
+            EXPECT_TRUE(first[i]->activeSelf());
+        }
+        EXPECT_EQ(canvas->shownCount(), 2u);
+        EXPECT_FLOAT_EQ(ElementImage(button)->color.a, alpha);
+        EXPECT_FLOAT_EQ(toggle->toggle->image->color.a, toggle->originButtonAlpha * alpha);
+        EXPECT_FLOAT_EQ(toggle->toggle->checkMark()->color.a, toggle->originMarkAlpha * alpha);
+        EXPECT_TRUE(toggle->toggle->toggle()->isOn());
+        button->button->button()->Press();
+        toggle->toggle->toggle()->Press();
+        toggle->toggle->toggle()->Press();
+        for (InteractiveThumb* thumb : thumbs) thumb->Hide();
+    }
+    EXPECT_EQ(clicks, 2);
+    EXPECT_EQ(changes, (std::vector<bool>{true, false, true, false, true}));
+}
+
+TEST_F(InteractiveCanvasTest, AThumbDestroyedShownOrHiddenTakesItsElementWithIt) {
+    for (const bool hidden : {false, true}) {
+        InteractiveCanvas* canvas = MakeCanvas();
+        MakeCamera();
+        InteractiveButtonThumb* thumb = MakeThumb(dt::Vec3(0.0f, 0.0f, 5.0f));
+        thumb->Show();
+        dt::Ref<dt::GameObject> element = thumb->thumbObject;
+        if (hidden) thumb->Hide();
+        dt::GameObject::Destroy(thumb->gameObject());
+        Frames(2);
+        EXPECT_EQ(canvas->shownCount(), 0u);
+        EXPECT_FALSE(element) << (hidden ? "hidden" : "shown");
+        dt::GameObject::Destroy(canvas->gameObject());
+        Frames(1);
+    }
 }
 
 TEST_F(InteractiveCanvasTest, WithoutACanvasShowDoesNothing) {
