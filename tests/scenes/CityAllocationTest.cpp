@@ -1,5 +1,7 @@
 // After a warm-up, a frame of the city allocates nothing, whether the player
-// stands in the car, walks with the on-screen stick or drives with the keys.
+// stands in the car, walks with the on-screen stick (in the street, or up to
+// the car and away, which shows and hides its touch controls) or drives with
+// the keys.
 // Every operator new of this program is counted while the frames run; the
 // physics library takes its heap blocks through operator new too
 // (platform/physics/PhysicsMemory.h), so they are counted as well.
@@ -13,6 +15,7 @@
 #include <new>
 
 #include "core/controller/GameController.h"
+#include "interaction/touch/InteractiveCanvas.h"
 #include "platform/input/Input.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/UiSystem.h"
@@ -110,6 +113,31 @@ dt::Vec2 WindowPoint(dt::RectTransform* rect) {
     return dt::Vec2(centre.x, dt::UiSystem::Instance().screenSize().y - centre.y);
 }
 
+float FlatDistance(const dt::Vec3& a, const dt::Vec3& b) {
+    return std::hypot(a.x - b.x, a.z - b.z);
+}
+
+// A finger held on the on-screen stick, pushing it towards a direction in the
+// player's own frame (x right, y forward).
+struct StickFinger {
+    dt::Vec2 centre;
+    float reach = 0.0f;
+
+    explicit StickFinger(dt::RectTransform* rect)
+        : centre(WindowPoint(rect)), reach(rect->screenRect().width * 0.3f) {
+        dt::Input::InjectTouchDown(kStickFinger, centre);
+    }
+    void Towards(dt::Vec2 direction) const {
+        dt::Input::InjectTouchMove(kStickFinger, centre + reach * dt::Vec2(direction.x, -direction.y));
+    }
+    // Walks `player` towards (or, with `away`, away from) `point`.
+    void Walk(const dt::Transform* player, const dt::Vec3& point, bool away = false) const {
+        const dt::Vec3 off = away ? player->position() - point : point - player->position();
+        const dt::Vec2 local(glm::dot(off, player->right()), glm::dot(off, player->forward()));
+        Towards(glm::length(local) > 0.01f ? glm::normalize(local) : dt::Vec2(0.0f, 1.0f));
+    }
+};
+
 class CityAllocationTest : public CitySceneFixture {
 protected:
     GameController* LoadCity(bool inCar) {
@@ -144,8 +172,7 @@ TEST_F(CityAllocationTest, StandingInTheCarAllocatesNothing) {
     EXPECT_EQ(AllocationsOver([](int) {}), 0);
 }
 
-// Walking in the street, away from the car: no touch control comes into reach
-// (showing one builds its element, which is not a steady frame's work).
+// Walking in the street, away from the car: no touch control comes into reach.
 TEST_F(CityAllocationTest, WalkingWithTheStickAllocatesNothing) {
     const GameController* game = LoadCity(false);
     ASSERT_NE(game, nullptr);
@@ -153,36 +180,25 @@ TEST_F(CityAllocationTest, WalkingWithTheStickAllocatesNothing) {
     ASSERT_TRUE(stick && stick->joistick);
     const dt::Transform* car = game->CurrentCar().controller->transform();
     const dt::Transform* player = game->player()->transform();
-    dt::RectTransform* rect = stick->joistick.get();
-    const dt::Vec2 centre = WindowPoint(rect);
-    const float reach = rect->screenRect().width * 0.3f;
-    const auto flatDistance = [](const dt::Vec3& a, const dt::Vec3& b) {
-        return std::hypot(a.x - b.x, a.z - b.z);
-    };
-    const auto stickTowards = [&](dt::Vec2 direction) {
-        dt::Input::InjectTouchMove(kStickFinger, centre + reach * dt::Vec2(direction.x, -direction.y));
-    };
+    const StickFinger finger(stick->joistick.get());
     // The finger goes down at the stick's centre and walks the player away
     // from the car first; then it circles there: the player walks round and round.
-    dt::Input::InjectTouchDown(kStickFinger, centre);
-    for (int i = 0; i < 1200 && flatDistance(player->position(), car->position()) < kAwayFromCar; ++i) {
-        const dt::Vec3 away = player->position() - car->position();
-        const dt::Vec2 local(glm::dot(away, player->right()), glm::dot(away, player->forward()));
-        stickTowards(glm::length(local) > 0.01f ? glm::normalize(local) : dt::Vec2(0.0f, 1.0f));
+    for (int i = 0; i < 1200 && FlatDistance(player->position(), car->position()) < kAwayFromCar; ++i) {
+        finger.Walk(player, car->position(), true);
         Frames();
     }
-    ASSERT_GE(flatDistance(player->position(), car->position()), kAwayFromCar)
+    ASSERT_GE(FlatDistance(player->position(), car->position()), kAwayFromCar)
         << "the player did not walk off";
     dt::Vec3 last = player->position();
     float walked = 0.0f;
     float nearestToCar = 1e9f;
     const long long counted = AllocationsOver([&](int frame) {
         const float angle = 0.01f * static_cast<float>(frame);
-        stickTowards(dt::Vec2(std::sin(angle), std::cos(angle)));
+        finger.Towards(dt::Vec2(std::sin(angle), std::cos(angle)));
         // The way walked and the nearest approach to the car in the counted frames.
         if (frame > kWarmUpFrames) {
-            walked += flatDistance(player->position(), last);
-            nearestToCar = std::min(nearestToCar, flatDistance(player->position(), car->position()));
+            walked += FlatDistance(player->position(), last);
+            nearestToCar = std::min(nearestToCar, FlatDistance(player->position(), car->position()));
         }
         last = player->position();
     });
@@ -190,6 +206,72 @@ TEST_F(CityAllocationTest, WalkingWithTheStickAllocatesNothing) {
     EXPECT_GT(walked, 10.0f) << "the player did not walk";
     EXPECT_GT(nearestToCar, kOutOfReach) << "the walk came near the car";
     EXPECT_EQ(counted, 0);
+}
+
+// Walking up to the car until its touch controls show, and away until they are
+// all hidden, again and again: after one such round as the warm-up, showing and
+// hiding the controls (and lighting them up as they come) allocates nothing.
+TEST_F(CityAllocationTest, WalkingUpToTheCarAndAwayAllocatesNothing) {
+    constexpr int kRounds = 4;
+    constexpr int kRoundFrameLimit = 1500;
+    // Metres from the car's origin where the player turns back: beside its
+    // doors, and out of reach of all its controls.
+    constexpr float kBesideTheCar = 2.0f;
+    const GameController* game = LoadCity(false);
+    ASSERT_NE(game, nullptr);
+    const VirtualJoistick* stick = dt::GameObject::FindFirst<VirtualJoistick>();
+    const InteractiveCanvas* canvas = dt::GameObject::FindFirst<InteractiveCanvas>();
+    ASSERT_TRUE(stick && stick->joistick && canvas);
+    const dt::Transform* car = game->CurrentCar().controller->transform();
+    const dt::Transform* player = game->player()->transform();
+    const StickFinger finger(stick->joistick.get());
+
+    // One round: up to the car until controls are shown and the player stands
+    // beside it (or presses against it), then away until none is left.
+    std::size_t mostShown = 0;
+    int timesShown = 0;
+    bool litUp = false;  // a highlight ran
+    const auto walkRound = [&] {
+        std::size_t shownBefore = canvas->shownCount();
+        bool towards = true;
+        int stillFrames = 0;
+        for (int i = 0; i < kRoundFrameLimit; ++i) {
+            const float distance = FlatDistance(player->position(), car->position());
+            if (towards && canvas->shownCount() > 0 && (distance < kBesideTheCar || stillFrames > 30))
+                towards = false;
+            if (!towards && distance > kOutOfReach + 2.0f && canvas->shownCount() == 0) return true;
+            finger.Walk(player, car->position(), !towards);
+            const dt::Vec3 before = player->position();
+            Frames();
+            stillFrames = FlatDistance(player->position(), before) < 0.005f ? stillFrames + 1 : 0;
+            mostShown = std::max(mostShown, canvas->shownCount());
+            litUp = litUp || canvas->highlighted;
+            if (shownBefore == 0 && canvas->shownCount() > 0) ++timesShown;
+            shownBefore = canvas->shownCount();
+        }
+        return false;
+    };
+    // The player starts beside the car: out of reach first, then the warm-up round.
+    for (int i = 0; i < 1200 && (canvas->shownCount() > 0 ||
+                                 FlatDistance(player->position(), car->position()) < kOutOfReach + 2.0f);
+         ++i) {
+        finger.Walk(player, car->position(), true);
+        Frames();
+    }
+    ASSERT_TRUE(walkRound()) << "the warm-up round did not come back out of reach";
+    mostShown = 0;
+    timesShown = 0;
+    litUp = false;
+    allocations = 0;
+    counting = true;
+    bool allRoundsDone = true;
+    for (int r = 0; r < kRounds && allRoundsDone; ++r) allRoundsDone = walkRound();
+    counting = false;
+    ASSERT_TRUE(allRoundsDone) << "a round did not come back out of reach";
+    EXPECT_EQ(timesShown, kRounds) << "the car's controls were not shown on every round";
+    EXPECT_GE(mostShown, 2u);
+    EXPECT_TRUE(litUp) << "the controls did not light up as they came";
+    EXPECT_EQ(allocations.load(), 0);
 }
 
 TEST_F(CityAllocationTest, DrivingWithTheKeysAllocatesNothing) {
