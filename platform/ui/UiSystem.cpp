@@ -317,6 +317,13 @@ struct UiSystem::State final : EngineSystem {
         // when nothing is drawn (headless); the lists for hit tests are built
         // by the pointer events that need them, those for drawing by the renderer.
         LayOut();
+        // A press whose element went away (deactivated, disabled) is over: it
+        // must not click when the element is back before the finger lifts.
+        for (Pointer& p : pointers)
+            if (p.press && !Usable(p.press.get())) {
+                p.press.Reset();
+                p.clickable = false;
+            }
         const int count = Input::touchCount();
         for (int i = 0; i < count; ++i) {
             const Touch t = Input::GetTouch(i);

@@ -91,6 +91,21 @@ TEST_F(PointerTest, ATouchHitsWhereTheButtonIsLaidOutInItsFrame) {
     EXPECT_EQ(clicks, (Strings{"ok", "ok"}));
 }
 
+// A button hidden under a held finger and shown again before it lifts: the
+// press ended with the hiding, so the lift is no click.
+TEST_F(PointerTest, APressEndsWhenItsButtonIsHidden) {
+    Button* ok = MakeButton("ok", {0, 0});
+    Down({400, 300});
+    ok->gameObject()->SetActive(false);
+    Frames(1);
+    ok->gameObject()->SetActive(true);
+    Frames(1);
+    Up({400, 300});
+    EXPECT_TRUE(clicks.empty());
+    Tap({400, 300});
+    EXPECT_EQ(clicks, (Strings{"ok"}));
+}
+
 TEST_F(PointerTest, CoveredOrUnusableButtonsDoNotClick) {
     Button* ok = MakeButton("ok", {0, 0});
     Image* cover = Box(canvas->transform(), "Cover", {0, 0}, {300, 300}, Vec4(0.0f));
