@@ -10,6 +10,24 @@
 #include "platform/engine/EngineCore.h"
 #include "platform/engine/Log.h"
 
+// Under the address sanitizer a kept block is poisoned past its link, so that a
+// use of a finished routine's frame is still caught.
+#if defined(__SANITIZE_ADDRESS__)
+#define DT_ROUTINE_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define DT_ROUTINE_ASAN 1
+#endif
+#endif
+#if defined(DT_ROUTINE_ASAN)
+#include <sanitizer/asan_interface.h>
+#define DT_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
+#define DT_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+#else
+#define DT_POISON(p, n) ((void)(p), (void)(n))
+#define DT_UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
+
 namespace dt {
 
 Routine& Routine::operator=(Routine&& other) noexcept {
@@ -26,18 +44,6 @@ Routine::~Routine() {
 }
 
 namespace {
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kPoolFrames = false;  // reused blocks would hide a use after free
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kPoolFrames = false;
-#else
-constexpr bool kPoolFrames = true;
-#endif
-#else
-constexpr bool kPoolFrames = true;
-#endif
-
 // Frames up to kLargestPooled bytes, in classes kFrameStep bytes apart; a free
 // block holds the link to the next one.
 constexpr std::size_t kFrameStep = 64;
@@ -53,9 +59,10 @@ std::size_t FrameClass(std::size_t size) {
 }  // namespace
 
 void* Routine::promise_type::operator new(std::size_t size) {
-    if (!kPoolFrames || size == 0 || size > kLargestPooled) return ::operator new(size);
+    if (size == 0 || size > kLargestPooled) return ::operator new(size);
     const std::size_t sizeClass = FrameClass(size);
     if (FreeFrame* frame = freeFrames[sizeClass]) {
+        DT_UNPOISON(frame, (sizeClass + 1) * kFrameStep);
         freeFrames[sizeClass] = frame->next;
         return frame;
     }
@@ -64,12 +71,14 @@ void* Routine::promise_type::operator new(std::size_t size) {
 
 void Routine::promise_type::operator delete(void* frame, std::size_t size) noexcept {
     if (!frame) return;
-    if (!kPoolFrames || size == 0 || size > kLargestPooled) {
+    if (size == 0 || size > kLargestPooled) {
         ::operator delete(frame);
         return;
     }
     const std::size_t sizeClass = FrameClass(size);
     freeFrames[sizeClass] = new (frame) FreeFrame{freeFrames[sizeClass]};
+    DT_POISON(static_cast<char*>(frame) + sizeof(FreeFrame),
+              (sizeClass + 1) * kFrameStep - sizeof(FreeFrame));
 }
 
 namespace detail {

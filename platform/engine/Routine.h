@@ -20,7 +20,8 @@
 // Coroutine frames come from a pool of free blocks by size class (each thread
 // its own), so starting a routine in a steady frame allocates nothing once a
 // routine of that size has run before; the pool keeps at most as many blocks
-// as were ever alive at once. Sanitizer builds take every frame from the heap.
+// as were ever alive at once. Under the address sanitizer a kept block is
+// poisoned, so a use of a finished routine's frame is still reported.
 //
 // Limits: a Routine does nothing until it is given to Component::StartRoutine
 // or awaited by a running routine; a Routine object can be started once. The
