@@ -2,9 +2,8 @@
 // stands in the car, walks with the on-screen stick (in the street, or up to
 // the car and away, which shows and hides its touch controls) or drives with
 // the keys.
-// Every operator new of this program is counted while the frames run; the
-// physics library takes its heap blocks through operator new too
-// (platform/physics/PhysicsMemory.h), so they are counted as well.
+// Every operator new of this program is counted while the frames run
+// (tests/support/CountingAllocator.h), the physics library's blocks too.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,81 +19,13 @@
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/UiSystem.h"
 #include "tests/app/SceneTestFixture.h"
+#include "tests/support/CountingAllocator.h"
 #include "vehicle/onfoot/VirtualJoistick.h"
 
 using namespace drivetown;
 
-namespace {
-std::atomic<bool> counting{false};
-std::atomic<long long> allocations{0};
-
-void* Count(std::size_t size) {
-    if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* CountAligned(std::size_t size, std::align_val_t align) {
-    if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
-    const auto a = static_cast<std::size_t>(align);
-    if (void* p = std::aligned_alloc(a, (size + a - 1) / a * a)) return p;
-    throw std::bad_alloc();
-}
-}  // namespace
-
-void* operator new(std::size_t size) {
-    return Count(size);
-}
-void* operator new[](std::size_t size) {
-    return Count(size);
-}
-// The standard library's temporary buffers (std::stable_sort) take these.
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(size ? size : 1);
-}
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept {
-    return operator new(size, tag);
-}
-void* operator new(std::size_t size, std::align_val_t align) {
-    return CountAligned(size, align);
-}
-void* operator new[](std::size_t size, std::align_val_t align) {
-    return CountAligned(size, align);
-}
-// GCC takes the replaced operators for a mismatched pair; they match (malloc and free).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, const std::nothrow_t&) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::align_val_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::align_val_t) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
-    std::free(p);
-}
-#pragma GCC diagnostic pop
+using testsupport::allocations;
+using testsupport::counting;
 
 namespace app_test {
 namespace {

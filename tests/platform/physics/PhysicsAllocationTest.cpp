@@ -1,6 +1,6 @@
 // A steady step allocates nothing: neither our event buffers nor Bullet's pools.
-// Every operator new is counted; Bullet's blocks reach the heap through it too
-// (PhysicsMemory.h), so the count sees the physics library's allocations.
+// Every operator new is counted (tests/support/CountingAllocator.h); Bullet's
+// blocks reach the heap through it too (PhysicsMemory.h).
 #include <gtest/gtest.h>
 
 #include <LinearMath/btAlignedAllocator.h>
@@ -13,36 +13,10 @@
 
 #include "platform/physics/PhysicsMemory.h"
 #include "platform/physics/PhysicsWorld.h"
+#include "tests/support/CountingAllocator.h"
 
-namespace {
-std::atomic<bool> counting{false};
-std::atomic<int> allocations{0};
-
-void* Count(std::size_t size) {
-    if (counting) ++allocations;
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-}  // namespace
-
-void* operator new(std::size_t size) {
-    return Count(size);
-}
-void* operator new[](std::size_t size) {
-    return Count(size);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
+using testsupport::allocations;
+using testsupport::counting;
 
 namespace dt {
 namespace {
