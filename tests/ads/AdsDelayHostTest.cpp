@@ -94,6 +94,7 @@ TEST_F(AdsDelayHostTest, ActionsPostedFromWorkerThreadsAllRunOnTheMainThreadInOr
     std::vector<std::vector<int>> ran(kWorkers);
     int offMain = 0;
     std::atomic<int> finished{0};
+    std::atomic<int> framesRun{0};
 
     std::vector<std::thread> workers;
     for (int w = 0; w < kWorkers; ++w) {
@@ -108,15 +109,19 @@ TEST_F(AdsDelayHostTest, ActionsPostedFromWorkerThreadsAllRunOnTheMainThreadInOr
                     AdsDelayHost::InvokeLater(0.0f, record);
                 else
                     AdsDelayHost::Post(record);
-                if (i % 500 == 0) std::this_thread::yield();
+                // Now and then wait for the main thread's next frame, so posting
+                // and running overlap.
+                if (i % 500 == 499) {
+                    const int seen = framesRun.load();
+                    while (framesRun.load() == seen) std::this_thread::yield();
+                }
             }
             ++finished;
         });
     }
-    int frames = 0;
-    while (finished.load() < kWorkers && frames < 100000) {
+    while (finished.load() < kWorkers) {
         Frames(1);
-        ++frames;
+        ++framesRun;
     }
     for (auto& worker : workers) worker.join();
     Frames(3);  // what was posted during the last frame, and the one-frame waits
