@@ -14,20 +14,15 @@
 #include "bench/AllocationCounter.h"
 #include "content/cars/CarAssembly.h"
 #include "core/controller/GameController.h"
-#include "core/events/GlobalEvents.h"
-#include "core/scenes/SceneLoader.h"
 #include "localization/BuiltInResources.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
+#include "platform/engine/TestResets.h"
 #include "platform/input/Input.h"
-#include "platform/physics/PhysicsSystem.h"
 #include "platform/prefs/PrefsStore.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/UiSystem.h"
 #include "scenes/BuildList.h"
-#include "ui/settings/GameSettings.h"
-#include "vehicle/catalogue/CarSettings.h"
-#include "vehicle/catalogue/CarTemplates.h"
 #include "vehicle/onfoot/VirtualJoistick.h"
 
 using namespace drivetown;
@@ -45,17 +40,9 @@ double ThreadSeconds() {
     return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
 }
 
+// Every static the game keeps between runs, as the test programs reset them.
 void ResetAll() {
-    dt::Engine::Instance().ResetForTests();
-    dt::PhysicsSystem::Instance().ResetForTests();
-    dt::Input::ResetForTests();
-    dt::UiSystem::Instance().ResetForTests();
-    dt::Prefs::Reset();
-    GlobalEvents::ResetForTests();
-    QX::SceneLoader::ResetForTests();
-    CarTemplates::ResetForTests();
-    CarSettings::ResetForTests();
-    GameSettings::ResetForTests();
+    dt::TestResets::RunAll();
 }
 
 // The city loaded as at the game's start, the player in the car or beside it.

@@ -9,24 +9,7 @@
 
 #include "platform/engine/EngineCore.h"
 #include "platform/engine/Log.h"
-
-// Under the address sanitizer a kept block is poisoned past its link, so that a
-// use of a finished routine's frame is still caught.
-#if defined(__SANITIZE_ADDRESS__)
-#define DT_ROUTINE_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define DT_ROUTINE_ASAN 1
-#endif
-#endif
-#if defined(DT_ROUTINE_ASAN)
-#include <sanitizer/asan_interface.h>
-#define DT_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
-#define DT_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
-#else
-#define DT_POISON(p, n) ((void)(p), (void)(n))
-#define DT_UNPOISON(p, n) ((void)(p), (void)(n))
-#endif
+#include "platform/engine/MemoryPoison.h"
 
 namespace dt {
 
@@ -62,7 +45,7 @@ void* Routine::promise_type::operator new(std::size_t size) {
     if (size == 0 || size > kLargestPooled) return ::operator new(size);
     const std::size_t sizeClass = FrameClass(size);
     if (FreeFrame* frame = freeFrames[sizeClass]) {
-        DT_UNPOISON(frame, (sizeClass + 1) * kFrameStep);
+        UnpoisonMemory(frame, (sizeClass + 1) * kFrameStep);
         freeFrames[sizeClass] = frame->next;
         return frame;
     }
@@ -77,8 +60,8 @@ void Routine::promise_type::operator delete(void* frame, std::size_t size) noexc
     }
     const std::size_t sizeClass = FrameClass(size);
     freeFrames[sizeClass] = new (frame) FreeFrame{freeFrames[sizeClass]};
-    DT_POISON(static_cast<char*>(frame) + sizeof(FreeFrame),
-              (sizeClass + 1) * kFrameStep - sizeof(FreeFrame));
+    PoisonMemory(static_cast<char*>(frame) + sizeof(FreeFrame),
+                 (sizeClass + 1) * kFrameStep - sizeof(FreeFrame));
 }
 
 namespace detail {

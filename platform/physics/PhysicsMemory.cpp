@@ -8,14 +8,7 @@
 #include <cstdint>
 #include <new>
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/asan_interface.h>
-#define DT_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
-#define DT_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
-#else
-#define DT_POISON(p, n) ((void)(p), (void)(n))
-#define DT_UNPOISON(p, n) ((void)(p), (void)(n))
-#endif
+#include "platform/engine/MemoryPoison.h"
 
 namespace dt {
 namespace {
@@ -70,7 +63,7 @@ void* Allocate(std::size_t size, int alignment) {
         if (Header* h = c.head) {
             c.head = h->next;
             --c.kept;
-            DT_UNPOISON(h + 1, PayloadOf(k));
+            UnpoisonMemory(h + 1, PayloadOf(k));
             return h + 1;
         }
         auto* h = static_cast<Header*>(::operator new(sizeof(Header) + PayloadOf(k)));
@@ -106,7 +99,7 @@ void Free(void* payload) {
         ::operator delete(h);
         return;
     }
-    DT_POISON(payload, PayloadOf(h->sizeClass));
+    PoisonMemory(payload, PayloadOf(h->sizeClass));
     h->next = c.head;
     c.head = h;
     ++c.kept;

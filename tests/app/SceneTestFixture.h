@@ -11,6 +11,7 @@
 #include "localization/BuiltInResources.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
+#include "platform/engine/TestResets.h"
 #include "platform/engine/Time.h"
 #include "platform/input/Input.h"
 #include "platform/physics/PhysicsSystem.h"
@@ -51,15 +52,7 @@ protected:
     }
 
 private:
-    static void ResetAll() {
-        dt::Engine::Instance().ResetForTests();
-        dt::PhysicsSystem::Instance().ResetForTests();
-        dt::Input::ResetForTests();
-        dt::UiSystem::Instance().ResetForTests();
-        dt::Prefs::Reset();
-        GlobalEvents::ResetForTests();
-        QX::SceneLoader::ResetForTests();
-    }
+    static void ResetAll() { dt::TestResets::RunAll(); }
 };
 
 // The city's tests: the shipped catalogue and the car templates, as the game
@@ -69,20 +62,11 @@ protected:
     void SetUp() override {
         SceneTest::SetUp();
         BuiltInResources::SetFolder(DT_TEST_DATA_DIR);
-        ResetCatalogue();
         CarAssembly::RegisterTemplates();
     }
     void TearDown() override {
         SceneTest::TearDown();
-        ResetCatalogue();
         BuiltInResources::SetFolder({});
-    }
-
-private:
-    static void ResetCatalogue() {
-        CarTemplates::ResetForTests();
-        CarSettings::ResetForTests();
-        GameSettings::ResetForTests();
     }
 };
 

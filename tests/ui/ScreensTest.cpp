@@ -179,15 +179,24 @@ TEST_F(GUIGroupTest, APausedGameStillFadesItsScreensIn) {
 
 // --- timed popups
 
-class TimedPopupTest : public UiTest {};
+class TimedPopupTest : public UiTest {
+protected:
+    // A popup of type P on an inactive object, fading in and out in 0.125 s.
+    template <class P>
+    static P* MakePopup(const char* name, float durationSeconds) {
+        dt::GameObject* object = dt::GameObject::Create(name);
+        object->SetActive(false);
+        auto* popup = object->AddComponent<P>();
+        popup->fadeInTime = 0.125f;
+        popup->fadeOutTime = 0.125f;
+        popup->durationSeconds = durationSeconds;
+        return popup;
+    }
+};
 
 TEST_F(TimedPopupTest, FadesInHoldsFadesOutAndHides) {
-    dt::GameObject* object = dt::GameObject::Create("Panel");
-    object->SetActive(false);
-    auto* popup = object->AddComponent<TimedPopup>();
-    popup->fadeInTime = 0.125f;
-    popup->fadeOutTime = 0.125f;
-    popup->durationSeconds = 0.5f;
+    auto* popup = MakePopup<TimedPopup>("Panel", 0.5f);
+    dt::GameObject* object = popup->gameObject();
     object->SetActive(true);
     EXPECT_EQ(popup->group()->alpha, 0.0f);
     Seconds(0.25);
@@ -200,12 +209,8 @@ TEST_F(TimedPopupTest, FadesInHoldsFadesOutAndHides) {
 }
 
 TEST_F(TimedPopupTest, AnInfinitePopupStartsOverAndSaysSo) {
-    dt::GameObject* object = dt::GameObject::Create("Hint");
-    object->SetActive(false);
-    auto* popup = object->AddComponent<InfiniteTimedPopup>();
-    popup->fadeInTime = 0.125f;
-    popup->fadeOutTime = 0.125f;
-    popup->durationSeconds = 0.25f;
+    auto* popup = MakePopup<InfiniteTimedPopup>("Hint", 0.25f);
+    dt::GameObject* object = popup->gameObject();
     int restarts = 0;
     popup->onPopupRestart.AddListener([&] { ++restarts; });
     object->SetActive(true);
@@ -217,12 +222,8 @@ TEST_F(TimedPopupTest, AnInfinitePopupStartsOverAndSaysSo) {
 
 TEST_F(TimedPopupTest, RunsOnRealTimeWhileThePauseHoldsTheGame) {
     dt::Time::SetTimeScale(0.0f);
-    dt::GameObject* object = dt::GameObject::Create("Panel");
-    object->SetActive(false);
-    auto* popup = object->AddComponent<TimedPopup>();
-    popup->fadeInTime = 0.125f;
-    popup->fadeOutTime = 0.125f;
-    popup->durationSeconds = 0.5f;
+    auto* popup = MakePopup<TimedPopup>("Panel", 0.5f);
+    dt::GameObject* object = popup->gameObject();
     object->SetActive(true);
     Seconds(0.25);
     EXPECT_EQ(popup->group()->alpha, 1.0f) << "a message shown during the pause is seen";
