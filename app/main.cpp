@@ -25,6 +25,7 @@
 #include "content/cars/CarAssembly.h"
 #include "core/behaviours/GamePause.h"
 #include "platform/audio/AudioDevice.h"
+#include "platform/audio/WavWriter.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
@@ -66,6 +67,7 @@ constexpr int kExitScreenshotFailed = 4;
 constexpr int kExitPlayFailed = 5;
 constexpr int kExitBadScenario = 6;
 constexpr int kExitCannotHost = 7;
+constexpr int kExitSoundNotRecorded = 8;
 constexpr const char* kExitCodes =
     "Exit codes:\n"
     "  0  done (a scenario: every expectation held)\n"
@@ -76,6 +78,7 @@ constexpr const char* kExitCodes =
     "  5  the autopilot or a scenario failed: a step failed or the time ran out\n"
     "  6  the scenario file cannot be read or has malformed lines (--scenario)\n"
     "  7  the room server cannot be hosted (--host)\n"
+    "  8  the sound cannot be or was not recorded (--audio-out)\n"
     "  other: malformed options, with a message";
 
 // Reads a scenario file; false with a message when it cannot be read.
@@ -238,6 +241,11 @@ int main(int argc, char** argv) {
                    "Play this scenario file by the player's controls and check its expectations, then exit "
                    "(the city unless --scene is given; at most --seconds, default 600)")
         ->excludes(autopilotOption);
+    std::string audioOut;
+    CLI::Option* audioOutOption =
+        cli.add_option("--audio-out", audioOut,
+                       "Record the run's mixed sound (nothing plays aloud) to this WAVE file of 32-bit float "
+                       "stereo samples");
     cli.footer(kExitCodes);
     cli.set_version_flag("--version", dt::Application::version());
     try {
@@ -350,8 +358,23 @@ int main(int argc, char** argv) {
         return kExitNoGraphics;
     }
 
-    // Headless runs and screenshots stay silent: sources play on the loopback device.
-    if (headless || shooting) dt::AudioDevice::Configure({.allowOutput = false});
+    // Headless runs, screenshots and recordings stay silent: sources play on the loopback device.
+    const bool recording = audioOutOption->count() > 0;
+    if (headless || shooting || recording) dt::AudioDevice::Configure({.allowOutput = false});
+    dt::WavWriter soundRecord;
+    if (recording) {
+        std::string why = "no file named";
+        if (!audioOut.empty() && dt::AudioDevice::Open() != dt::AudioBackend::Loopback)
+            why = "no sound mixer";
+        else if (!audioOut.empty() && soundRecord.Open(audioOut, dt::AudioDevice::sampleRate(), &why))
+            why.clear();
+        if (!why.empty()) {
+            std::fprintf(stderr, "drivetown: cannot record the sound to '%s': %s\n",
+                         audioOut.substr(0, 300).c_str(), why.c_str());
+            return kExitSoundNotRecorded;
+        }
+        dt::AudioDevice::SetRecorder(&soundRecord);
+    }
 
     // Drawing: a window (hidden for a screenshot) and the renderer on its context.
     std::unique_ptr<dt::Window> window;
@@ -445,6 +468,19 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "drivetown: the screenshot '%s' was not written\n", shotPath.c_str());
     }
 
+    bool soundRecorded = true;
+    if (recording) {
+        dt::AudioDevice::SetRecorder(nullptr);
+        soundRecorded = soundRecord.Close();
+        if (soundRecorded)
+            std::printf("sound: %s (%.3f s at %d Hz)\n", audioOut.c_str(),
+                        static_cast<double>(soundRecord.framesWritten()) / soundRecord.sampleRate(),
+                        soundRecord.sampleRate());
+        else
+            std::fprintf(stderr, "drivetown: the sound '%s' was not recorded whole\n",
+                         audioOut.substr(0, 300).c_str());
+    }
+
     // Leave as a player who quits would: every component is disabled and
     // destroyed (saving what it keeps), then the last writes are committed.
     engine.Shutdown();
@@ -453,5 +489,6 @@ int main(int argc, char** argv) {
     dt::Prefs::Commit();
     dt::Prefs::SetStore(nullptr);
     if (!shotWritten) return kExitScreenshotFailed;
+    if (!soundRecorded) return kExitSoundNotRecorded;
     return played ? 0 : kExitPlayFailed;
 }

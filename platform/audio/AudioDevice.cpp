@@ -12,6 +12,7 @@
 #include "platform/audio/AudioListener.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/audio/DeviceInternal.h"
+#include "platform/audio/WavWriter.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Log.h"
@@ -51,6 +52,7 @@ struct DeviceState {
     std::vector<float> rendered;
     std::vector<float> scratch;
     double pendingFrames = 0.0;
+    WavWriter* recorder = nullptr;
     audio_internal::FrameHook hook;
 };
 
@@ -161,10 +163,12 @@ void Render(DeviceState& s, float seconds) {
     const auto keep = std::min(frames, static_cast<std::size_t>(AudioDevice::kCaptureSeconds * s.sampleRate));
     s.rendered.resize(keep * 2);
     if (keep > 0) s.renderSamples(s.device, s.rendered.data(), static_cast<ALCsizei>(keep));
+    if (s.recorder) s.recorder->Append(s.rendered);
     for (frames -= keep; frames > 0;) {
         const std::size_t chunk = std::min<std::size_t>(frames, kRenderChunkFrames);
         s.scratch.resize(kRenderChunkFrames * 2);
         s.renderSamples(s.device, s.scratch.data(), static_cast<ALCsizei>(chunk));
+        if (s.recorder) s.recorder->Append(std::span<const float>(s.scratch.data(), chunk * 2));
         frames -= chunk;
     }
 }
@@ -236,6 +240,11 @@ int AudioDevice::sampleRate() {
 }
 const std::vector<float>& AudioDevice::renderedFrame() {
     return S().rendered;
+}
+void AudioDevice::SetRecorder(WavWriter* recorder) {
+    S().recorder = recorder;
+    // A run with no sound playing yet still records its silence.
+    if (recorder) audio_internal::EnsureFrameHook();
 }
 
 // --- inside the module

@@ -21,6 +21,8 @@
 
 namespace dt {
 
+class WavWriter;
+
 enum class AudioBackend : std::uint8_t {
     Closed,     // not opened yet
     Output,     // a real output device
@@ -53,6 +55,11 @@ public:
     // Loopback device only: the stereo samples (left, right, left, ...; full
     // scale is 1) rendered at the start of this frame. Empty otherwise.
     static const std::vector<float>& renderedFrame();
+    // Loopback device only: every sample rendered from now on is also handed
+    // to `recorder` (none: nullptr), all of each frame's render, not just the
+    // part renderedFrame() keeps. The caller keeps the writer alive until it
+    // sets another.
+    static void SetRecorder(WavWriter* recorder);
 };
 
 }  // namespace dt
