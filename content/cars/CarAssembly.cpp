@@ -61,6 +61,8 @@ struct Sounds {
     dt::AudioClipPtr siren = SynthesizedSounds::Siren();
     dt::AudioClipPtr indicatorTick = SynthesizedSounds::IndicatorTick();
     dt::AudioClipPtr engine = SynthesizedSounds::EngineLoop();
+    dt::AudioClipPtr engineLow = SynthesizedSounds::EngineLowLoop();
+    dt::AudioClipPtr engineHigh = SynthesizedSounds::EngineHighLoop();
     std::vector<dt::AudioClipPtr> music = SynthesizedSounds::MusicLoops();
 };
 
@@ -324,7 +326,8 @@ dt::GameObject* CarAssembly::BuildGameCar(const CarModelTraits& traits, dt::Tran
     // The driver's input (keys, game controller, on-screen pedals) and the
     // engine's voice; both stay quiet while nobody drives.
     car->AddComponent<dt::VehiclePlayerInput>();
-    car->AddComponent<dt::VehicleEngineSound>()->engineClip = SharedSounds().engine;
+    car->AddComponent<dt::VehicleEngineSound>()->clips = {SharedSounds().engine, SharedSounds().engineLow,
+                                                          SharedSounds().engineHigh};
 
     Find(car, {Names::kCameraMounts, Names::kHoodCamera})->AddComponent<dt::HoodCamera>();
     Find(car, {Names::kCameraMounts, Names::kWheelCamera})->AddComponent<dt::WheelCamera>();

@@ -132,6 +132,33 @@ dt::AudioClipPtr SynthesizedSounds::EngineLoop() {
     return mix.ToClip("engine_loop");
 }
 
+namespace {
+// An engine loop at `firing` Hz (a four-cylinder fires twice a revolution):
+// harmonics falling off by `brightness`, the fundamental the loudest, and a
+// swell once a revolution. Whole cycles in one second, so the loop closes.
+dt::AudioClipPtr EngineLayer(const char* name, double firing, int harmonics, double brightness, double gain) {
+    Mix mix(1.0);
+    mix.Add(0.0, 1.0, [=](double t) {
+        double v = 0.0;
+        for (int k = 1; k <= harmonics; ++k) {
+            // Odd harmonics a little stronger: the rasp of a loaded engine.
+            const double weight = std::pow(brightness, k - 1) * (k % 2 == 1 ? 1.0 : 0.7);
+            v += weight * std::sin(kTau * firing * k * t + 0.9 * k);
+        }
+        return gain * v * (0.8 + 0.2 * std::sin(kTau * firing / 2.0 * t));
+    });
+    return mix.ToClip(name);
+}
+}  // namespace
+
+dt::AudioClipPtr SynthesizedSounds::EngineLowLoop() {
+    return EngineLayer("engine_low_loop", 100.0, 10, 0.62, 0.2);
+}
+
+dt::AudioClipPtr SynthesizedSounds::EngineHighLoop() {
+    return EngineLayer("engine_high_loop", 200.0, 12, 0.72, 0.17);
+}
+
 dt::AudioClipPtr SynthesizedSounds::Horn() {
     Mix mix(1.0);
     mix.Add(0.0, 1.0, [](double t) {

@@ -20,7 +20,12 @@ public:
     static constexpr int kSampleRate = 44100;
     static constexpr int kMusicLoopCount = 3;
 
-    static dt::AudioClipPtr EngineLoop();     // 1 s loop of an idling engine
+    // 1 s engine loops: idling (harmonics of 36 Hz, made at 1,080 rpm), under
+    // load at 3,000 rpm (100 Hz) and at 6,000 rpm (200 Hz); the car's engine
+    // sound pitches each by the rpm over the rpm it was made at.
+    static dt::AudioClipPtr EngineLoop();
+    static dt::AudioClipPtr EngineLowLoop();
+    static dt::AudioClipPtr EngineHighLoop();
     static dt::AudioClipPtr Horn();           // 1 s two-tone horn
     static dt::AudioClipPtr Siren();          // 2 s loop, high-low
     static dt::AudioClipPtr IndicatorTick();  // 0.06 s relay click

@@ -92,39 +92,91 @@ TEST_F(LampTest, RoleLampsFollowTheCar) {
     EXPECT_EQ(brake->intensity(), 1.0f);
 }
 
+AudioClipPtr Loop(const char* name) {
+    return std::make_shared<AudioClip>(name, 22050, 1, std::vector<std::int16_t>(22050, 1000));
+}
+
 TEST_F(LampTest, EngineSoundFollowsRpmAndGasAndNeverGoesNaN) {
     FlatRoad();
     VehicleController* car = Car(Vec3(0.0f, 0.6f, -2800.0f));
     auto* sound = car->gameObject()->AddComponent<VehicleEngineSound>();
-    sound->engineClip =
-        std::make_shared<AudioClip>("engine", 22050, 1, std::vector<std::int16_t>(22050, 1000));
+    sound->clips[VehicleEngineSound::Idle] = Loop("engine");
+    AudioSource* source = nullptr;
     Steps(StepsFor(1.0f));
-    ASSERT_TRUE(sound->source);
-    EXPECT_TRUE(sound->source->isPlaying());
-    EXPECT_NEAR(sound->source->pitch, sound->minPitch, 0.05f);
-    EXPECT_NEAR(sound->source->volume, sound->idleVolume, 0.01f);
+    ASSERT_TRUE(source = sound->sources[VehicleEngineSound::Idle].get());
+    EXPECT_FALSE(sound->sources[VehicleEngineSound::Low]);
+    EXPECT_TRUE(source->isPlaying());
+    // At idle the loop plays at the engine's speed over the speed it was made at.
+    const float idlePitch = car->settings().engine.minRpm / sound->clipRpm[VehicleEngineSound::Idle];
+    EXPECT_NEAR(source->pitch, idlePitch, 0.05f);
+    EXPECT_NEAR(source->volume, sound->idleVolume, 0.01f);
 
     car->SetInput({1.0f, 0.0f, 0.0f, 0.0f});
     Steps(StepsFor(3.0f));
-    EXPECT_GT(sound->source->pitch, sound->minPitch + 0.2f);
-    EXPECT_LE(sound->source->pitch, sound->maxPitch);
-    EXPECT_NEAR(sound->source->volume, sound->fullVolume, 0.01f);
+    EXPECT_GT(source->pitch, idlePitch + 0.5f);
+    EXPECT_LE(source->pitch, sound->maxPitch);
+    // A single loop carries the whole range.
+    EXPECT_NEAR(source->volume, sound->fullVolume, 0.01f);
 
     // Nonsense from outside: a NaN pedal, a NaN pitch left in the source, a paused frame.
     car->SetInput({std::nanf(""), 0.0f, 0.0f, 0.0f});
-    sound->source->pitch = std::numeric_limits<float>::quiet_NaN();
+    source->pitch = std::numeric_limits<float>::quiet_NaN();
     Frames(1, 0.0f);
     Steps(1);
-    EXPECT_TRUE(std::isfinite(sound->source->pitch));
-    EXPECT_TRUE(std::isfinite(sound->source->volume));
+    EXPECT_TRUE(std::isfinite(source->pitch));
+    EXPECT_TRUE(std::isfinite(source->volume));
     sound->minPitch = std::nanf("");
     sound->maxPitch = -3.0f;
+    sound->clipRpm[VehicleEngineSound::Idle] = 0.0f;
     Steps(1);
-    EXPECT_TRUE(std::isfinite(sound->source->pitch));
+    EXPECT_TRUE(std::isfinite(source->pitch));
+    EXPECT_GT(source->pitch, 0.0f);
 
     car->StopEngine();
     Steps(StepsFor(2.0f));
-    EXPECT_FALSE(sound->source->isPlaying());
+    EXPECT_FALSE(source->isPlaying());
+}
+
+// Accelerating through the gears: the loudest layer moves from idle to low to
+// high as the revs rise, and the layers together keep the load's loudness.
+TEST_F(LampTest, EngineLayersCrossFadeAlongTheRevRangeAtEqualPower) {
+    using Layer = VehicleEngineSound::Layer;
+    FlatRoad();
+    VehicleController* car = Car(Vec3(0.0f, 0.6f, -2800.0f));
+    auto* sound = car->gameObject()->AddComponent<VehicleEngineSound>();
+    sound->clips = {Loop("idle"), Loop("low"), Loop("high")};
+    Steps(StepsFor(1.0f));
+    for (auto& source : sound->sources) {
+        ASSERT_TRUE(source);
+        EXPECT_TRUE(source->isPlaying());
+    }
+    car->SetInput({1.0f, 0.0f, 0.0f, 0.0f});
+    bool heard[3] = {};
+    for (int step = 0; step < StepsFor(12.0f); ++step) {
+        Steps(1);
+        const float share = sound->RevShare();
+        float power = 0.0f;
+        int loudest = 0;
+        for (int i = 0; i < 3; ++i) {
+            const float v = sound->TargetVolume(static_cast<Layer>(i));
+            power += v * v;
+            if (v > sound->TargetVolume(static_cast<Layer>(loudest))) loudest = i;
+            // Every layer sounds at the engine's firing speed.
+            EXPECT_NEAR(sound->TargetPitch(static_cast<Layer>(i)) * sound->clipRpm[i], car->rpm(),
+                        car->rpm() * 0.01f + 1.0f)
+                << "layer " << i << " at " << car->rpm() << " rpm";
+        }
+        ASSERT_NEAR(power, sound->TargetVolume() * sound->TargetVolume(), 1e-4f) << "at share " << share;
+        const int expected = share < 0.15f                  ? Layer::Idle
+                             : share > 0.3f && share < 0.5f ? Layer::Low
+                             : share > 0.75f                ? Layer::High
+                                                            : -1;
+        if (expected < 0) continue;
+        EXPECT_EQ(loudest, expected) << "at share " << share;
+        heard[expected] = true;
+    }
+    EXPECT_TRUE(heard[Layer::Low]);
+    EXPECT_TRUE(heard[Layer::High]);
 }
 
 }  // namespace
