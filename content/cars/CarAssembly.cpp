@@ -27,6 +27,7 @@
 #include "platform/render/Mesh.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/ui/Gradient.h"
+#include "platform/vehicle/VehicleBodySounds.h"
 #include "platform/vehicle/VehicleEngineSound.h"
 #include "platform/vehicle/VehiclePlayerInput.h"
 #include "platform/vehicle/cameras/HoodCamera.h"
@@ -63,6 +64,8 @@ struct Sounds {
     dt::AudioClipPtr engine = SynthesizedSounds::EngineLoop();
     dt::AudioClipPtr engineLow = SynthesizedSounds::EngineLowLoop();
     dt::AudioClipPtr engineHigh = SynthesizedSounds::EngineHighLoop();
+    dt::AudioClipPtr wind = SynthesizedSounds::WindLoop();
+    dt::AudioClipPtr impact = SynthesizedSounds::Impact();
     std::vector<dt::AudioClipPtr> music = SynthesizedSounds::MusicLoops();
 };
 
@@ -328,6 +331,9 @@ dt::GameObject* CarAssembly::BuildGameCar(const CarModelTraits& traits, dt::Tran
     car->AddComponent<dt::VehiclePlayerInput>();
     car->AddComponent<dt::VehicleEngineSound>()->clips = {SharedSounds().engine, SharedSounds().engineLow,
                                                           SharedSounds().engineHigh};
+    auto* body = car->AddComponent<dt::VehicleBodySounds>();
+    body->windClip = SharedSounds().wind;
+    body->impactClip = SharedSounds().impact;
 
     Find(car, {Names::kCameraMounts, Names::kHoodCamera})->AddComponent<dt::HoodCamera>();
     Find(car, {Names::kCameraMounts, Names::kWheelCamera})->AddComponent<dt::WheelCamera>();

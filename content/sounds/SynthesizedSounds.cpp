@@ -159,6 +159,52 @@ dt::AudioClipPtr SynthesizedSounds::EngineHighLoop() {
     return EngineLayer("engine_high_loop", 200.0, 12, 0.72, 0.17);
 }
 
+dt::AudioClipPtr SynthesizedSounds::WindLoop() {
+    // Low-passed noise, its last stretch faded into its first, so the loop
+    // closes on itself without a step.
+    constexpr double kSeconds = 2.0, kFade = 0.25;
+    const auto n = static_cast<std::size_t>(kSeconds * kRate), fade = static_cast<std::size_t>(kFade * kRate);
+    std::vector<double> raw(n + fade);
+    Noise noise(4711);
+    double slow = 0.0, fast = 0.0;
+    for (double& v : raw) {
+        const double white = noise.Next();
+        slow += 0.004 * (white - slow);  // the deep rumble
+        fast += 0.06 * (white - fast);   // the hiss
+        v = 9.0 * slow + 0.9 * fast;
+    }
+    std::vector<double> loop(raw.begin(), raw.begin() + static_cast<std::ptrdiff_t>(n));
+    for (std::size_t i = 0; i < fade; ++i) {
+        const double w = static_cast<double>(i) / static_cast<double>(fade);
+        loop[i] = raw[i] * w + raw[n + i] * (1.0 - w);
+    }
+    double peak = 1e-9;
+    for (double v : loop) peak = std::max(peak, std::fabs(v));
+    Mix mix(kSeconds);
+    mix.Add(0.0, kSeconds, [&](double t) {
+        const auto i = std::min(n - 1, static_cast<std::size_t>(std::llround(t * kRate)));
+        return 0.5 * loop[i] / peak;
+    });
+    return mix.ToClip("wind_loop");
+}
+
+dt::AudioClipPtr SynthesizedSounds::Impact() {
+    // A dull thump, a short crunch and two metal partials ringing out.
+    constexpr double kSeconds = 0.45;
+    Mix mix(kSeconds);
+    mix.Add(0.0, kSeconds, [](double t) { return 0.55 * std::sin(kTau * 58.0 * t) * std::exp(-t * 22.0); });
+    Noise noise(911);
+    double body = 0.0;
+    mix.Add(0.0, 0.18, [&](double t) {
+        body += 0.25 * (noise.Next() - body);
+        return 0.5 * body * std::exp(-t * 30.0);
+    });
+    mix.Add(0.0, kSeconds, [](double t) {
+        return (0.12 * std::sin(kTau * 820.0 * t) + 0.08 * std::sin(kTau * 1330.0 * t)) * std::exp(-t * 11.0);
+    });
+    return mix.ToClip("impact");
+}
+
 dt::AudioClipPtr SynthesizedSounds::Horn() {
     Mix mix(1.0);
     mix.Add(0.0, 1.0, [](double t) {

@@ -41,6 +41,11 @@ public:
     }
     const std::vector<std::int16_t>& samples() const { return samples_; }
 
+    // Makes the sound device's copy of the samples now rather than on the
+    // first play, so a sound first heard in the middle of a drive (a crash)
+    // does not allocate then. False when there is no device to hold it.
+    bool LoadAudioData() const { return deviceBuffer() != 0; }
+
     // The sound device's copy of the samples (an OpenAL buffer), made on first
     // use; 0 when there is none. For the audio module only.
     unsigned deviceBuffer() const;

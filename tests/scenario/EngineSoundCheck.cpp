@@ -149,27 +149,59 @@ int main(int argc, char** argv) {
         std::printf("FAIL: no engine under load in the recording\n");
         return 1;
     }
-    int upshifts = 0, rises = 0, steps = 0;
+    // A fall of a tenth or more over consecutive falling windows is an upshift
+    // (a window spans the shift, so the fall takes a few); within a gear the
+    // frequency must not fall beyond the estimate's jitter of a few per cent,
+    // and must rise over every gear held half a second.
+    int upshifts = 0, rises = 0, steps = 0, flatGears = 0;
+    std::size_t gearStart = first, fallStart = first;
+    bool falling = false;
+    // The end of a shift's fall is blurred by the window, so a gear's rise is
+    // measured from its lowest point.
+    const auto endGear = [&](std::size_t end) {
+        if (track[end].time - track[gearStart].time < 0.5) return;
+        std::size_t lowest = gearStart;
+        for (std::size_t i = gearStart; i <= end; ++i)
+            if (track[i].frequency < track[lowest].frequency) lowest = i;
+        if (track[end].frequency < 1.05 * track[lowest].frequency) {
+            std::printf("FAIL: from %.2f s to %.2f s the frequency goes from %.1f Hz only to %.1f Hz\n",
+                        track[lowest].time, track[end].time, track[lowest].frequency, track[end].frequency);
+            ++flatGears;
+        }
+    };
     for (std::size_t i = first + 1; i <= last; ++i) {
         const double before = track[i - 1].frequency, now = track[i].frequency;
         std::printf("t=%6.2f rms=%.4f f=%6.1f Hz\n", track[i].time, track[i].rms, now);
-        if (now < 0.9 * before) {
-            ++upshifts;
+        if (now < before * 0.97) {
+            if (!falling) falling = true, fallStart = i - 1;
             continue;
         }
+        if (falling) {
+            falling = false;
+            if (before < 0.9 * track[fallStart].frequency) {
+                ++upshifts;
+                endGear(fallStart);
+                gearStart = i - 1;
+            } else {
+                steps += static_cast<int>(i - 1 - fallStart);  // a fall within a gear
+            }
+        }
         ++steps;
-        if (now >= before * 0.995) ++rises;
+        ++rises;
     }
+    endGear(last);
+    if (flatGears > 0) ok = false;
     const double rising = steps > 0 ? static_cast<double>(rises) / steps : 0.0;
-    std::printf("under load: %.2f s to %.2f s, %d upshift%s, rising in %.0f %% of the steps within a gear\n",
-                track[first].time, track[last].time, upshifts, upshifts == 1 ? "" : "s", 100.0 * rising);
+    std::printf(
+        "under load: %.2f s to %.2f s, %d upshift%s, not falling in %.0f %% of the steps within a gear\n",
+        track[first].time, track[last].time, upshifts, upshifts == 1 ? "" : "s", 100.0 * rising);
     if (upshifts < minUpshifts) {
         std::printf("FAIL: %d drops of the engine's frequency, at least %d upshifts expected\n", upshifts,
                     minUpshifts);
         ok = false;
     }
-    if (rising < 0.85) {
-        std::printf("FAIL: the frequency does not rise with the revs within the gears\n");
+    if (rising < 0.95) {
+        std::printf("FAIL: the frequency falls within the gears\n");
         ok = false;
     }
     return ok ? 0 : 1;
