@@ -502,6 +502,7 @@ void BuildWater(const CityLayout& city) {
 
 void BuildCityScene(dt::Scene&) {
     const CityLayout& city = BuildCity();
+    scene_ui::AddClickSound();
     BuildInteractiveCanvas();
     BuildSettingsPanel();
     BuildCameras(city);

@@ -15,6 +15,7 @@ void BuildMenuScene(dt::Scene&) {
     camera->clearMode = dt::CameraClear::SolidColor;
     camera->backgroundColor = dt::Vec4(0.12f, 0.16f, 0.22f, 1.0f);
 
+    scene_ui::AddClickSound();
     dt::Transform* root = scene_ui::CreateCanvas("Menu canvas")->transform();
     scene_ui::AddText(scene_ui::Place("Title", root, 0.0f, 460.0f, 1280.0f, 120.0f),
                       dt::Application::productName(), 72.0f, scene_ui::kLight, true);

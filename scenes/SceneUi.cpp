@@ -1,5 +1,6 @@
 #include "scenes/SceneUi.h"
 
+#include "content/sounds/SynthesizedSounds.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Dropdown.h"
@@ -8,10 +9,17 @@
 #include "platform/ui/Slider.h"
 #include "platform/ui/Text.h"
 #include "platform/ui/Toggle.h"
+#include "ui/ClickSound.h"
 
 namespace drivetown {
 
 namespace scene_ui {
+
+void AddClickSound() {
+    // Made once: every scene's click is the same short tick.
+    static const dt::AudioClipPtr clip = SynthesizedSounds::InterfaceClick();
+    dt::GameObject::Create("Click sound")->AddComponent<ClickSound>()->clip = clip;
+}
 
 dt::Canvas* CreateCanvas(const std::string& name, int sortingOrder) {
     dt::GameObject* object = dt::CreateUiObject(name, nullptr);

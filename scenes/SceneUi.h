@@ -27,6 +27,9 @@ inline const dt::Vec4 kLight{0.95f, 0.95f, 0.92f, 1.0f};
 inline const dt::Vec4 kButton{0.22f, 0.42f, 0.70f, 0.85f};
 inline const dt::Vec4 kPanel{0.08f, 0.09f, 0.12f, 0.75f};
 
+// The interface's click sound for the scene ("Click sound").
+void AddClickSound();
+
 // A canvas drawn over the scene, laid out for a 1280 x 720 reference screen.
 dt::Canvas* CreateCanvas(const std::string& name, int sortingOrder = 0);
 

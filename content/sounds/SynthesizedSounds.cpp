@@ -205,6 +205,17 @@ dt::AudioClipPtr SynthesizedSounds::Impact() {
     return mix.ToClip("impact");
 }
 
+dt::AudioClipPtr SynthesizedSounds::InterfaceClick() {
+    // Two bright partials dying within a few milliseconds, softer than the relay's tick.
+    constexpr double kSeconds = 0.04;
+    Mix mix(kSeconds);
+    mix.Add(0.0, kSeconds, [](double t) {
+        return (0.3 * std::sin(kTau * 2300.0 * t) + 0.15 * std::sin(kTau * 3700.0 * t)) *
+               std::exp(-t * 160.0);
+    });
+    return mix.ToClip("interface_click");
+}
+
 dt::AudioClipPtr SynthesizedSounds::Horn() {
     Mix mix(1.0);
     mix.Add(0.0, 1.0, [](double t) {

@@ -26,13 +26,14 @@ public:
     static dt::AudioClipPtr EngineLoop();
     static dt::AudioClipPtr EngineLowLoop();
     static dt::AudioClipPtr EngineHighLoop();
-    static dt::AudioClipPtr WindLoop();       // 2 s loop of rushing air
-    static dt::AudioClipPtr Impact();         // 0.45 s thump and crunch of a car hitting something
-    static dt::AudioClipPtr Horn();           // 1 s two-tone horn
-    static dt::AudioClipPtr Siren();          // 2 s loop, high-low
-    static dt::AudioClipPtr IndicatorTick();  // 0.06 s relay click
-    static dt::AudioClipPtr DoorOpen();       // 0.5 s latch and swing
-    static dt::AudioClipPtr DoorClose();      // 0.35 s slam
+    static dt::AudioClipPtr WindLoop();        // 2 s loop of rushing air
+    static dt::AudioClipPtr Impact();          // 0.45 s thump and crunch of a car hitting something
+    static dt::AudioClipPtr Horn();            // 1 s two-tone horn
+    static dt::AudioClipPtr Siren();           // 2 s loop, high-low
+    static dt::AudioClipPtr IndicatorTick();   // 0.06 s relay click
+    static dt::AudioClipPtr InterfaceClick();  // 0.04 s soft tick of a pressed button
+    static dt::AudioClipPtr DoorOpen();        // 0.5 s latch and swing
+    static dt::AudioClipPtr DoorClose();       // 0.35 s slam
     // kMusicLoopCount loops of 8 s (16 beats at 120 per minute).
     static std::vector<dt::AudioClipPtr> MusicLoops();
 };

@@ -302,7 +302,11 @@ struct UiSystem::State final : EngineSystem {
         const Ref<UiBehaviour> drag = p->dragging ? p->drag : Ref<UiBehaviour>();
         const bool click = p->clickable && press && press.get() == under;
         if (Usable(press.get())) press->OnPointerUp(e);
-        if (click && Usable(press.get())) press->OnPointerClick(e);
+        if (click && Usable(press.get())) {
+            press->OnPointerClick(e);
+            auto* element = dynamic_cast<Selectable*>(press.get());
+            if (element && element->IsInteractable()) UiSystem::Instance().onElementClicked.Invoke(element);
+        }
         if (Usable(drag.get())) drag->OnEndDrag(e);
         Hover(id, nullptr, Vec2(0.0f));
         std::erase_if(pointers, [id](const Pointer& q) { return q.id == id; });
@@ -441,6 +445,7 @@ void UiSystem::ResetForTests() {
     s.passCount = 0;
     for (CanvasPass& p : s.passes) p = {};
     dragThreshold = 10.0f;
+    onElementClicked.RemoveAllListeners();
 }
 // Every test program runs it before and after each test (tests/support).
 [[maybe_unused]] const bool uiSystemResetRegistered =

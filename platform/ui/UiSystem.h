@@ -31,6 +31,7 @@
 #include <memory>
 
 #include "platform/engine/Math.h"
+#include "platform/engine/Notification.h"
 #include "platform/ui/UiDraw.h"
 
 namespace dt {
@@ -39,6 +40,7 @@ class Canvas;
 class Dropdown;
 class Graphic;
 class InputField;
+class Selectable;
 
 class UiSystem {
 public:
@@ -61,6 +63,10 @@ public:
 
     InputField* focusedInputField() const;
     Dropdown* expandedDropdown() const;
+
+    // Raised after the player clicks an interactable element (a button, a
+    // toggle, a drop-down...), with that element: the interface's click sound.
+    Notification<Selectable*> onElementClicked;
 
     // Forgets canvases, pointers, focus and the screen size. Only for tests.
     void ResetForTests();
