@@ -5,8 +5,10 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
+#include "core/prefs/HashedKey.h"
 #include "core/text/ChatSanitizer.h"
 #include "platform/engine/Log.h"
+#include "platform/prefs/PrefsStore.h"
 
 namespace drivetown {
 
@@ -87,11 +89,33 @@ TuningState TuningState::Create(std::string_view text) {
     } catch (const BadMember& bad) {
         return refuse(bad.what());
     }
-    state.Number = ChatSanitizer::SanitizeText(state.Number, NUMBER_MAX_LENGTH);
+    state.Number = CleanNumber(state.Number);
     return state;
 }
 
+std::string TuningState::CleanNumber(std::string_view number) {
+    return ChatSanitizer::SanitizeText(number, NUMBER_MAX_LENGTH);
+}
+
+namespace {
+
+// A float that is not finite would be written as null, which reading refuses
+// as a whole: one bad value would turn the stored state, purchases and all,
+// back into the default. The field's default is written instead.
+float Writable(float value, float fallback, const char* name) {
+    if (std::isfinite(value)) return value;
+    dt::Log::Warning(std::string("Tuning state: ") + name +
+                     " is not a finite number; its default is written");
+    return fallback;
+}
+
+}  // namespace
+
 std::string TuningState::Serialize() const {
+    const TuningState defaults;
+    // The plate is cleaned here as well as on reading: an uncut plate would
+    // make the stored and published text as long as the plate.
+    const std::string number = CleanNumber(Number);
     JsonWriter json = JsonWriter::object();
     json["ChasisColor"] = ChasisColor;
     json["Wheel"] = Wheel;
@@ -100,17 +124,34 @@ std::string TuningState::Serialize() const {
     json["SuspensionTear"] = SuspensionTear;
     json["BrakesTear"] = BrakesTear;
     json["NitroTear"] = NitroTear;
-    json["ClirrensFront"] = ClirrensFront;
-    json["ClirrensRear"] = ClirrensRear;
-    json["GlassTint"] = GlassTint;
-    json["Number"] = Number;
-    json["WheelCamber"] = WheelCamber;
+    json["ClirrensFront"] = Writable(ClirrensFront, defaults.ClirrensFront, "ClirrensFront");
+    json["ClirrensRear"] = Writable(ClirrensRear, defaults.ClirrensRear, "ClirrensRear");
+    json["GlassTint"] = Writable(GlassTint, defaults.GlassTint, "GlassTint");
+    json["Number"] = number;
+    json["WheelCamber"] = Writable(WheelCamber, defaults.WheelCamber, "WheelCamber");
     json["Spoiler"] = Spoiler;
     json["Hood"] = Hood;
     json["Door"] = Door;
-    // Invalid UTF-8 in Number is replaced rather than thrown; non-finite floats
-    // become null, which reading refuses.
+    // Invalid UTF-8 cannot remain after cleaning; replacing keeps the writer from throwing regardless.
     return json.dump(-1, ' ', true, JsonWriter::error_handler_t::replace);
+}
+
+std::string TuningState::StorageKey(std::string_view carId) {
+    return HashedKey(carId);
+}
+
+bool TuningState::IsStored(std::string_view carId) {
+    return !carId.empty() && dt::Prefs::HasKey(StorageKey(carId));
+}
+
+TuningState TuningState::Stored(std::string_view carId) {
+    if (!IsStored(carId)) return TuningState();
+    return Create(dt::Prefs::GetString(StorageKey(carId)));
+}
+
+void TuningState::Store(std::string_view carId) const {
+    if (carId.empty()) return;
+    dt::Prefs::SetString(StorageKey(carId), Serialize());
 }
 
 std::string TuningState::PieceKey(std::size_t index) {
