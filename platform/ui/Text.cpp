@@ -4,9 +4,9 @@
 #include <charconv>
 #include <limits>
 
+#include "platform/engine/Utf8.h"
 #include "platform/ui/UiDraw.h"
 #include "platform/ui/UiFont.h"
-#include "platform/engine/Utf8.h"
 
 namespace dt {
 
@@ -151,7 +151,7 @@ void Text::SetText(std::string text) {
     ++revision_;
 }
 
-void Text::Relayout(const Vec2& rectSize) {
+void Text::Relayout(const Vec2& rectSize, float pixelScale) {
     glyphs_.clear();
     styles_.assign(1, Style{});
     std::vector<StyledChar> chars;
@@ -226,12 +226,18 @@ void Text::Relayout(const Vec2& rectSize) {
         for (std::size_t i = line.begin; i < line.end; ++i) {
             const StyledChar& c = chars[i];
             const float size = sizeOf(c.style);
-            const float scale = size / baked;
-            const ImFontGlyph* g = font->FindGlyph(GlyphCode(c.cp));
+            // Drawn from the baked size nearest its size on the screen; placed by the layout font.
+            const ImFont* look = UiFont::FontForPixels(size * pixelScale);
+            const ImFontGlyph* g = look->FindGlyphNoFallback(GlyphCode(c.cp));
+            if (!g) {
+                look = font;
+                g = font->FindGlyph(GlyphCode(c.cp));
+            }
+            const float scale = size / look->FontSize;
             if (g && g->Visible) {
                 const Style& style = styles_[c.style];
-                const float top = baseline - font->Ascent * scale + g->Y0 * scale;
-                const float bottom = baseline - font->Ascent * scale + g->Y1 * scale;
+                const float top = baseline - look->Ascent * scale + g->Y0 * scale;
+                const float bottom = baseline - look->Ascent * scale + g->Y1 * scale;
                 const float left = pen + g->X0 * scale;
                 const float right = pen + g->X1 * scale;
                 const float leanTop = style.italic ? kItalicLean * (baseline - top) : 0.0f;
@@ -257,10 +263,11 @@ void Text::Relayout(const Vec2& rectSize) {
 
 void Text::Draw(UiDrawBuilder& builder) {
     const UiRect& r = builder.rect();
-    const Key key{revision_, UiFont::generation(), richText, fontSize, alignment,
-                  wrap,      lineSpacing,          r.size()};
+    const float pixelScale = glm::length(builder.toScreen().y);
+    const Key key{revision_, UiFont::generation(), richText, fontSize,  alignment,
+                  wrap,      lineSpacing,          r.size(), pixelScale};
     if (!hasLayout_ || !(key == laidOut_)) {
-        Relayout(r.size());
+        Relayout(r.size(), pixelScale);
         laidOut_ = key;
         hasLayout_ = true;
     }

@@ -72,7 +72,8 @@ public:
     };
 
 private:
-    void Relayout(const Vec2& rectSize);
+    // `pixelScale`: screen pixels per canvas unit, which picks the baked size each glyph is drawn from.
+    void Relayout(const Vec2& rectSize, float pixelScale);
 
     std::string text_;
     std::uint32_t revision_ = 0;
@@ -87,6 +88,7 @@ private:
         bool wrap = false;
         float lineSpacing = 0.0f;
         Vec2 rectSize{-1.0f};
+        float pixelScale = 0.0f;
         bool operator==(const Key&) const = default;
     };
     Key laidOut_;

@@ -1,5 +1,6 @@
 #include "platform/ui/UiFont.h"
 
+#include <array>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -19,10 +20,15 @@ namespace {
 const ImWchar kRanges[] = {
     0x0020, 0x00FF, 0x0100, 0x017F, 0x0400, 0x052F, 0x2000, 0x206F, 0x20A0, 0x20CF, 0xFFFD, 0xFFFD, 0,
 };
+// The large sizes: Basic Latin, Latin-1, the basic Cyrillic letters and the
+// replacement character.
+const ImWchar kLargeRanges[] = {0x0020, 0x00FF, 0x0400, 0x045F, 0xFFFD, 0xFFFD, 0};
+constexpr std::size_t kSizeCount = std::size(UiFont::kBakedSizes);
 
 struct FontState {
     ImFontAtlas atlas;
-    ImFont* font = nullptr;
+    ImFont* font = nullptr;                   // the layout font, at kBakedSize
+    std::array<ImFont*, kSizeCount> sizes{};  // by kBakedSizes; null where none was baked
     std::string path = UiFont::kDefaultPath;
     std::vector<unsigned char> data;  // the file's bytes, which the atlas reads while building
     bool built = false;
@@ -55,15 +61,23 @@ bool ReadFont(const std::string& path, std::vector<unsigned char>& out, std::str
 void Build(FontState& s) {
     s.atlas.Clear();
     s.font = nullptr;
+    s.sizes.fill(nullptr);
     s.loaded = false;
     std::string why;
     if (ReadFont(s.path, s.data, why)) {
-        ImFontConfig config;
-        config.FontDataOwnedByAtlas = false;
-        config.OversampleH = 2;
-        config.OversampleV = 1;
-        s.font = s.atlas.AddFontFromMemoryTTF(s.data.data(), static_cast<int>(s.data.size()),
-                                              UiFont::kBakedSize, &config, kRanges);
+        for (std::size_t i = 0; i < kSizeCount; ++i) {
+            const float size = UiFont::kBakedSizes[i];
+            ImFontConfig config;
+            config.FontDataOwnedByAtlas = false;
+            // Sideways oversampling keeps small text smooth; large glyphs have the pixels already.
+            config.OversampleH = size <= UiFont::kBakedSize ? 2 : 1;
+            config.OversampleV = 1;
+            s.sizes[i] =
+                s.atlas.AddFontFromMemoryTTF(s.data.data(), static_cast<int>(s.data.size()), size, &config,
+                                             size <= UiFont::kBakedSize ? kRanges : kLargeRanges);
+            if (size == UiFont::kBakedSize) s.font = s.sizes[i];
+        }
+        if (!s.font) s.sizes.fill(nullptr);
     }
     if (s.font) {
         s.loaded = true;
@@ -104,6 +118,16 @@ ImFontAtlas& UiFont::Atlas() {
 
 ImFont* UiFont::Font() {
     return Built().font;
+}
+
+ImFont* UiFont::FontForPixels(float pixels) {
+    FontState& s = Built();
+    ImFont* chosen = nullptr;
+    for (std::size_t i = 0; i < kSizeCount && s.sizes[i]; ++i) {
+        chosen = s.sizes[i];
+        if (kBakedSizes[i] >= pixels) break;
+    }
+    return chosen ? chosen : s.font;
 }
 
 bool UiFont::loaded() {

@@ -45,13 +45,14 @@ Rgb Mean(const Picture& picture, const Box& b) {
     return count ? Rgb{sum.r / count, sum.g / count, sum.b / count} : Rgb{};
 }
 
-// The share of a box's pixels that are light on every channel (text).
+// The share of a box's pixels that are light on every channel (text: small letters are
+// smoothed into the button's blue at their edges, so "light" starts well below white).
 double LightShare(const Picture& picture, const Box& b) {
     long light = 0, count = 0;
     for (int y = b.y0; y < b.y1; ++y)
         for (int x = b.x0; x < b.x1; ++x) {
             const Rgb c = picture.At(x, y);
-            light += c.r > 200 && c.g > 200 && c.b > 200 ? 1 : 0;
+            light += c.r > 150 && c.g > 150 && c.b > 150 ? 1 : 0;
             ++count;
         }
     return count ? static_cast<double>(light) / static_cast<double>(count) : 0.0;
@@ -83,7 +84,11 @@ int main(int argc, char** argv) {
     const Box camera = InPicture(picture, city_overlay::kCameraButton);
     const Rgb button = Mean(picture, camera);
     if (button.b < button.r + 30.0) return Fail("the in-car overlay's camera button is not drawn");
-    if (LightShare(picture, camera) < 0.02) return Fail("the camera button has no label");
+    const double label = LightShare(picture, camera);
+    if (label < 0.02) {
+        std::fprintf(stderr, "city screenshot: light share of the camera button %.4f\n", label);
+        return Fail("the camera button has no label");
+    }
     if (LightShare(picture, InPicture(picture, city_overlay::kSpeed)) < 0.01)
         return Fail("the speed is not shown");
     std::printf("city screenshot: %zu colours, camera button (%.0f, %.0f, %.0f)\n", colours.size(), button.r,

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 
 #include "platform/engine/LogCapture.h"
 #include "platform/ui/CanvasGroup.h"
@@ -38,8 +39,8 @@ protected:
         }
         return b;
     }
-    static void ExpectInside(const Box2& inner, const Box2& outer) {
-        constexpr float e = 1e-3f;
+    // `e`: pixels a shape may pass the box by (a glyph's bitmap has a transparent rim of under a pixel).
+    static void ExpectInside(const Box2& inner, const Box2& outer, float e = 1e-3f) {
         EXPECT_GE(inner.x0, outer.x0 - e);
         EXPECT_GE(inner.y0, outer.y0 - e);
         EXPECT_LE(inner.x1, outer.x1 + e);
@@ -155,7 +156,7 @@ TEST_F(TextDrawTest, GlyphsLieInsideTheLabelAndCoverCyrillic) {
     label->SetText("Жук\u4E2D");  // the last is not in the font
     const ImDrawList& list = Build();
     ASSERT_EQ(list.VtxBuffer.Size, 4 * 4);
-    ExpectInside(BoundsOf(list), kRect);
+    ExpectInside(BoundsOf(list), kRect, 0.5f);
     for (const ImDrawVert& v : list.VtxBuffer) EXPECT_EQ(v.col, Color(0, 0, 0));
     // The Cyrillic letters are glyphs of their own, not the stand-in for a missing one.
     const ImVec2 missing = Corner(list, 3, 0).uv;
@@ -172,6 +173,43 @@ TEST_F(TextDrawTest, GlyphsLieInsideTheLabelAndCoverCyrillic) {
     label->SetText("Wide words");
     const ImDrawList& wrapped = Build();
     EXPECT_GT(Corner(wrapped, 4, 0).pos.y, Corner(wrapped, 0, 0).pos.y + 10.0f);
+}
+
+// A glyph is drawn from a baked size at least as large as it shows on the
+// screen (up to the largest baked), so a big title is not a small glyph
+// scaled up; letters the large sizes lack still show from the layout font.
+TEST_F(TextDrawTest, GlyphsAreDrawnFromABakedSizeNoSmallerThanOnTheScreen) {
+    struct Row {
+        const char* text;
+        float fontSize;
+        float canvasScale;
+    };
+    const ImFontAtlas& atlas = UiFont::Atlas();
+    EXPECT_LE(atlas.TexWidth, 2048);
+    EXPECT_LE(atlas.TexHeight, 2048);
+    label->wrap = false;
+    for (const Row row : {Row{"H", 16.0f, 1.0f}, Row{"H", 40.0f, 1.0f}, Row{"H", 72.0f, 1.0f},
+                          Row{"\u0416", 72.0f, 1.0f}, Row{"H", 24.0f, 3.0f}}) {
+        SCOPED_TRACE(std::string(row.text) + " at " + std::to_string(row.fontSize) + " x " +
+                     std::to_string(row.canvasScale));
+        canvas->scaleFactor = row.canvasScale;
+        label->fontSize = row.fontSize;
+        label->SetText(row.text);
+        const ImDrawList& list = Build();
+        ASSERT_EQ(list.VtxBuffer.Size, 4);
+        const float pixels = Corner(list, 0, 3).pos.y - Corner(list, 0, 0).pos.y;
+        const float texels = (Corner(list, 0, 3).uv.y - Corner(list, 0, 0).uv.y) * atlas.TexHeight;
+        EXPECT_GE(texels, 0.97f * pixels);
+        EXPECT_LE(texels, 2.5f * pixels);  // and not far larger than needed
+    }
+    // A letter only the layout font has: drawn, not the stand-in for a missing one.
+    canvas->scaleFactor = 1.0f;
+    label->fontSize = 72.0f;
+    label->SetText("\u0141\u4E2D");
+    const ImDrawList& list = Build();
+    ASSERT_EQ(list.VtxBuffer.Size, 2 * 4);
+    EXPECT_FALSE(Corner(list, 0, 0).uv.x == Corner(list, 1, 0).uv.x &&
+                 Corner(list, 0, 0).uv.y == Corner(list, 1, 0).uv.y);
 }
 
 TEST_F(TextDrawTest, RichTextChangesTheLookAndIsShownAsItIsWhenOff) {
@@ -195,7 +233,8 @@ TEST_F(TextDrawTest, RichTextChangesTheLookAndIsShownAsItIsWhenOff) {
     const ImDrawList& sized = Build();
     const float small = Corner(sized, 0, 3).pos.y - Corner(sized, 0, 0).pos.y;
     const float big = Corner(sized, 1, 3).pos.y - Corner(sized, 1, 0).pos.y;
-    EXPECT_NEAR(big / small, 40.0f / 16.0f, 0.1f);
+    // Each drawn from its own baked size, whose pixel grid rounds the letter's box a little.
+    EXPECT_NEAR(big / small, 40.0f / 16.0f, 0.15f);
 
     // Unknown, malformed or crossed tags stay text.
     label->SetText("<color=red>x");
