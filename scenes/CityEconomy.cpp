@@ -74,16 +74,28 @@ std::shared_ptr<dt::Material> Paint(const char* name, const dt::Vec4& color) {
     return material;
 }
 
-// A box shape of `size` at `local` under `parent`, drawn in `material`; solid when asked.
+// The shapes and paints of one build of the city's economy, kept alive by the
+// pickup template that may build more copies later.
+struct Looks {
+    std::shared_ptr<dt::Mesh> box = dt::Mesh::Box(dt::Vec3(1.0f));
+    std::shared_ptr<dt::Material> banknote = Paint("Banknote", dt::Vec4(0.35f, 0.75f, 0.35f, 1.0f));
+    std::shared_ptr<dt::Material> blinkerRed = Paint("Blinker red", dt::Vec4(0.9f, 0.1f, 0.1f, 1.0f));
+    std::shared_ptr<dt::Material> blinkerBlue = Paint("Blinker blue", dt::Vec4(0.1f, 0.2f, 0.95f, 1.0f));
+    std::shared_ptr<dt::Material> bay = Paint("Station bay", dt::Vec4(0.32f, 0.30f, 0.22f, 1.0f));
+    std::shared_ptr<dt::Material> pump = Paint("Pump", dt::Vec4(0.85f, 0.2f, 0.15f, 1.0f));
+    std::shared_ptr<dt::Material> roof = Paint("Canopy", dt::Vec4(0.92f, 0.92f, 0.9f, 1.0f));
+    std::shared_ptr<dt::Material> pillar = Paint("Pillar", dt::Vec4(0.5f, 0.5f, 0.52f, 1.0f));
+};
+
+// A box of `size` at `local` under `parent`, drawn in `material`; solid when asked.
 dt::GameObject* Piece(const std::string& name, dt::Transform* parent, const dt::Vec3& local,
-                      const dt::Vec3& size, const std::shared_ptr<dt::Material>& material, bool solid,
-                      bool isStatic = true) {
-    static const std::shared_ptr<dt::Mesh> box = dt::Mesh::Box(dt::Vec3(1.0f));
+                      const dt::Vec3& size, const Looks& looks, const std::shared_ptr<dt::Material>& material,
+                      bool solid, bool isStatic = true) {
     dt::GameObject* object = dt::GameObject::Create(name, parent);
     object->transform()->SetLocalPosition(local);
     object->transform()->SetLocalScale(size);
     auto* renderer = object->AddComponent<dt::MeshRenderer>();
-    renderer->SetMesh(box);
+    renderer->SetMesh(looks.box);
     renderer->SetSharedMaterial(material);
     renderer->SetStatic(isStatic);
     if (solid) object->AddComponent<dt::BoxCollider>();
@@ -201,8 +213,8 @@ void AddBonusButton(dt::Transform* overlay, GUIGroup* panel, float x, float y) {
 
 // A pickup's trigger volume on the pickups' layer, with its spinning shape.
 template <class Item>
-Item* PickupObject(dt::GameObject* object, std::uint32_t mask, const std::shared_ptr<dt::Material>& look,
-                   const dt::Vec3& shape) {
+Item* PickupObject(dt::GameObject* object, std::uint32_t mask, const Looks& looks,
+                   const std::shared_ptr<dt::Material>& look, const dt::Vec3& shape) {
     object->SetLayer(city_layers::kPickups);
     auto* volume = object->AddComponent<dt::BoxCollider>();
     volume->SetSize(dt::Vec3(3.0f, 2.0f, 3.0f));
@@ -212,11 +224,11 @@ Item* PickupObject(dt::GameObject* object, std::uint32_t mask, const std::shared
     dt::GameObject* spin = dt::GameObject::Create("Shape", object->transform());
     spin->transform()->SetLocalPosition(dt::Vec3(0.0f, 1.1f, 0.0f));
     spin->AddComponent<Spinner>()->degreesPerSecond = 90.0f;
-    Piece("Body", spin->transform(), dt::Vec3(0.0f), shape, look, false, false);
+    Piece("Body", spin->transform(), dt::Vec3(0.0f), shape, looks, look, false, false);
     return item;
 }
 
-void BuildMoneyPickups(const CityLayout& city) {
+void BuildMoneyPickups(const CityLayout& city, const std::shared_ptr<const Looks>& looks) {
     const std::vector<const CityLot*> lots = city.LotsStartingWith(CityLayout::kMoneyPickupPrefix);
     dt::GameObject* root = dt::GameObject::Create("Money pickups");
     root->SetActive(false);  // points and templates first, then the first pass
@@ -226,22 +238,21 @@ void BuildMoneyPickups(const CityLayout& city) {
     auto* points = dt::GameObject::Create("Points", root->transform())->AddComponent<Points>();
     for (const CityLot* lot : lots)
         points->points.emplace_back(AtLot(lot->name, *lot, points->transform())->transform());
-    const auto banknote = Paint("Banknote", dt::Vec4(0.35f, 0.75f, 0.35f, 1.0f));
     const std::uint32_t takers =
         city_layers::Mask(city_layers::kCar) | city_layers::Mask(city_layers::kPlayer);
     spawner->itemTemplates.push_back(dt::Template{
-        "Banknote", [banknote, takers](dt::Transform* parent) {
+        "Banknote", [looks, takers](dt::Transform* parent) {
             dt::GameObject* object = dt::GameObject::Create("Banknote", parent);
             object->SetActive(false);
-            PickupObject<MoneyPickup>(object, takers, banknote, dt::Vec3(1.2f, 0.6f, 0.08f))->money =
-                kCityMoneyPickupAmount;
+            PickupObject<MoneyPickup>(object, takers, *looks, looks->banknote, dt::Vec3(1.2f, 0.6f, 0.08f))
+                ->money = kCityMoneyPickupAmount;
             object->SetActive(true);
             return object;
         }});
     root->SetActive(true);
 }
 
-void BuildPoliceBlinker(const CityLayout& city) {
+void BuildPoliceBlinker(const CityLayout& city, const Looks& looks) {
     const CityLot* lot = city.FindLot(CityLayout::kPoliceBlinkerLot);
     if (!lot) {
         dt::Log::Warning("City: no lot for the police blinker");
@@ -249,14 +260,13 @@ void BuildPoliceBlinker(const CityLayout& city) {
     }
     dt::GameObject* object = AtLot("Police blinker", *lot);
     object->SetActive(false);
-    auto* item = PickupObject<PoliceBlinkerPickup>(object, city_layers::Mask(city_layers::kCar),
-                                                   Paint("Blinker red", dt::Vec4(0.9f, 0.1f, 0.1f, 1.0f)),
-                                                   dt::Vec3(0.5f, 0.3f, 0.4f));
+    auto* item = PickupObject<PoliceBlinkerPickup>(object, city_layers::Mask(city_layers::kCar), looks,
+                                                   looks.blinkerRed, dt::Vec3(0.5f, 0.3f, 0.4f));
     item->isStatic = true;
     item->id = std::string(CityLayout::kPoliceBlinkerLot);
     // The blue half of the light bar beside the red one.
     Piece("Blue", object->transform()->Find("Shape"), dt::Vec3(0.5f, 0.0f, 0.0f), dt::Vec3(0.5f, 0.3f, 0.4f),
-          Paint("Blinker blue", dt::Vec4(0.1f, 0.2f, 0.95f, 1.0f)), false, false);
+          looks, looks.blinkerBlue, false, false);
     object->SetActive(true);
 }
 
@@ -279,26 +289,24 @@ GasStationPaymentDialog* BuildRefuellingPanel() {
 
 // A station on its lot: the lane bay where the car stops (the pump area), two
 // pumps on the sidewalk at the lot's right edge and a canopy over both.
-void BuildGasStation(const CityLot& lot, const std::string& name, GasStationPaymentDialog* dialog) {
-    static const auto bay = Paint("Station bay", dt::Vec4(0.32f, 0.30f, 0.22f, 1.0f));
-    static const auto pumpBody = Paint("Pump", dt::Vec4(0.85f, 0.2f, 0.15f, 1.0f));
-    static const auto roof = Paint("Canopy", dt::Vec4(0.92f, 0.92f, 0.9f, 1.0f));
-    static const auto pillar = Paint("Pillar", dt::Vec4(0.5f, 0.5f, 0.52f, 1.0f));
+void BuildGasStation(const CityLot& lot, const std::string& name, GasStationPaymentDialog* dialog,
+                     const Looks& looks) {
     dt::GameObject* root = AtLot(name, lot);
     auto* station = root->AddComponent<GasStation>();
     dt::Transform* t = root->transform();
     const float halfWidth = lot.size.x * 0.5f;
     const float kerb = 0.15f;
 
-    Piece("Bay", t, dt::Vec3(0.0f, 0.01f, 0.0f), dt::Vec3(lot.size.x - 0.4f, 0.02f, lot.size.z), bay, false);
+    Piece("Bay", t, dt::Vec3(0.0f, 0.01f, 0.0f), dt::Vec3(lot.size.x - 0.4f, 0.02f, lot.size.z), looks,
+          looks.bay, false);
     for (float z : {-3.0f, 3.0f})
-        Piece("Pump", t, dt::Vec3(halfWidth + 0.8f, kerb + 0.8f, z), dt::Vec3(0.6f, 1.6f, 0.9f), pumpBody,
-              true);
+        Piece("Pump", t, dt::Vec3(halfWidth + 0.8f, kerb + 0.8f, z), dt::Vec3(0.6f, 1.6f, 0.9f), looks,
+              looks.pump, true);
     for (float z : {-6.0f, 6.0f})
-        Piece("Pillar", t, dt::Vec3(halfWidth + 2.0f, kerb + 2.5f, z), dt::Vec3(0.35f, 5.0f, 0.35f), pillar,
-              true);
-    Piece("Canopy", t, dt::Vec3(1.0f, 5.2f, 0.0f), dt::Vec3(lot.size.x + 4.0f, 0.4f, lot.size.z), roof,
-          false);
+        Piece("Pillar", t, dt::Vec3(halfWidth + 2.0f, kerb + 2.5f, z), dt::Vec3(0.35f, 5.0f, 0.35f), looks,
+              looks.pillar, true);
+    Piece("Canopy", t, dt::Vec3(1.0f, 5.2f, 0.0f), dt::Vec3(lot.size.x + 4.0f, 0.4f, lot.size.z), looks,
+          looks.roof, false);
 
     dt::GameObject* area = dt::GameObject::Create("Pump area", t);
     area->SetLayer(city_layers::kPickups);
@@ -318,12 +326,12 @@ void BuildGasStation(const CityLot& lot, const std::string& name, GasStationPaym
     });
 }
 
-void BuildGasStations(const CityLayout& city) {
+void BuildGasStations(const CityLayout& city, const Looks& looks) {
     GasStationPaymentDialog* dialog = BuildRefuellingPanel();
     int number = 1;
     for (std::string_view name : CityLayout::kGasStationLots) {
         if (const CityLot* lot = city.FindLot(name))
-            BuildGasStation(*lot, "Gas station " + std::to_string(number), dialog);
+            BuildGasStation(*lot, "Gas station " + std::to_string(number), dialog, looks);
         else
             dt::Log::Warning("City: no lot " + dt::Log::Quote(name) + " for a gas station");
         ++number;
@@ -348,9 +356,10 @@ void BuildCityEconomy(const CityLayout& city) {
     }
     money->gameObject()->SetActive(true);
 
-    BuildMoneyPickups(city);
-    BuildPoliceBlinker(city);
-    BuildGasStations(city);
+    const auto looks = std::make_shared<const Looks>();
+    BuildMoneyPickups(city, looks);
+    BuildPoliceBlinker(city, *looks);
+    BuildGasStations(city, *looks);
 }
 
 }  // namespace drivetown
