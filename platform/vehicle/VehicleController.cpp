@@ -62,6 +62,8 @@ constexpr float kStabilityArm = 0.75f;
 // Least rate (share of the peak torque per engine inertia) at which a free
 // engine's rpm rises to its idle or falls without drag.
 constexpr float kFreeRevTorque = 0.2f;
+// Share of the engine's drag at maxRpm that it has at no speed.
+constexpr float kDragAtRest = 0.35f;
 constexpr float kFreeRevFriction = 0.05f;
 
 btVector3 ToBt(const Vec3& v) {
@@ -422,7 +424,11 @@ void VehicleController::StepEngine(float throttle, float drivenOmega, float dt, 
         // The limiter cuts the fuel at maxRpm.
         return rpm >= engine.maxRpm ? 0.0f : throttle * engine.maxTorque * TorqueFraction(engine, rpm);
     };
-    const auto drag = [&](float rpm) { return engine.engineBrake * engine.maxTorque * rpm / engine.maxRpm; };
+    // Friction and pumping: some at any speed, more with the rpm.
+    const auto drag = [&](float rpm) {
+        return engine.engineBrake * engine.maxTorque *
+               (kDragAtRest + (1.0f - kDragAtRest) * rpm / engine.maxRpm);
+    };
     // A free engine (clutch open or slipping) runs towards `target` as fast as
     // its torque and inertia let it.
     const auto freeRev = [&](float target) {

@@ -55,8 +55,8 @@ struct EngineSettings {
     float maxRpm = 6500.0f;   // limiter
     float inertia = 0.25f;    // kg m^2 of the crank and flywheel
     // Share of maxTorque that drags the closed-throttle engine at maxRpm; it
-    // grows in proportion to the rpm.
-    float engineBrake = 0.25f;
+    // grows with the rpm.
+    float engineBrake = 0.4f;
     std::vector<TorqueCurvePoint> torqueCurve{
         {900.0f, 0.55f}, {2500.0f, 0.9f}, {4200.0f, 1.0f}, {5800.0f, 0.92f}, {6500.0f, 0.75f}};
 };

@@ -1,0 +1,205 @@
+// The catalogue's cars on the flat test road, against figures of real cars of
+// their classes: acceleration, braking, grip on a circle, body roll and
+// coasting; and the behaviours of the wheels, the assists and the engine.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include "content/cars/CarModels.h"
+#include "platform/physics/PhysicsSystem.h"
+#include "platform/physics/Rigidbody.h"
+#include "tests/platform/physics/PhysicsFixture.h"
+#include "vehicle/catalogue/CarSettings.h"
+
+using namespace drivetown;
+
+namespace cars_test {
+namespace {
+
+using dt::Vec3;
+constexpr float kDegree = 0.017453293f;
+constexpr float kG = 9.81f;
+
+// The shipped catalogue, copied beside the test program.
+const CarSettings& Catalogue() {
+    static const std::optional<CarSettings> catalogue = [] {
+        std::ifstream file("data/cars.json", std::ios::binary);
+        std::stringstream text;
+        text << file.rdbuf();
+        return CarSettings::Parse(text.str());
+    }();
+    EXPECT_TRUE(catalogue.has_value());
+    static const CarSettings empty;
+    return catalogue ? *catalogue : empty;
+}
+
+class CarDynamicsTest : public dt::test::PhysicsTest {
+protected:
+    // The model `name` on the flat road at `position`, heading +Z, with its
+    // catalogue engine, running and driven, settled on its wheels.
+    dt::VehicleController* Car(const std::string& name, const Vec3& position = Vec3(0.0f, 0.6f, -2800.0f)) {
+        const CarModelTraits* traits = CarModels::Find(name);
+        EXPECT_NE(traits, nullptr) << name;
+        if (!traits) return nullptr;
+        dt::GameObject* root = CarModels::Build(*traits, nullptr);
+        root->transform()->SetPosition(position);
+        auto* car = root->GetComponent<dt::VehicleController>();
+        for (const CarState& state : Catalogue().cars)
+            if (state.id == traits->carId) state.ApplyEngine(*car);
+        car->StartEngine();
+        car->canControl = true;
+        Seconds(2.0f);
+        return car;
+    }
+    static Vec3 Position(const dt::VehicleController* car) { return car->transform()->position(); }
+    static Vec3 Axis(const dt::VehicleController* car, const Vec3& local) {
+        return car->transform()->rotation() * local;
+    }
+    static float Yaw(const dt::VehicleController* car) {
+        const Vec3 nose = Axis(car, Vec3(0.0f, 0.0f, 1.0f));
+        return std::atan2(nose.x, nose.z) / kDegree;
+    }
+    // Full throttle until `kmh`; the seconds taken, or -1 after `limit`.
+    float AccelerateTo(dt::VehicleController* car, float kmh, float limit) {
+        car->SetInput({1.0f, 0.0f, 0.0f, 0.0f});
+        for (int i = 1; i <= StepsFor(limit); ++i) {
+            Steps(1);
+            if (car->speed() >= kmh) return i * dt::Time::fixedDeltaTime();
+        }
+        return -1.0f;
+    }
+    // Metres from `kmh` to a stop under full brakes.
+    float BrakingDistance(dt::VehicleController* car, float kmh) {
+        if (AccelerateTo(car, kmh, 60.0f) < 0.0f) return -1.0f;
+        const Vec3 from = Position(car);
+        car->SetInput({0.0f, 1.0f, 0.0f, 0.0f});
+        for (int i = 0; i < StepsFor(20.0f) && car->speed() > 0.5f; ++i) Steps(1);
+        return glm::length(Position(car) - from);
+    }
+    // Seconds coasting from 100 to 80 km/h in top gear, the manual gearbox held there.
+    float CoastTime(dt::VehicleController* car) {
+        if (AccelerateTo(car, 105.0f, 60.0f) < 0.0f) return -1.0f;
+        auto settings = car->settings();
+        settings.gearbox.mode = dt::TransmissionMode::Manual;
+        car->SetSettings(settings);
+        car->SetGear(static_cast<int>(settings.gearbox.forwardRatios.size()));
+        car->SetInput({});
+        while (car->speed() > 100.0f) Steps(1);
+        int steps = 0;
+        while (car->speed() > 80.0f && steps < StepsFor(60.0f)) {
+            Steps(1);
+            ++steps;
+        }
+        return steps * dt::Time::fixedDeltaTime();
+    }
+    // Around a circle of `radius` m to the left, speeding up slowly: the
+    // highest lateral acceleration (g) held for a second on the circle, and
+    // the body's roll per g at moderate cornering.
+    void Circle(dt::VehicleController* car, float radius, float& steadyG, float& rollPerG) {
+        const Vec3 start = Position(car);
+        const Vec3 centre = start - Vec3(radius, 0.0f, 0.0f);
+        float target = 8.0f;
+        float window = 0.0f, windowSum = 0.0f, rollSum = 0.0f, lateralSum = 0.0f;
+        int windowSteps = 0;
+        steadyG = 0.0f;
+        const float dt = dt::Time::fixedDeltaTime();
+        for (int i = 0; i < StepsFor(120.0f); ++i) {
+            Vec3 p = Position(car) - centre;
+            p.y = 0.0f;
+            const float r = glm::length(p);
+            const Vec3 inward = -p / r;
+            const Vec3 tangent = glm::normalize(glm::cross(p, Vec3(0.0f, 1.0f, 0.0f)));
+            const float correction = std::clamp(0.15f * (r - radius), -0.5f, 0.5f);
+            const Vec3 wanted = tangent * std::cos(correction) + inward * std::sin(correction);
+            Vec3 forward = Axis(car, Vec3(0.0f, 0.0f, 1.0f));
+            forward.y = 0.0f;
+            forward = glm::normalize(forward);
+            const float error = std::atan2(glm::cross(forward, wanted).y, glm::dot(forward, wanted));
+            const float v = glm::length(car->gameObject()->GetComponent<dt::Rigidbody>()->velocity());
+            target += 0.15f * dt;
+            const float gas = std::clamp(0.3f + 0.5f * (target - v), 0.0f, 1.0f);
+            car->SetInput({gas, 0.0f, std::clamp(3.0f * error, -1.0f, 1.0f), 0.0f});
+            Steps(1);
+            if (i < StepsFor(5.0f)) continue;  // onto the circle first
+            const float lateral = v * v / r / kG;
+            const Vec3 right = Axis(car, Vec3(1.0f, 0.0f, 0.0f));
+            const float roll = std::abs(std::asin(std::clamp(right.y, -1.0f, 1.0f))) / kDegree;
+            if (lateral > 0.3f && lateral < 0.6f && std::abs(r - radius) < 1.5f) {
+                rollSum += roll;
+                lateralSum += lateral;
+            }
+            if (std::abs(r - radius) < 1.5f) {
+                windowSum += lateral;
+                window += dt;
+                ++windowSteps;
+                if (window >= 1.0f) {
+                    steadyG = std::max(steadyG, windowSum / windowSteps);
+                    window = windowSum = 0.0f;
+                    windowSteps = 0;
+                }
+            } else {
+                window = windowSum = 0.0f;
+                windowSteps = 0;
+                if (r - radius > 6.0f) break;  // off the circle for good: past the limit
+            }
+        }
+        rollPerG = lateralSum > 0.0f ? rollSum / lateralSum : 0.0f;
+    }
+};
+
+struct Range {
+    float low, high;
+};
+struct Row {
+    const char* model;
+    Range toHundred, braking, lateral, roll, coast;
+};
+
+// Road tests of ordinary cars of each class.
+TEST_F(CarDynamicsTest, EachCarPerformsAsARealCarOfItsClass) {
+    const Row rows[] = {
+        {"Hatchback", {11.0f, 14.0f}, {36.0f, 43.0f}, {0.75f, 0.9f}, {3.0f, 6.0f}, {5.0f, 12.0f}},
+        {"Sedan", {8.5f, 10.5f}, {35.0f, 42.0f}, {0.78f, 0.92f}, {3.0f, 5.5f}, {5.0f, 12.0f}},
+        {"Sports Coupe", {4.5f, 6.0f}, {32.0f, 37.0f}, {0.9f, 1.05f}, {1.5f, 3.5f}, {5.0f, 12.0f}},
+        {"Pickup", {9.5f, 12.0f}, {38.0f, 45.0f}, {0.68f, 0.82f}, {4.0f, 7.0f}, {4.0f, 10.0f}},
+        {"SUV", {7.0f, 9.0f}, {37.0f, 44.0f}, {0.7f, 0.85f}, {4.0f, 7.0f}, {4.0f, 10.0f}},
+        {"Police Cruiser", {6.0f, 8.0f}, {34.0f, 40.0f}, {0.8f, 0.95f}, {2.5f, 5.0f}, {5.0f, 12.0f}},
+    };
+    const auto within = [](float value, Range range) { return value >= range.low && value <= range.high; };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.model);
+        Restart();
+        FlatRoad();
+        const float toHundred = AccelerateTo(Car(row.model), 100.0f, 30.0f);
+        Restart();
+        FlatRoad();
+        const float braking = BrakingDistance(Car(row.model), 100.0f);
+        Restart();
+        FlatRoad();
+        float lateral = 0.0f, roll = 0.0f;
+        Circle(Car(row.model, Vec3(0.0f, 0.6f, 0.0f)), 40.0f, lateral, roll);
+        Restart();
+        FlatRoad();
+        const float coast = CoastTime(Car(row.model));
+        std::printf(
+            "%-14s 0-100 %5.2f s [%g-%g]  100-0 %5.1f m [%g-%g]  circle %4.2f g [%g-%g]  roll %4.2f deg/g "
+            "[%g-%g]  coast %5.2f s [%g-%g]\n",
+            row.model, toHundred, row.toHundred.low, row.toHundred.high, braking, row.braking.low,
+            row.braking.high, lateral, row.lateral.low, row.lateral.high, roll, row.roll.low, row.roll.high,
+            coast, row.coast.low, row.coast.high);
+        EXPECT_TRUE(within(toHundred, row.toHundred)) << toHundred;
+        EXPECT_TRUE(within(braking, row.braking)) << braking;
+        EXPECT_TRUE(within(lateral, row.lateral)) << lateral;
+        EXPECT_TRUE(within(roll, row.roll)) << roll;
+        EXPECT_TRUE(within(coast, row.coast)) << coast;
+    }
+}
+
+}  // namespace
+}  // namespace cars_test
