@@ -201,5 +201,133 @@ TEST_F(CarDynamicsTest, EachCarPerformsAsARealCarOfItsClass) {
     }
 }
 
+// Flat out from rest, the sports coupe's rear wheels spin without traction
+// control and stay near their grip's peak with it.
+TEST_F(CarDynamicsTest, TractionControlStopsTheLaunchWheelSpin) {
+    for (const bool control : {false, true}) {
+        Restart();
+        FlatRoad();
+        dt::VehicleController* car = Car("Sports Coupe");
+        auto settings = car->settings();
+        settings.assists.tractionControl = control;
+        car->SetSettings(settings);
+        car->SetInput({1.0f, 0.0f, 0.0f, 0.0f});
+        float most = 0.0f;
+        for (int i = 0; i < StepsFor(1.0f); ++i) {
+            Steps(1);
+            most = std::max({most, car->wheels()[2].slipRatio, car->wheels()[3].slipRatio});
+        }
+        std::printf("launch, traction control %s: largest rear slip ratio %.2f, %.1f km/h after 1 s\n",
+                    control ? "on" : "off", most, car->speed());
+        if (control)
+            EXPECT_LE(most, 0.15f);
+        else
+            EXPECT_GT(most, 0.15f);
+    }
+}
+
+// Full brakes from 100 km/h: without ABS the wheels lock, with it they turn.
+TEST_F(CarDynamicsTest, WithoutAbsFullBrakesLockTheWheelsAndWithItTheyTurn) {
+    for (const bool abs : {false, true}) {
+        Restart();
+        FlatRoad();
+        dt::VehicleController* car = Car("Sedan");
+        auto settings = car->settings();
+        settings.assists.abs = abs;
+        car->SetSettings(settings);
+        ASSERT_GT(AccelerateTo(car, 100.0f, 30.0f), 0.0f);
+        car->SetInput({0.0f, 1.0f, 0.0f, 0.0f});
+        float lowest = 0.0f, slowestSpin = 1e9f;
+        for (int i = 0; i < StepsFor(1.5f); ++i) {
+            Steps(1);
+            for (const dt::WheelState& wheel : car->wheels()) {
+                lowest = std::min(lowest, wheel.slipRatio);
+                slowestSpin = std::min(slowestSpin, wheel.angularVelocity);
+            }
+        }
+        std::printf("full brakes, ABS %s: lowest slip ratio %.2f, slowest wheel %.1f rad/s at %.0f km/h\n",
+                    abs ? "on" : "off", lowest, slowestSpin, car->speed());
+        if (abs) {
+            EXPECT_GT(lowest, -0.2f);
+            EXPECT_GT(slowestSpin, 10.0f);
+        } else {
+            EXPECT_LT(lowest, -0.99f);
+            EXPECT_EQ(slowestSpin, 0.0f);
+        }
+    }
+}
+
+TEST_F(CarDynamicsTest, AHandbrakeTurnAtFiftyYawsPastNinetyDegrees) {
+    FlatRoad();
+    dt::VehicleController* car = Car("Hatchback", Vec3(0.0f, 0.6f, -2800.0f));
+    ASSERT_GT(AccelerateTo(car, 50.0f, 20.0f), 0.0f);
+    const float start = Yaw(car);
+    car->SetInput({0.0f, 0.0f, -1.0f, 1.0f});
+    float turned = 0.0f;
+    for (int i = 0; i < StepsFor(4.0f); ++i) {
+        Steps(1);
+        float yaw = Yaw(car) - start;
+        while (yaw > 180.0f) yaw -= 360.0f;
+        while (yaw < -180.0f) yaw += 360.0f;
+        turned = std::max(turned, std::abs(yaw));
+    }
+    std::printf("handbrake turn at 50 km/h: yawed %.0f degrees\n", turned);
+    EXPECT_GT(turned, 90.0f);
+}
+
+// One period of a 0.15 sine on the steering at 80 km/h, then straight: an
+// ordinary car peaks moderately and settles on a heading again.
+TEST_F(CarDynamicsTest, ASineSteerAtEightyPeaksModeratelyAndComesBackStraight) {
+    for (const char* model : {"Hatchback", "Sedan", "SUV"}) {
+        SCOPED_TRACE(model);
+        Restart();
+        FlatRoad();
+        dt::VehicleController* car = Car(model, Vec3(0.0f, 0.6f, -2800.0f));
+        ASSERT_GT(AccelerateTo(car, 80.0f, 30.0f), 0.0f);
+        auto* body = car->gameObject()->GetComponent<dt::Rigidbody>();
+        const float dt = dt::Time::fixedDeltaTime();
+        Vec3 before = body->velocity();
+        float peak = 0.0f;
+        for (int i = 0; i < StepsFor(5.0f); ++i) {
+            const float t = i * dt;
+            const float steer = t < 2.0f ? 0.15f * std::sin(3.14159265f * t) : 0.0f;
+            car->SetInput({0.25f, 0.0f, steer, 0.0f});
+            Steps(1);
+            const Vec3 now = body->velocity();
+            const float lateral = glm::dot((now - before) / dt, Axis(car, Vec3(1.0f, 0.0f, 0.0f))) / kG;
+            before = now;
+            peak = std::max(peak, std::abs(lateral));
+        }
+        const float yawRate = std::abs(body->angularVelocity().y) / kDegree;
+        std::printf("%s, sine steer at 80 km/h: peak %.2f g, yaw rate after %.2f deg/s\n", model, peak,
+                    yawRate);
+        EXPECT_GE(peak, 0.5f);
+        EXPECT_LE(peak, 0.8f);
+        EXPECT_LT(yawRate, 0.5f);
+    }
+}
+
+TEST_F(CarDynamicsTest, AnEngineIdlingInNeutralHoldsItsIdleRpm) {
+    for (const char* model : {"Hatchback", "Pickup"}) {
+        Restart();
+        FlatRoad();
+        dt::VehicleController* car = Car(model);
+        auto settings = car->settings();
+        settings.gearbox.mode = dt::TransmissionMode::Manual;
+        car->SetSettings(settings);
+        car->SetGear(0);
+        Seconds(3.0f);
+        const float idle = car->settings().engine.minRpm;
+        std::printf("%s idling in neutral: %.0f rpm (idle %.0f)\n", model, car->rpm(), idle);
+        EXPECT_NEAR(car->rpm(), idle, 1.0f) << model;
+        car->SetInput({1.0f, 0.0f, 0.0f, 0.0f});
+        Seconds(1.0f);
+        EXPECT_GT(car->rpm(), idle + 1000.0f) << model << ": revs freely";
+        car->SetInput({});
+        Seconds(3.0f);
+        EXPECT_NEAR(car->rpm(), idle, 1.0f) << model;
+    }
+}
+
 }  // namespace
 }  // namespace cars_test
