@@ -8,10 +8,12 @@
 #include <cstdio>
 #include <fstream>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 
 #include "content/cars/CarModels.h"
+#include "platform/engine/LogCapture.h"
 #include "platform/physics/PhysicsSystem.h"
 #include "platform/physics/Rigidbody.h"
 #include "tests/platform/physics/PhysicsFixture.h"
@@ -326,6 +328,93 @@ TEST_F(CarDynamicsTest, AnEngineIdlingInNeutralHoldsItsIdleRpm) {
         car->SetInput({});
         Seconds(3.0f);
         EXPECT_NEAR(car->rpm(), idle, 1.0f) << model;
+    }
+}
+
+// The catalogue's engines: each car its own curve, the diesels pulling low.
+TEST_F(CarDynamicsTest, EachCatalogueCarHasItsOwnTorqueCurve) {
+    std::set<float> peaks;
+    for (const CarState& car : Catalogue().cars) {
+        SCOPED_TRACE(car.id);
+        ASSERT_GE(car.torqueCurve.size(), 3u);
+        const auto peak = std::max_element(car.torqueCurve.begin(), car.torqueCurve.end(),
+                                           [](const auto& a, const auto& b) { return a.torque < b.torque; });
+        dt::EngineSettings engine;
+        ASSERT_TRUE(dt::SetTorqueCurve(engine, car.torqueCurve));
+        std::printf("%-9s %4.0f N m at %4.0f rpm, %5.1f kW (catalogue %d kW)\n", car.id.c_str(), peak->torque,
+                    peak->rpm, engine.maxPower, car.enginePower);
+        // The power the curve makes is the power the catalogue shows.
+        EXPECT_NEAR(engine.maxPower, static_cast<float>(car.enginePower), 0.02f * car.enginePower);
+        peaks.insert(peak->torque);
+        if (car.engineType.find("diesel") != std::string::npos) {
+            EXPECT_GE(peak->torque, 450.0f);
+            EXPECT_LE(peak->torque, 560.0f);
+            EXPECT_LE(peak->rpm, 2500.0f);
+        } else {
+            EXPECT_GE(peak->rpm, 3500.0f);
+        }
+    }
+    EXPECT_EQ(peaks.size(), Catalogue().cars.size());
+}
+
+TEST_F(CarDynamicsTest, AnUnusableTorqueCurveSkipsItsEntry) {
+    dt::LogCapture log;
+    const auto settings = CarSettings::Parse(R"({"cars": [
+        {"id": "negative", "torqueCurve": [{"rpm": 1000, "torque": -5}]},
+        {"id": "words", "torqueCurve": [{"rpm": "low", "torque": 100}]},
+        {"id": "flat", "torqueCurve": [{"rpm": 1000, "torque": 0}]},
+        {"id": "good", "torqueCurve": [{"rpm": 1000, "torque": 100}, {"rpm": 4000, "torque": 150}]},
+        {"id": "none"}
+    ]})");
+    ASSERT_TRUE(settings);
+    ASSERT_EQ(settings->cars.size(), 2u);
+    EXPECT_EQ(settings->cars[0].id, "good");
+    EXPECT_EQ(log.Lines().size(), 3u);
+    // An entry without a curve leaves the car's own engine alone.
+    FlatRoad();
+    dt::VehicleController* car = Car("Hatchback");
+    const float before = car->settings().engine.maxPower;
+    settings->cars[1].ApplyEngine(*car);
+    EXPECT_EQ(car->settings().engine.maxPower, before);
+    settings->cars[0].ApplyEngine(*car);
+    EXPECT_NEAR(car->settings().engine.maxTorque, 150.0f, 0.01f);
+}
+
+// Standing still on the flat, nothing moves or jitters; parked on a 10 %
+// slope with the handbrake, facing up or down, each car stays put for ten minutes.
+TEST_F(CarDynamicsTest, StandingCarsStayStill) {
+    for (const CarModelTraits& traits : CarModels::All()) {
+        SCOPED_TRACE(traits.name);
+        Restart();
+        FlatRoad();
+        dt::VehicleController* car = Car(traits.name, Vec3(0.0f, 0.6f, 0.0f));
+        auto* body = car->gameObject()->GetComponent<dt::Rigidbody>();
+        float fastest = 0.0f, spin = 0.0f;
+        for (int i = 0; i < StepsFor(10.0f); ++i) {
+            Steps(1);
+            fastest =
+                std::max({fastest, glm::length(body->velocity()), glm::length(body->angularVelocity())});
+            for (const dt::WheelState& wheel : car->wheels())
+                spin = std::max(spin, std::abs(wheel.angularVelocity));
+        }
+        EXPECT_LT(fastest, 0.01f);
+        EXPECT_LT(spin, 0.05f);
+        for (const float heading : {0.0f, 180.0f}) {
+            Restart();
+            FlatRoad(0.1f);
+            const dt::Quat tilt = glm::angleAxis(-std::atan(0.1f), Vec3(1.0f, 0.0f, 0.0f));
+            const dt::Quat turn = glm::angleAxis(heading * kDegree, Vec3(0.0f, 1.0f, 0.0f));
+            dt::VehicleController* parked = Car(traits.name, tilt * Vec3(0.0f, 0.6f, 0.0f));
+            parked->transform()->SetRotation(tilt * turn);
+            parked->SetInput({0.0f, 0.0f, 0.0f, 1.0f});
+            Seconds(3.0f);
+            const Vec3 start = Position(parked);
+            Seconds(600.0f);
+            const float moved = glm::length(Position(parked) - start);
+            std::printf("%-14s parked on 10%% slope, heading %3.0f: moved %.4f m in 10 min\n",
+                        traits.name.c_str(), heading, moved);
+            EXPECT_LT(moved, 0.1f) << heading;
+        }
     }
 }
 
