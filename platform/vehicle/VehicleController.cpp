@@ -233,7 +233,10 @@ float SolveWheel(const Tyre& tyre, float omega0, float drive, float brake, float
         const float middle = 0.5f * (low + high);
         (f(middle) < 0.0f ? low : high) = middle;
     }
-    return sign * 0.5f * (low + high);
+    const float omega = sign * 0.5f * (low + high);
+    // A broken input (a body whose velocity is no number) must not leave the
+    // wheel spinning at no number for good.
+    return std::isfinite(omega) ? omega : 0.0f;
 }
 
 }  // namespace
