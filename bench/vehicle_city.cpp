@@ -4,7 +4,7 @@
 // against a bare Bullet world holding the same static boxes and 31 car bodies,
 // stepping them with the same 124 wheel sphere sweeps and a plain spring, push
 // and grip per wheel. Prints both per-step costs (this thread's CPU time), their
-// ratio and the process's resident memory once the city scene is built.
+// ratio, the cost per car and the process's resident memory once the city scene is built.
 //
 // Both run a fixed number of steps, so the smoke run stays short.
 #include <benchmark/benchmark.h>
@@ -276,8 +276,8 @@ int main(int argc, char** argv) {
     if (cityMicros > 0.0 && bareMicros > 0.0)
         std::printf(
             "vehicle_city: city %.1f us/step, bare Bullet %.1f us/step (thread CPU time), ratio %.2f (goal "
-            "<= 2), rss %.1f "
-            "MB\n",
-            cityMicros, bareMicros, cityMicros / bareMicros, cityRssMb);
+            "<= 2), per car %.2f us/step (%.2f us over the bare car), rss %.1f MB\n",
+            cityMicros, bareMicros, cityMicros / bareMicros, cityMicros / kCars,
+            (cityMicros - bareMicros) / kCars, cityRssMb);
     return 0;
 }

@@ -23,6 +23,8 @@ using Names = CarModelNames;
 
 // Where the road is below the chassis origin of a car at rest.
 constexpr float kGroundY = -0.155f;
+// The axles' roll centres above the road, m.
+constexpr float kRollCenterHeight = 0.0f;
 const char* const kWheelNames[4] = {"Wheel FL", "Wheel FR", "Wheel RL", "Wheel RR"};
 
 std::shared_ptr<dt::Material> Paint(const std::string& name, const Vec4& color) {
@@ -285,6 +287,14 @@ struct Character {
     float finalDrive = 0.0f;     // ratio of the differential
     Drive drive = Front;         // the driven axles
     float centerOfMassY = 0.0f;  // m above the chassis origin
+    float rollBars = 1.0f;       // factor on the anti-roll bars' stiffness
+    float drag = 0.42f;          // N per (m/s)^2: half the air's density x drag coefficient x frontal area
+    // The engine's range and the automatic's shift points, rpm.
+    float idleRpm = 850.0f;
+    float maxRpm = 6500.0f;
+    float shiftUpRpm = 6000.0f;
+    float shiftDownRpm = 2500.0f;
+    float launchRpm = 2500.0f;
 };
 
 dt::VehicleSettingsRecord Record(const Character& c) {
@@ -295,8 +305,14 @@ dt::VehicleSettingsRecord Record(const Character& c) {
     car.brakeTorque = 2200.0f * c.mass / 1300.0f;
     car.handbrakeTorque = 3500.0f * c.mass / 1300.0f;
     car.engine.maxPower = c.power;
+    car.engine.minRpm = c.idleRpm;
+    car.engine.maxRpm = c.maxRpm;
+    car.dragCoefficient = c.drag;
     car.gearbox.forwardRatios = c.gears;
     car.gearbox.finalDrive = c.finalDrive;
+    car.gearbox.shiftUpRpm = c.shiftUpRpm;
+    car.gearbox.shiftDownRpm = c.shiftDownRpm;
+    car.gearbox.launchRpm = c.launchRpm;
     const float load = c.mass / 1300.0f;
     for (std::size_t i = 0; i < car.wheels.size(); ++i) {
         dt::WheelSettings& wheel = car.wheels[i];
@@ -308,15 +324,16 @@ dt::VehicleSettingsRecord Record(const Character& c) {
         wheel.position = Vec3(x, c.wheelRadius + kGroundY + wheel.targetPosition * c.travel, z);
         wheel.spring = 35000.0f * load;
         wheel.damper = 4500.0f * std::sqrt(load);
-        wheel.longitudinalFriction = 1.1f * c.grip;
-        wheel.lateralFriction = 1.0f * c.grip;
+        wheel.longitudinalFriction = 1.0f * c.grip;
+        wheel.lateralFriction = 0.88f * c.grip;
+        wheel.rollCenterHeight = kRollCenterHeight;
     }
     car.differentials.clear();
     if (c.drive == Character::Front || c.drive == Character::All)
         car.differentials.push_back({0, 1, c.drive == Character::All ? 0.45f : 1.0f});
     if (c.drive == Character::Rear || c.drive == Character::All)
         car.differentials.push_back({2, 3, c.drive == Character::All ? 0.55f : 1.0f});
-    car.antiRollBars = {{0, 1, 9000.0f * load}, {2, 3, 6000.0f * load}};
+    car.antiRollBars = {{0, 1, 4500.0f * load * c.rollBars}, {2, 3, 3000.0f * load * c.rollBars}};
     dt::RecomputeTorqueCurve(car.engine);
     return car;
 }
@@ -350,10 +367,11 @@ std::vector<CarModelTraits> MakeAll() {
                                .gears = {3.5f, 2.0f, 1.35f, 1.0f, 0.8f},
                                .finalDrive = 4.1f,
                                .drive = C::Front,
-                               .centerOfMassY = 0.3f},
+                               .centerOfMassY = 0.3f,
+                               .drag = 0.4f},
                              Vec4(0.75f, 0.1f, 0.08f, 1.0f)));
     all.push_back(MakeTraits("Sedan", "sedan", Vec3(1.82f, 1.45f, 4.7f),
-                             C{.mass = 1400.0f,
+                             C{.mass = 1360.0f,
                                .power = 110.0f,
                                .maxSpeed = 200.0f,
                                .grip = 1.05f,
@@ -364,7 +382,8 @@ std::vector<CarModelTraits> MakeAll() {
                                .gears = {3.6f, 2.1f, 1.45f, 1.1f, 0.9f, 0.75f},
                                .finalDrive = 3.8f,
                                .drive = C::Front,
-                               .centerOfMassY = 0.32f},
+                               .centerOfMassY = 0.32f,
+                               .drag = 0.38f},
                              Vec4(0.1f, 0.16f, 0.38f, 1.0f)));
     CarModelTraits sports = MakeTraits("Sports Coupe", "sports", Vec3(1.9f, 1.25f, 4.4f),
                                        C{.mass = 1350.0f,
@@ -378,12 +397,18 @@ std::vector<CarModelTraits> MakeAll() {
                                          .gears = {3.2f, 2.2f, 1.6f, 1.25f, 1.0f, 0.82f},
                                          .finalDrive = 3.5f,
                                          .drive = C::Rear,
-                                         .centerOfMassY = 0.2f},
+                                         .centerOfMassY = 0.2f,
+                                         .drag = 0.37f,
+                                         .idleRpm = 900.0f,
+                                         .maxRpm = 7200.0f,
+                                         .shiftUpRpm = 6900.0f,
+                                         .shiftDownRpm = 3500.0f,
+                                         .launchRpm = 3500.0f},
                                        Vec4(0.95f, 0.75f, 0.05f, 1.0f));
     sports.fourDoors = false;
     all.push_back(sports);
     CarModelTraits pickup = MakeTraits("Pickup", "pickup", Vec3(1.95f, 1.8f, 5.3f),
-                                       C{.mass = 1900.0f,
+                                       C{.mass = 2150.0f,
                                          .power = 140.0f,
                                          .maxSpeed = 175.0f,
                                          .grip = 0.95f,
@@ -394,13 +419,20 @@ std::vector<CarModelTraits> MakeAll() {
                                          .gears = {4.0f, 2.3f, 1.5f, 1.05f, 0.8f},
                                          .finalDrive = 3.9f,
                                          .drive = C::Rear,
-                                         .centerOfMassY = 0.45f},
+                                         .centerOfMassY = 0.45f,
+                                         .rollBars = 0.5f,
+                                         .drag = 0.75f,
+                                         .idleRpm = 750.0f,
+                                         .maxRpm = 4200.0f,
+                                         .shiftUpRpm = 3800.0f,
+                                         .shiftDownRpm = 1400.0f,
+                                         .launchRpm = 1600.0f},
                                        Vec4(0.2f, 0.35f, 0.22f, 1.0f));
     pickup.fourDoors = false;
     pickup.pickupBed = true;
     all.push_back(pickup);
     all.push_back(MakeTraits("SUV", "suv", Vec3(1.95f, 1.75f, 4.8f),
-                             C{.mass = 2100.0f,
+                             C{.mass = 2250.0f,
                                .power = 180.0f,
                                .maxSpeed = 205.0f,
                                .grip = 1.0f,
@@ -411,7 +443,14 @@ std::vector<CarModelTraits> MakeAll() {
                                .gears = {3.8f, 2.2f, 1.5f, 1.15f, 0.9f, 0.75f},
                                .finalDrive = 3.7f,
                                .drive = C::All,
-                               .centerOfMassY = 0.45f},
+                               .centerOfMassY = 0.45f,
+                               .rollBars = 0.5f,
+                               .drag = 0.62f,
+                               .idleRpm = 750.0f,
+                               .maxRpm = 4600.0f,
+                               .shiftUpRpm = 4200.0f,
+                               .shiftDownRpm = 1500.0f,
+                               .launchRpm = 1600.0f},
                              Vec4(0.25f, 0.26f, 0.28f, 1.0f)));
     CarModelTraits police = MakeTraits("Police Cruiser", "police", Vec3(1.9f, 1.55f, 5.0f),
                                        C{.mass = 1700.0f,
@@ -425,7 +464,12 @@ std::vector<CarModelTraits> MakeAll() {
                                          .gears = {3.4f, 2.1f, 1.5f, 1.15f, 0.92f, 0.76f},
                                          .finalDrive = 3.6f,
                                          .drive = C::Rear,
-                                         .centerOfMassY = 0.3f},
+                                         .centerOfMassY = 0.3f,
+                                         .drag = 0.46f,
+                                         .maxRpm = 6800.0f,
+                                         .shiftUpRpm = 6400.0f,
+                                         .shiftDownRpm = 3000.0f,
+                                         .launchRpm = 3000.0f},
                                        Vec4(0.95f, 0.95f, 0.97f, 1.0f));
     police.sirenBar = true;
     all.push_back(police);

@@ -19,6 +19,11 @@ void Collider::SetTrigger(bool trigger) {
     if (!id_.IsNone()) PhysicsSystem::Instance().world().SetColliderTrigger(id_, trigger);
 }
 
+void Collider::SetSurfaceFriction(float friction) {
+    surfaceFriction_ = std::isnan(friction) ? 0.0f : std::max(0.0f, friction);
+    if (!id_.IsNone()) PhysicsSystem::Instance().world().SetColliderSurfaceFriction(id_, surfaceFriction_);
+}
+
 int Collider::layer() const {
     return gameObject()->layer();
 }

@@ -46,6 +46,9 @@ public:
     ColliderBounds bounds() const;
     // The collider in the physics world; none while not enabled.
     ColliderId colliderId() const { return id_; }
+    // Tyre grip of this surface (SurfaceFriction: asphalt 1, kerb, grass, sand); at least 0.
+    float surfaceFriction() const { return surfaceFriction_; }
+    void SetSurfaceFriction(float friction);
 
     void OnEnable() final;
     void OnDisable() final;
@@ -64,6 +67,7 @@ private:
 
     ColliderId id_;
     bool trigger_ = false;
+    float surfaceFriction_ = SurfaceFriction::kAsphalt;
     Rigidbody* attached_ = nullptr;
     int layer_ = 0;  // the layer the world has
     std::uint32_t syncedPose_ = 0;

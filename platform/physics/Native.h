@@ -17,5 +17,8 @@ namespace dt {
 btDiscreteDynamicsWorld& NativeWorld(PhysicsWorld& world);
 // Null for a stale handle.
 btRigidBody* NativeBody(PhysicsWorld& world, BodyId body);
+// The surface friction of the collider behind a hit Bullet object (the child
+// shape `childIndex` of a body's compound, -1 when unknown); 1 when none is found.
+float NativeSurfaceFriction(PhysicsWorld& world, const btCollisionObject* object, int childIndex = -1);
 
 }  // namespace dt

@@ -23,6 +23,9 @@ PhysicsSystem& PhysicsSystem::Instance() {
 
 PhysicsSystem::PhysicsSystem() : EngineSystem(SystemSlot::Physics), world_(std::make_unique<PhysicsWorld>()) {
     world_->SetListener(this);
+    // Room for nested enter deliveries from the start, so the first contact
+    // of a running game allocates nothing.
+    entering_.reserve(kEnteringReserve);
 }
 
 void PhysicsSystem::Install() {
@@ -124,6 +127,7 @@ void PhysicsSystem::AddCollider(Collider* collider) {
     const Vec3 scale = collider->transform()->lossyScale();
     s.shape = collider->Shape(scale);
     s.trigger = collider->trigger_;
+    s.surfaceFriction = collider->surfaceFriction_;
     s.layer = collider->gameObject()->layer();
     s.userData = UserDataOf(collider);
     s.body = body ? body->body_ : BodyId{};

@@ -101,6 +101,7 @@ private:
         int target, component;
     };
     std::vector<Entering> entering_;
+    static constexpr std::size_t kEnteringReserve = 16;
     std::vector<ColliderId> overlapScratch_;
     std::vector<RayHit> rayScratch_;
 };

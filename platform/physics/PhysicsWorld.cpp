@@ -122,6 +122,7 @@ struct ColliderRec {
     bool trigger = false, enabled = true;
     int layer = 0;
     std::uint64_t userData = 0;
+    float surfaceFriction = 1.0f;
     int childIndex = -1;
 
     ColliderId id() const { return {slot, generation}; }
@@ -1385,6 +1386,7 @@ ColliderId PhysicsWorld::AddCollider(const ColliderSettings& s) {
     c->enabled = s.enabled;
     c->layer = ValidLayer(s.layer, "collider layer");
     c->userData = s.userData;
+    c->surfaceFriction = std::isnan(s.surfaceFriction) ? 0.0f : std::max(0.0f, s.surfaceFriction);
     c->offset = Pose(Finite(s.position) ? s.position : Vec3(0.0f), s.rotation);
     w.BuildShape(*c);
     w.Attach(*c, body);
@@ -1537,6 +1539,16 @@ BodyId PhysicsWorld::ColliderBody(ColliderId id) const {
 std::uint64_t PhysicsWorld::ColliderUserData(ColliderId id) const {
     const ColliderRec* c = impl_->colliders.Get(id);
     return c ? c->userData : 0;
+}
+
+void PhysicsWorld::SetColliderSurfaceFriction(ColliderId id, float friction) {
+    if (ColliderRec* c = impl_->colliders.Get(id))
+        c->surfaceFriction = std::isnan(friction) ? 0.0f : std::max(0.0f, friction);
+}
+
+float PhysicsWorld::ColliderSurfaceFriction(ColliderId id) const {
+    const ColliderRec* c = impl_->colliders.Get(id);
+    return c ? c->surfaceFriction : 1.0f;
 }
 
 void PhysicsWorld::ColliderBounds(ColliderId id, Vec3& min, Vec3& max) const {
@@ -1962,6 +1974,12 @@ btDiscreteDynamicsWorld& NativeWorld(PhysicsWorld& world) {
 btRigidBody* NativeBody(PhysicsWorld& world, BodyId body) {
     BodyRec* b = NativeAccess::Of(world).bodies.Get(body);
     return b ? b->body.get() : nullptr;
+}
+
+float NativeSurfaceFriction(PhysicsWorld& world, const btCollisionObject* object, int childIndex) {
+    if (!object) return 1.0f;
+    const ColliderRec* c = NativeAccess::Of(world).ColliderOf(object, childIndex);
+    return c ? c->surfaceFriction : 1.0f;
 }
 
 }  // namespace dt

@@ -97,6 +97,16 @@ struct ColliderSettings {
     bool enabled = true;
     int layer = 0;
     std::uint64_t userData = 0;
+    // Grip of the surface for tyres (1: dry asphalt); see SurfaceFriction.
+    float surfaceFriction = 1.0f;
+};
+
+// Typical surface frictions, as factors on a tyre's own grip.
+struct SurfaceFriction {
+    static constexpr float kAsphalt = 1.0f;
+    static constexpr float kKerb = 0.9f;
+    static constexpr float kGrass = 0.6f;
+    static constexpr float kSand = 0.5f;
 };
 
 enum class JointMotion : std::uint8_t { Locked, Limited, Free };
@@ -246,6 +256,9 @@ public:
     void SetColliderBody(ColliderId collider, BodyId body, const Vec3& position, const Quat& rotation);
     BodyId ColliderBody(ColliderId collider) const;
     std::uint64_t ColliderUserData(ColliderId collider) const;
+    // Tyre grip factor of the surface, at least 0 (a NaN is taken as 0); 1 for a stale handle.
+    void SetColliderSurfaceFriction(ColliderId collider, float friction);
+    float ColliderSurfaceFriction(ColliderId collider) const;
     // World-space box around the collider; zero size when it has no shape.
     void ColliderBounds(ColliderId collider, Vec3& min, Vec3& max) const;
 

@@ -38,6 +38,34 @@ constexpr float kEarlierTouch = 0.01f;  // m
 // Time constant of the visual wheels' easing, s.
 constexpr float kVisualWheelEaseTime = 0.05f;
 
+// A wheel's spin inertia as a share of mass x radius squared (the tyre's
+// mass sits near the rim).
+constexpr float kWheelInertiaShare = 0.6f;
+// The least road speed slips are measured against, m/s. Below it the slips
+// would swing from step to step; the tyre's forces then grow more gently.
+constexpr float kSlipSpeed = 3.0f;
+// Below this contact speed (m/s) a tyre holds by damping instead of by slip.
+constexpr float kHoldSpeed = 1.5f;
+// Share of the motion a held (braked, still) wheel takes out in one step: its
+// grip has the whole car to stop, along the wheel only.
+constexpr float kHoldResponse = 0.5f;
+// The assists keep at least this share (squared) of the longitudinal peak
+// when the tyre also slips sideways.
+constexpr float kLeastAssistSlip = 0.1f;
+// How fast past its peak the tyre's force falls towards sliding.
+constexpr float kTailFall = 0.3f;
+// The stability help: from this forward speed (m/s), taking out an excess yaw
+// rate within this time (s), with at most the torque of the car's grip at this arm (m).
+constexpr float kStabilitySpeed = 5.0f;
+constexpr float kStabilityTime = 0.3f;
+constexpr float kStabilityArm = 0.75f;
+// Least rate (share of the peak torque per engine inertia) at which a free
+// engine's rpm rises to its idle or falls without drag.
+constexpr float kFreeRevTorque = 0.2f;
+// Share of the engine's drag at maxRpm that it has at no speed.
+constexpr float kDragAtRest = 0.35f;
+constexpr float kFreeRevFriction = 0.05f;
+
 btVector3 ToBt(const Vec3& v) {
     return {v.x, v.y, v.z};
 }
@@ -78,6 +106,7 @@ struct WheelHit {
     float distance = 0.0f;
     Vec3 point{0.0f};
     Vec3 normal{0.0f, 1.0f, 0.0f};
+    const btCollisionObject* object = nullptr;
 };
 
 // Bullet's sphere sweep against a triangle mesh stops anywhere within about a
@@ -118,6 +147,7 @@ bool FindWheelContact(btDiscreteDynamicsWorld& world, const btCollisionObject* c
         const float distance = ray.m_closestHitFraction * reach - radius / facing;
         plane.distance = std::max(0.0f, distance);
         plane.point = start + down * plane.distance - plane.normal * radius;
+        plane.object = ray.m_collisionObject;
         return distance <= length;
     };
 
@@ -128,6 +158,7 @@ bool FindWheelContact(btDiscreteDynamicsWorld& world, const btCollisionObject* c
         hit.normal = glm::normalize(FromBt(sweep.m_hitNormalWorld));
         // The sweep's normal may come from either side of a triangle.
         if (glm::dot(hit.normal, down) > 0.0f) hit.normal = -hit.normal;
+        hit.object = sweep.m_hitCollisionObject;
         // Against a convex shape (a box) a ray is found the same way as the
         // sweep, so it would not be more exact; the sweep stands.
         const btCollisionObject* touched = sweep.m_hitCollisionObject;
@@ -144,6 +175,68 @@ bool FindWheelContact(btDiscreteDynamicsWorld& world, const btCollisionObject* c
 
 float Clamp01(float value) {
     return std::isnan(value) ? 0.0f : std::clamp(value, 0.0f, 1.0f);
+}
+
+// The tyre's force over its combined slip rho (1 at the peak), divided by
+// rho so it stays finite at no slip: a rising slope, the peak, and a tail
+// falling towards `slide`.
+float CurveOverSlip(float rho, float slide) {
+    if (rho <= 1.0f) return 2.0f - rho;
+    const float past = rho - 1.0f;
+    return (slide + (1.0f - slide) / (1.0f + kTailFall * past * past)) / rho;
+}
+
+// One wheel on the road for a step: slips are measured over their peaks.
+struct Tyre {
+    float radius = 0.3f;       // m
+    float inertia = 1.0f;      // kg m^2, with the engine's share
+    float along = 0.0f;        // m/s, the road under the wheel along it
+    float alongScale = 0.0f;   // normalised slip per m/s of slip speed
+    float lateralSlip = 0.0f;  // the slip angle over its peak
+    float peakX = 0.0f;        // N, the peak forces along and across
+    float peakY = 0.0f;
+    float slide = 0.75f;
+
+    // Friction ellipse: both directions share one curve of the combined slip.
+    void Forces(float slip, float& longitudinal, float& lateral) const {
+        const float over = CurveOverSlip(std::sqrt(slip * slip + lateralSlip * lateralSlip), slide);
+        longitudinal = peakX * over * slip;
+        lateral = -peakY * over * lateralSlip;
+    }
+    float Longitudinal(float omega) const {
+        const float slip = (omega * radius - along) * alongScale;
+        return peakX * CurveOverSlip(std::sqrt(slip * slip + lateralSlip * lateralSlip), slide) * slip;
+    }
+};
+
+// The wheel's spin at the end of the step, solved implicitly (the tyre's force
+// taken at the new spin), so stiff tyres neither overshoot nor ring: inertia
+// x change / dt = drive - radius x tyre force - brake. The brake holds the
+// wheel still when it can.
+float SolveWheel(const Tyre& tyre, float omega0, float drive, float brake, float dt) {
+    const auto h = [&](float omega) {
+        return tyre.inertia * (omega - omega0) / dt - drive + tyre.radius * tyre.Longitudinal(omega);
+    };
+    const float atRest = h(0.0f);
+    if (std::abs(atRest) <= brake) return 0.0f;
+    // The spin keeps the sign for which the brake opposes it; along that side
+    // the balance grows from below zero.
+    const float sign = atRest < 0.0f ? 1.0f : -1.0f;
+    const auto f = [&](float t) { return sign * (h(sign * t) + sign * brake); };
+    float low = 0.0f;
+    float high = 2.0f * std::max({std::abs(omega0), std::abs(tyre.along) / tyre.radius, 1.0f});
+    for (int i = 0; i < 40 && f(high) < 0.0f; ++i) {
+        low = high;
+        high *= 2.0f;
+    }
+    for (int i = 0; i < 24; ++i) {
+        const float middle = 0.5f * (low + high);
+        (f(middle) < 0.0f ? low : high) = middle;
+    }
+    const float omega = sign * 0.5f * (low + high);
+    // A broken input (a body whose velocity is no number) must not leave the
+    // wheel spinning at no number for good.
+    return std::isfinite(omega) ? omega : 0.0f;
 }
 
 }  // namespace
@@ -163,6 +256,9 @@ VehicleController::VehicleController() {
 
 void VehicleController::PairAxles() {
     axlePartner_.assign(settings_.wheels.size(), -1);
+    // The per-step scratch lists are sized here, so no step allocates.
+    antiRollLoad_.assign(settings_.wheels.size(), 0.0f);
+    wheelInertia_.assign(settings_.wheels.size(), 0.0f);
     const auto pair = [this](int left, int right) {
         if (axlePartner_[left] >= 0 || axlePartner_[right] >= 0) return;
         axlePartner_[left] = right;
@@ -309,6 +405,68 @@ void VehicleController::UpdateGearbox(float wheelRpm, float dt) {
     }
 }
 
+float VehicleController::GearRatio() const {
+    const auto& box = settings_.gearbox;
+    if (gear_ == -1) return box.reverseRatio;
+    if (gear_ >= 1 && gear_ <= static_cast<int>(box.forwardRatios.size()))
+        return box.forwardRatios[gear_ - 1];
+    return 0.0f;
+}
+
+void VehicleController::StepEngine(float throttle, float drivenOmega, float dt, float& wheelTorque,
+                                   float& inertia) {
+    const auto& engine = settings_.engine;
+    const auto& box = settings_.gearbox;
+    wheelTorque = inertia = 0.0f;
+    if (!engineRunning_) {
+        rpm_ = 0.0f;
+        clutchLocked_ = false;
+        return;
+    }
+    const auto made = [&](float rpm) {
+        // The limiter cuts the fuel at maxRpm.
+        return rpm >= engine.maxRpm ? 0.0f : throttle * engine.maxTorque * TorqueFraction(engine, rpm);
+    };
+    // Friction and pumping: some at any speed, more with the rpm.
+    const auto drag = [&](float rpm) {
+        return engine.engineBrake * engine.maxTorque *
+               (kDragAtRest + (1.0f - kDragAtRest) * rpm / engine.maxRpm);
+    };
+    // A free engine (clutch open or slipping) runs towards `target` as fast as
+    // its torque and inertia let it.
+    const auto freeRev = [&](float target) {
+        const float current = std::max(rpm_, engine.minRpm);
+        const float perTorque = dt * kRpmPerRadPerSecond / engine.inertia;
+        const float rise = std::max(made(current), kFreeRevTorque * engine.maxTorque) * perTorque;
+        const float fall = (drag(current) + kFreeRevFriction * engine.maxTorque) * perTorque;
+        rpm_ = std::clamp(std::clamp(target, current - fall, current + rise), engine.minRpm, engine.maxRpm);
+    };
+    const float ratio = GearRatio() * box.finalDrive;
+    if (ratio <= 0.0f || changingGear()) {
+        clutchLocked_ = false;
+        freeRev(engine.minRpm + throttle * (engine.maxRpm - engine.minRpm));
+        return;
+    }
+    const float sign = gear_ == -1 ? -1.0f : 1.0f;
+    const bool overSpeed = speed_ >= settings_.maxSpeed && (gear_ == -1) == (direction_ == -1);
+    const float coupled = drivenOmega * sign * ratio * kRpmPerRadPerSecond;
+    const float launch = engine.minRpm + (box.launchRpm - engine.minRpm) * throttle;
+    float crank = 0.0f;
+    clutchLocked_ = coupled >= launch;
+    if (clutchLocked_) {
+        rpm_ = std::clamp(coupled, engine.minRpm, engine.maxRpm);
+        crank = made(coupled) - (1.0f - throttle) * drag(rpm_);
+        inertia = engine.inertia * ratio * ratio;
+    } else {
+        // The clutch slips: it passes what the engine makes while the engine
+        // is held at the launch rpm.
+        freeRev(launch);
+        crank = made(rpm_);
+    }
+    if (overSpeed) crank = 0.0f;
+    wheelTorque = crank * ratio * box.efficiency * sign;
+}
+
 void VehicleController::OnFixedStep() {
     Rigidbody* rigidbody = gameObject()->GetComponent<Rigidbody>();
     if (!rigidbody || rigidbody->bodyId().IsNone() || rigidbody->isKinematic()) return;
@@ -377,6 +535,7 @@ void VehicleController::OnFixedStep() {
         const float travelled = hit.distance - ws.radius;
         state.contactPoint = hit.point;
         state.contactNormal = hit.normal;
+        state.surfaceFriction = NativeSurfaceFriction(world, hit.object);
         const float beyond = std::max(0.0f, -travelled);
         state.compression = std::clamp(ws.suspensionDistance - travelled, 0.0f, ws.suspensionDistance);
         // The spring carries the car's share of the weight at the target
@@ -424,60 +583,86 @@ void VehicleController::OnFixedStep() {
         }
     }
 
-    // --- engine and gearbox, from the mean spin of the driven wheels
-    float drivenSpeed = 0.0f;
-    int driven = 0;
+    // --- engine, clutch and gearbox, from the mean spin of the driven wheels
+    float shareSum = 0.0f, drivenOmega = 0.0f;
     for (const auto& d : settings_.differentials)
         for (int w : {d.leftWheel, d.rightWheel}) {
-            drivenSpeed += std::abs(forwardSpeed) / settings_.wheels[w].radius;
-            ++driven;
+            drivenOmega += d.torqueShare * wheels_[w].angularVelocity;
+            shareSum += d.torqueShare;
         }
-    const float wheelRpm = driven > 0 ? drivenSpeed / driven * kRpmPerRadPerSecond : 0.0f;
-    UpdateGearbox(wheelRpm, dt);
-    const float ratio = gear_ == -1 ? box.reverseRatio : gear_ >= 1 ? box.forwardRatios[gear_ - 1] : 0.0f;
-    const auto& engine = settings_.engine;
-    rpm_ =
-        engineRunning_ ? std::clamp(wheelRpm * ratio * box.finalDrive, engine.minRpm, engine.maxRpm) : 0.0f;
-    float driveTorque = 0.0f;
-    const bool overSpeed = speed_ >= settings_.maxSpeed && (gear_ == -1) == (direction_ == -1);
-    if (engineRunning_ && !changingGear() && ratio > 0.0f && !overSpeed && rpm_ < engine.maxRpm) {
-        driveTorque = throttle * engine.maxTorque * TorqueFraction(engine, rpm_) * ratio * box.finalDrive *
-                      box.efficiency;
-        if (gear_ == -1) driveTorque = -driveTorque;
-    }
+    drivenOmega = shareSum > 0.0f ? drivenOmega / shareSum : 0.0f;
+    UpdateGearbox(std::abs(drivenOmega) * kRpmPerRadPerSecond, dt);
+    float driveTorque = 0.0f, driveInertia = 0.0f;
+    StepEngine(throttle, drivenOmega, dt, driveTorque, driveInertia);
     for (auto& state : wheels_) state.motorTorque = 0.0f;
+    // Rotating inertia of each wheel: its own, and its share of the engine's
+    // while the clutch is locked.
+    std::vector<float>& inertia = wheelInertia_;
+    inertia.assign(count, 0.0f);
+    for (int i = 0; i < count; ++i) {
+        const WheelSettings& ws = settings_.wheels[i];
+        inertia[i] = kWheelInertiaShare * ws.mass * ws.radius * ws.radius;
+    }
     for (const auto& d : settings_.differentials) {
-        // An open differential: each wheel of an axle on the ground gets half;
-        // a lifted wheel's half spins it and pushes nothing.
+        const float share = shareSum > 0.0f ? d.torqueShare / shareSum : 0.0f;
+        for (int w : {d.leftWheel, d.rightWheel}) inertia[w] += driveInertia * share;
+        // An open differential gives each wheel half, whatever their speeds;
+        // with both wheels of the axle in the air it drives nothing.
         if (!wheels_[d.leftWheel].axleGrounded) continue;
-        wheels_[d.leftWheel].motorTorque = wheels_[d.rightWheel].motorTorque =
-            driveTorque * d.torqueShare * 0.5f;
+        const float half = driveTorque * d.torqueShare * 0.5f;
+        float moved = 0.0f;
+        if (d.limitedSlip > 0.0f) {
+            // A limited-slip one sends torque from the faster wheel to the
+            // slower, at most the share it is set to; never more than would
+            // bring them to one speed within the step.
+            const float il = inertia[d.leftWheel], ir = inertia[d.rightWheel];
+            const float difference =
+                wheels_[d.leftWheel].angularVelocity - wheels_[d.rightWheel].angularVelocity;
+            const float equalizing = difference * il * ir / std::max(1e-6f, il + ir) / dt;
+            const float most = d.limitedSlip * std::abs(2.0f * half);
+            moved = std::clamp(0.5f * equalizing, -most, most);
+        }
+        wheels_[d.leftWheel].motorTorque = half - moved;
+        wheels_[d.rightWheel].motorTorque = half + moved;
     }
 
-    // --- tyres: drive, brakes, grip, within each wheel's friction circle
+    // --- tyres: each wheel's spin solved against drive, brakes and the road
     const float massPerWheel = settings_.mass / std::max(1, grounded);
     const Vec3 gravity = world.gravity();
+    const float g = glm::length(gravity);
     int braked = 0;
     for (int i = 0; i < count; ++i) {
         const WheelSettings& ws = settings_.wheels[i];
         WheelState& state = wheels_[i];
         state.steerAngle = SteerAngle(ws, in.steer);
-        state.brakeTorque = braking * settings_.brakeTorque +
+        const float share = ws.position.z >= 0.0f ? 1.0f : settings_.rearBrakeShare;
+        state.brakeTorque = braking * settings_.brakeTorque * share +
                             (ws.handbrake ? in.handbrake * settings_.handbrakeTorque : 0.0f);
         if (state.grounded && state.brakeTorque > 0.0f) ++braked;
     }
-    // The braked wheels together hold the whole car: against the slope's pull
-    // and against the springs' push, which leans with the chassis, not the road.
+    // Near rest the braked wheels together hold the whole car: against the
+    // slope's pull and against the springs' push, which leans with the
+    // chassis, not the road.
     const float massPerBrakedWheel = settings_.mass / std::max(1, braked);
     float support = 0.0f;
     for (int i = 0; i < count; ++i)
         if (wheels_[i].grounded) support += wheels_[i].suspensionForce + extra[i];
     const Vec3 holdPerBrakedWheel =
         (gravity * settings_.mass + up * support) / static_cast<float>(std::max(1, braked));
+    const auto& assists = settings_.assists;
     for (int i = 0; i < count; ++i) {
         const WheelSettings& ws = settings_.wheels[i];
         WheelState& state = wheels_[i];
-        if (!state.grounded) continue;
+        const float omega0 = state.angularVelocity;
+        if (!state.grounded) {
+            // In the air only the drive and the brakes turn the wheel.
+            Tyre free{};
+            free.inertia = inertia[i];
+            free.radius = ws.radius;
+            state.angularVelocity = SolveWheel(free, omega0, state.motorTorque, state.brakeTorque, dt);
+            state.slipRatio = state.slipAngle = state.longitudinalForce = state.lateralForce = 0.0f;
+            continue;
+        }
         const float load = std::max(0.0f, state.suspensionForce + extra[i]);
         const Vec3 n = state.contactNormal;
         const Quat steer = glm::angleAxis(state.steerAngle * kRadPerDegree, up);
@@ -490,36 +675,120 @@ void VehicleController::OnFixedStep() {
         const float along = glm::dot(contactVelocity, wheelForward);
         const float across = glm::dot(contactVelocity, wheelRight);
 
-        // Grip: the force that would stop the sideways slide within the step,
-        // and hold against the slope's pull.
-        float lateral =
-            -(kGripResponse * across * massPerWheel / dt) - glm::dot(gravity * massPerWheel, wheelRight);
-        float longitudinal = state.motorTorque / ws.radius;
-        const float brakeLimit = state.brakeTorque / ws.radius;
-        // Brakes oppose the rolling and, near rest, the slope too.
-        const float stop =
-            -(kGripResponse * along * massPerBrakedWheel / dt) - glm::dot(holdPerBrakedWheel, wheelForward);
-        if (brakeLimit > 0.0f) longitudinal += std::clamp(stop - longitudinal, -brakeLimit, brakeLimit);
-        longitudinal -= settings_.rollingResistance * load *
-                        (along > 0.0f   ? 1.0f
-                         : along < 0.0f ? -1.0f
-                                        : 0.0f);
-        const float lateralLimit = ws.lateralFriction * load;
-        const float longitudinalLimit = ws.longitudinalFriction * load;
-        lateral = std::clamp(lateral, -lateralLimit, lateralLimit);
-        longitudinal = std::clamp(longitudinal, -longitudinalLimit, longitudinalLimit);
-        // Friction circle: both together cannot exceed the grip.
-        const float lx = longitudinalLimit > 0.0f ? longitudinal / longitudinalLimit : 0.0f;
-        const float ly = lateralLimit > 0.0f ? lateral / lateralLimit : 0.0f;
+        // Friction of this tyre on this surface under this load: a tyre
+        // pressed harder grips less than in proportion.
+        const float loadShare = staticLoad > 0.0f ? load / staticLoad : 1.0f;
+        const float sensitivity = std::clamp(1.0f - ws.loadSensitivity * (loadShare - 1.0f), 0.5f, 1.25f);
+        const float grip = sensitivity * state.surfaceFriction;
+        Tyre tyre;
+        tyre.radius = ws.radius;
+        tyre.inertia = inertia[i];
+        tyre.along = along;
+        tyre.alongScale = 1.0f / (std::max(std::abs(along), kSlipSpeed) * ws.peakSlipRatio);
+        tyre.lateralSlip =
+            across / std::max(std::abs(along), kSlipSpeed) / std::tan(ws.peakSlipAngle * kRadPerDegree);
+        tyre.peakX = ws.longitudinalFriction * grip * load;
+        tyre.peakY = ws.lateralFriction * grip * load;
+        tyre.slide = ws.slideFriction;
+
+        float omega = SolveWheel(tyre, omega0, state.motorTorque, state.brakeTorque, dt);
+        // The assists hold the slip at the peak the lateral slip leaves.
+        const float room = std::sqrt(std::max(kLeastAssistSlip, 1.0f - tyre.lateralSlip * tyre.lateralSlip));
+        const float peakSpeed = room / tyre.alongScale;  // slip speed at the peak, m/s
+        if (assists.abs && state.brakeTorque > 0.0f) {
+            if (along > 0.0f) omega = std::max(omega, std::min(omega0, (along - peakSpeed) / ws.radius));
+            if (along < 0.0f) omega = std::min(omega, std::max(omega0, (along + peakSpeed) / ws.radius));
+        }
+        if (assists.tractionControl && state.motorTorque != 0.0f) {
+            if (state.motorTorque > 0.0f)
+                omega = std::min(omega, std::max(along + peakSpeed, 0.0f) / ws.radius);
+            if (state.motorTorque < 0.0f)
+                omega = std::max(omega, std::min(along - peakSpeed, 0.0f) / ws.radius);
+        }
+        state.angularVelocity = omega;
+        const float slip = (omega * ws.radius - along) * tyre.alongScale;  // over the peak slip
+        float longitudinal = 0.0f, lateral = 0.0f;
+        tyre.Forces(slip, longitudinal, lateral);
+        state.slipRatio = slip * ws.peakSlipRatio;
+        state.slipAngle = std::atan2(across, std::max(std::abs(along), kSlipSpeed)) / kRadPerDegree;
+
+        // Near rest slip means nothing: the tyre holds by damping the slide
+        // (and, braked, against the slope), as a standing tyre's rubber does.
+        const float hold = 1.0f - std::clamp(glm::length(contactVelocity) / kHoldSpeed, 0.0f, 1.0f);
+        if (hold > 0.0f) {
+            const float still =
+                -(kGripResponse * across * massPerWheel / dt) - glm::dot(gravity * massPerWheel, wheelRight);
+            lateral += (std::clamp(still, -tyre.peakY, tyre.peakY) - lateral) * hold;
+            if (state.brakeTorque > 0.0f && omega == 0.0f) {
+                const float brakeLimit = std::min(state.brakeTorque / ws.radius, tyre.peakX);
+                const float stop = -(kHoldResponse * along * massPerBrakedWheel / dt) -
+                                   glm::dot(holdPerBrakedWheel, wheelForward);
+                longitudinal += (std::clamp(stop, -brakeLimit, brakeLimit) - longitudinal) * hold;
+            }
+        }
+        // A rolling tyre loses to its rolling resistance; a held one does not roll.
+        if (omega != 0.0f)
+            longitudinal -= settings_.rollingResistance * load *
+                            (along > 0.0f   ? 1.0f
+                             : along < 0.0f ? -1.0f
+                                            : 0.0f);
+        // Friction ellipse: both together cannot exceed the grip.
+        const float lx = tyre.peakX > 0.0f ? longitudinal / tyre.peakX : 0.0f;
+        const float ly = tyre.peakY > 0.0f ? lateral / tyre.peakY : 0.0f;
         const float used = std::sqrt(lx * lx + ly * ly);
         if (used > 1.0f) {
             longitudinal /= used;
             lateral /= used;
         }
+        state.longitudinalForce = longitudinal;
+        state.lateralForce = lateral;
         world.AddForceAtPosition(body, up * (state.suspensionForce + extra[i]), state.contactPoint);
-        // Tyre forces act at the hub's height, as the wheel carries them to the chassis.
-        const Vec3 hub = state.contactPoint + n * ws.radius;
-        world.AddForceAtPosition(body, wheelForward * longitudinal + wheelRight * lateral, hub);
+        const Vec3 rollCenter = state.contactPoint + n * ws.rollCenterHeight;
+        world.AddForceAtPosition(body, wheelForward * longitudinal + wheelRight * lateral, rollCenter);
+    }
+    if (clutchLocked_ && engineRunning_) {
+        float after = 0.0f;
+        for (const auto& d : settings_.differentials)
+            for (int w : {d.leftWheel, d.rightWheel}) after += d.torqueShare * wheels_[w].angularVelocity;
+        after = shareSum > 0.0f ? after / shareSum : 0.0f;
+        const float ratio = GearRatio() * box.finalDrive;
+        const float sign = gear_ == -1 ? -1.0f : 1.0f;
+        rpm_ = std::clamp(after * sign * ratio * kRpmPerRadPerSecond, settings_.engine.minRpm,
+                          settings_.engine.maxRpm);
+    }
+
+    // --- stability help: turns against a yaw rate beyond the steering's
+    if (assists.stability > 0.0f && in.handbrake < 0.1f && forwardSpeed > kStabilitySpeed && grounded >= 3) {
+        float front = 0.0f, rear = 0.0f, steerSum = 0.0f;
+        int fronts = 0, rears = 0;
+        for (int i = 0; i < count; ++i) {
+            const WheelSettings& ws = settings_.wheels[i];
+            if (ws.position.z >= 0.0f) {
+                front += ws.position.z;
+                steerSum += wheels_[i].steerAngle;
+                ++fronts;
+            } else {
+                rear += ws.position.z;
+                ++rears;
+            }
+        }
+        const float wheelBase = fronts > 0 && rears > 0 ? front / fronts - rear / rears : 0.0f;
+        if (wheelBase > 0.1f) {
+            const float steerAngle = steerSum / fronts * kRadPerDegree;
+            const float grip = settings_.wheels[0].lateralFriction;
+            const float most = grip * g / forwardSpeed;
+            const float wanted = std::clamp(forwardSpeed * std::tan(steerAngle) / wheelBase, -most, most);
+            const float yawRate = glm::dot(world.AngularVelocity(body), up);
+            const float excess = yawRate - wanted;
+            // Only an excess in the direction of the turn (oversteer), or any
+            // yaw against the steering.
+            if (excess * yawRate > 0.0f) {
+                const float yawInertia = 1.0f / std::max(1e-6f, chassis->getInvInertiaDiagLocal().y());
+                const float limit = assists.stability * grip * settings_.mass * g * kStabilityArm;
+                const float torque = std::clamp(-excess * yawInertia / kStabilityTime, -limit, limit);
+                world.AddTorque(body, up * torque);
+            }
+        }
     }
 
     // Visual wheels ease along their travel so cast noise does not shake them.
@@ -527,8 +796,8 @@ void VehicleController::OnFixedStep() {
     for (int i = 0; i < count; ++i) {
         WheelState& state = wheels_[i];
         state.visualCompression += (state.compression - state.visualCompression) * ease;
-        const float rolled = forwardSpeed * dt / settings_.wheels[i].radius / kRadPerDegree;
-        state.spinAngle = std::fmod(state.spinAngle + rolled + 360.0f, 360.0f);
+        const float rolled = state.angularVelocity * dt / kRadPerDegree;
+        state.spinAngle = std::fmod(std::fmod(state.spinAngle + rolled, 360.0f) + 360.0f, 360.0f);
     }
 
     // Air drag.

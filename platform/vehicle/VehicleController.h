@@ -8,9 +8,21 @@
 // on the surface below), and applies the suspension, tyre, drive, brake,
 // anti-roll and air-drag forces to the chassis.
 //
+// Drivetrain: the engine (its torque curve, idle, limiter, drag growing with
+// rpm) drives through a clutch that slips at a launch, the gearbox and the
+// differentials to wheels that spin on their own: each wheel's speed is solved
+// implicitly against its drive, brake and tyre force every step, so it may
+// spin or lock. Tyres: the force follows a curve of the combined slip (slip
+// ratio and slip angle) with a peak and a falling tail, within a friction
+// ellipse, scaled by the load (less than in proportion) and the surface's
+// friction, and acts at the axle's roll centre so the body rolls and pitches.
+// Below walking pace the tyres hold by damping instead (slip is undefined at
+// rest), so a standing car does not creep or jitter.
+//
 // Limits: the wheels are not bodies; a wheel touches the world only through its
-// cast, so a wheel side-on against a wall is not felt. Tyre grip is a simple
-// model without wheel spin: the drive force is capped by the friction circle.
+// cast, so a wheel side-on against a wall is not felt. The assists are ideal:
+// ABS and traction control hold a wheel's slip at its tyre's peak; the yaw
+// damping is a torque on the body rather than braking of single wheels.
 // Triggers and the chassis itself are not hit by the casts. Casts against
 // very large boxes (kilometres) are imprecise in Bullet and make the car
 // bounce: build long roads from triangle meshes.
@@ -48,6 +60,14 @@ struct WheelState {
     float steerAngle = 0.0f;       // degrees
     float motorTorque = 0.0f;      // N m
     float brakeTorque = 0.0f;      // N m
+    float angularVelocity = 0.0f;  // rad/s, positive rolling forward
+    // (wheel speed - road speed) / road speed, the road speed taken as at
+    // least walking pace: -1 locked, above 0 spinning.
+    float slipRatio = 0.0f;
+    float slipAngle = 0.0f;          // degrees, positive sliding to the wheel's right
+    float longitudinalForce = 0.0f;  // N along the wheel, from the road
+    float lateralForce = 0.0f;       // N across the wheel
+    float surfaceFriction = 1.0f;    // of what it touches
     // For drawing: the travel eased towards `compression`, and the spin angle.
     float visualCompression = 0.0f;  // m
     float spinAngle = 0.0f;          // degrees, 0..360
@@ -84,6 +104,8 @@ public:
     void StopEngine() { engineRunning_ = false; }
     bool engineRunning() const { return engineRunning_; }
     float rpm() const { return rpm_; }
+    // Whether the clutch slips or is open (neutral, changing gear, launching).
+    bool clutchSlipping() const { return !clutchLocked_; }
 
     // -1 reverse, 0 neutral, 1.. forward gears.
     int gear() const { return gear_; }
@@ -151,6 +173,10 @@ private:
     // Hands the car's mass and centre of mass to the Rigidbody, when there is one.
     void ApplyBody();
     void UpdateGearbox(float wheelRpm, float dt);
+    float GearRatio() const;  // of the gear engaged; 0 in neutral
+    // The engine's step: its rpm and the torque it sends to the driven wheels
+    // (signed along the car), and the rotating inertia it adds to them.
+    void StepEngine(float throttle, float drivenOmega, float dt, float& wheelTorque, float& inertia);
     float SteerAngle(const WheelSettings& wheel, float steer) const;
     void DamageFrom(const Contact& contact);
     void PairAxles();
@@ -161,9 +187,11 @@ private:
     // anti-roll bars), or -1 for a wheel on its own.
     std::vector<int> axlePartner_;
     std::vector<float> antiRollLoad_;  // N per wheel moved by the anti-roll bars this step
+    std::vector<float> wheelInertia_;  // kg m^2 per wheel this step, with the engine's share
     VehicleInput input_;
     bool engineRunning_ = true;
     float rpm_ = 0.0f;
+    bool clutchLocked_ = false;
     int gear_ = 1;
     float shiftTimer_ = 0.0f;
     float speed_ = 0.0f;

@@ -61,6 +61,28 @@ void RecomputeTorqueCurve(EngineSettings& engine) {
     engine.maxTorque = engine.maxPower * 1000.0f / (best * kTwoPi / 60.0f);
 }
 
+bool SetTorqueCurve(EngineSettings& engine, const std::vector<TorquePoint>& curve) {
+    float peak = 0.0f;
+    for (const auto& point : curve) {
+        if (!(point.rpm > 0.0f) || !(point.torque >= 0.0f) || std::isinf(point.rpm) ||
+            std::isinf(point.torque))
+            return false;
+        peak = std::max(peak, point.torque);
+    }
+    if (!(peak > 0.0f)) return false;
+    engine.torqueCurve.clear();
+    float power = 0.0f;
+    for (const auto& point : curve) {
+        engine.torqueCurve.push_back({point.rpm, point.torque / peak});
+        power = std::max(power, point.torque * point.rpm * kTwoPi / 60.0f / 1000.0f);
+    }
+    std::stable_sort(engine.torqueCurve.begin(), engine.torqueCurve.end(),
+                     [](const TorqueCurvePoint& a, const TorqueCurvePoint& b) { return a.rpm < b.rpm; });
+    engine.maxPower = power;
+    RecomputeTorqueCurve(engine);
+    return true;
+}
+
 VehicleSettingsRecord VehicleSettingsRecord::FourWheelCar() {
     VehicleSettingsRecord car;
     const float halfTrack = 0.78f;
@@ -107,7 +129,14 @@ void VehicleSettingsRecord::Validate() {
         Within(wheel.maxSteerAngle, -80.0f, 80.0f, "maxSteerAngle");
         AtLeast(wheel.longitudinalFriction, 0.0f, "longitudinalFriction");
         AtLeast(wheel.lateralFriction, 0.0f, "lateralFriction");
+        Within(wheel.peakSlipRatio, 0.02f, 0.5f, "peakSlipRatio");
+        Within(wheel.peakSlipAngle, 1.0f, 30.0f, "peakSlipAngle");
+        Within(wheel.slideFriction, 0.1f, 1.0f, "slideFriction");
+        Within(wheel.loadSensitivity, 0.0f, 0.5f, "loadSensitivity");
+        Within(wheel.rollCenterHeight, 0.0f, 2.0f * wheel.radius, "rollCenterHeight");
     }
+    Within(rearBrakeShare, 0.0f, 1.0f, "rearBrakeShare");
+    Within(assists.stability, 0.0f, 1.0f, "stability assist");
     AtLeast(engine.maxPower, 0.0f, "maxPower");
     AtLeast(engine.minRpm, 100.0f, "minRpm");
     AtLeast(engine.maxRpm, engine.minRpm + 100.0f, "maxRpm");
@@ -128,6 +157,7 @@ void VehicleSettingsRecord::Validate() {
     AtLeast(gearbox.reverseRatio, 0.1f, "reverseRatio");
     AtLeast(gearbox.finalDrive, 0.1f, "finalDrive");
     AtLeast(gearbox.shiftTime, 0.0f, "shiftTime");
+    Within(gearbox.launchRpm, engine.minRpm, engine.maxRpm, "launchRpm");
     Within(gearbox.efficiency, 0.0f, 1.0f, "gearbox efficiency");
     Within(gearbox.shiftDownRpm, engine.minRpm, engine.maxRpm, "shiftDownRpm");
     Within(gearbox.shiftUpRpm, gearbox.shiftDownRpm, engine.maxRpm, "shiftUpRpm");
@@ -142,7 +172,10 @@ void VehicleSettingsRecord::Validate() {
                   [&](const AntiRollBarSettings& b) { return badPair(b.leftWheel, b.rightWheel); });
     if (differentials.size() + antiRollBars.size() != before)
         Log::Warning("Vehicle settings: differentials or anti-roll bars naming missing wheels removed");
-    for (auto& differential : differentials) Within(differential.torqueShare, 0.0f, 1.0f, "torqueShare");
+    for (auto& differential : differentials) {
+        Within(differential.torqueShare, 0.0f, 1.0f, "torqueShare");
+        Within(differential.limitedSlip, 0.0f, 1.0f, "limitedSlip");
+    }
     for (auto& bar : antiRollBars) AtLeast(bar.stiffness, 0.0f, "anti-roll stiffness");
     RecomputeTorqueCurve(engine);
 }

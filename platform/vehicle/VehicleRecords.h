@@ -31,6 +31,15 @@ struct WheelSettings {
     float longitudinalFriction = 1.1f;  // peak friction coefficient along the wheel
     float lateralFriction = 1.0f;       // peak friction coefficient across the wheel
     bool handbrake = false;             // the handbrake acts on this wheel
+    // The tyre curve: the force rises with slip to its peak at these slips,
+    // then falls towards slideFriction of the peak as the tyre slides.
+    float peakSlipRatio = 0.1f;    // longitudinal, (wheel speed - road speed) / road speed
+    float peakSlipAngle = 8.0f;    // degrees
+    float slideFriction = 0.75f;   // 0..1 of the peak friction left when sliding
+    float loadSensitivity = 0.1f;  // 0..0.5: friction lost per extra static load (twice the load: 10 %)
+    // Height above the contact patch where the tyre forces reach the body
+    // (the axle's roll centre): lower rolls and pitches the body more.
+    float rollCenterHeight = 0.08f;  // m
 };
 
 // Torque against rpm as points; the engine reads between them linearly.
@@ -40,12 +49,14 @@ struct TorqueCurvePoint {
 };
 
 struct EngineSettings {
-    float maxPower = 110.0f;    // kW; RecomputeTorqueCurve derives maxTorque from it
-    float maxTorque = 0.0f;     // N m at the curve's peak; 0 until derived
-    float minRpm = 900.0f;      // idle
-    float maxRpm = 6500.0f;     // limiter
-    float inertia = 0.25f;      // kg m^2 of the crank and flywheel
-    float engineBrake = 0.12f;  // share of maxTorque that drags the closed-throttle engine
+    float maxPower = 110.0f;  // kW; RecomputeTorqueCurve derives maxTorque from it
+    float maxTorque = 0.0f;   // N m at the curve's peak; 0 until derived
+    float minRpm = 900.0f;    // idle
+    float maxRpm = 6500.0f;   // limiter
+    float inertia = 0.25f;    // kg m^2 of the crank and flywheel
+    // Share of maxTorque that drags the closed-throttle engine at maxRpm; it
+    // grows with the rpm.
+    float engineBrake = 0.4f;
     std::vector<TorqueCurvePoint> torqueCurve{
         {900.0f, 0.55f}, {2500.0f, 0.9f}, {4200.0f, 1.0f}, {5800.0f, 0.92f}, {6500.0f, 0.75f}};
 };
@@ -61,13 +72,29 @@ struct GearboxSettings {
     float shiftDownRpm = 2200.0f;  // automatic: shift down below this
     float shiftTime = 0.25f;       // s with the clutch open while changing gear
     float efficiency = 0.9f;       // 0..1 of the engine torque that reaches the wheels
+    // The clutch slips below this engine rpm at full throttle (idle at none),
+    // so a standing car launches with the engine held there.
+    float launchRpm = 2500.0f;
 };
 
 // Shares the drive torque between two wheels (indices into the car's wheels).
+// Open: each wheel gets half and they may turn at different speeds.
+// limitedSlip moves up to that share of the axle's torque from the faster to
+// the slower wheel. torqueShare is the centre split of an all-wheel drive.
 struct DifferentialSettings {
     int leftWheel = -1;
     int rightWheel = -1;
     float torqueShare = 1.0f;  // 0..1 of the engine torque sent to this axle
+    float limitedSlip = 0.0f;  // 0 open .. 1 locked
+};
+
+// Driving aids, each switchable.
+struct AssistSettings {
+    bool abs = true;              // the brakes never hold a wheel past its peak grip
+    bool tractionControl = true;  // the drive never spins a wheel past its peak grip
+    // Yaw damping: turns against a yaw rate beyond what the steering asks, as a
+    // share of the car's own grip; 0 off. Off while the handbrake is pulled.
+    float stability = 0.5f;
 };
 
 // Resists body roll by moving load between the two wheels of an axle.
@@ -81,7 +108,8 @@ struct VehicleSettingsRecord {
     float mass = 1300.0f;                  // kg of the chassis
     Vec3 centerOfMass{0.0f, 0.35f, 0.1f};  // local, m; low keeps the car on its wheels
     float maxSpeed = 190.0f;               // km/h; no drive torque above it
-    float brakeTorque = 2200.0f;           // N m per wheel at full brake
+    float brakeTorque = 2200.0f;           // N m per front wheel at full brake
+    float rearBrakeShare = 0.6f;           // 0..1: the rear wheels get this share of brakeTorque
     float handbrakeTorque = 3500.0f;       // N m per handbrake wheel
     float maxSteerAngleAtSpeed = 0.35f;    // share of the steering left at maxSpeed
     float dragCoefficient = 0.42f;         // N per (m/s)^2, air drag
@@ -94,6 +122,7 @@ struct VehicleSettingsRecord {
     GearboxSettings gearbox;
     std::vector<DifferentialSettings> differentials;
     std::vector<AntiRollBarSettings> antiRollBars;
+    AssistSettings assists;
 
     // A four-wheeled front-drive car: wheels front-left, front-right,
     // rear-left, rear-right; the front pair steers, the rear has the handbrake.
@@ -108,5 +137,16 @@ void RecomputeTorqueCurve(EngineSettings& engine);
 // Torque fraction (0..1) at `rpm`, read linearly between the curve's points
 // and held at its ends; 1 for an empty curve.
 float TorqueFraction(const EngineSettings& engine, float rpm);
+
+// A measured curve: torque (N m) at rpm.
+struct TorquePoint {
+    float rpm = 0.0f;
+    float torque = 0.0f;
+};
+// Takes a measured curve as the engine's: the fractions of its peak, and the
+// peak power it gives as maxPower (so tuning may scale it through the power).
+// Points at or below 0 rpm, with a negative or NaN torque, or a curve with no
+// torque at all leave the engine as it was and return false.
+bool SetTorqueCurve(EngineSettings& engine, const std::vector<TorquePoint>& curve);
 
 }  // namespace dt

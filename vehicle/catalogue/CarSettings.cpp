@@ -16,6 +16,7 @@
 #include "platform/net/NetClient.h"
 #include "platform/net/NetworkView.h"
 #include "platform/prefs/PrefsStore.h"
+#include "platform/vehicle/VehicleController.h"
 #include "vehicle/catalogue/CarStateHolder.h"
 #include "vehicle/catalogue/CarTemplates.h"
 
@@ -252,6 +253,15 @@ void ReadCar(FieldReader& r, const Json& j, CarState& car) {
     r.Float(j, "lockHours", car.lockHours);
     r.Text(j, "steeringWheelSprite", car.steeringWheelSprite);
     r.Text(j, "engineType", car.engineType);
+    r.List(j, "torqueCurve", car.torqueCurve, [&](const Json& o, dt::TorquePoint& p) {
+        r.Float(o, "rpm", p.rpm);
+        r.Float(o, "torque", p.torque);
+    });
+    if (r.ok() && !car.torqueCurve.empty()) {
+        dt::EngineSettings check;
+        if (!dt::SetTorqueCurve(check, car.torqueCurve))
+            r.problem = "\"torqueCurve\" needs points above 0 rpm with torques of at least 0, not all 0";
+    }
     r.Int(j, "enginePower", car.enginePower);
     r.Int(j, "maxSpeed", car.maxSpeed);
     r.Object(j, "tuning", [&](const Json& o) { ReadTuning(r, o, car.tuning); });
@@ -374,7 +384,14 @@ dt::GameObject* CarState::InstantiateModel(const dt::Template& from, const dt::V
     if (!copy) return nullptr;
     if (auto* view = copy->GetComponent<dt::NetworkView>()) view->SetEnabled(false);
     copy->GetOrAddComponent<CarStateHolder>()->state = this;
+    if (auto* car = copy->GetComponent<dt::VehicleController>()) ApplyEngine(*car);
     return copy;
+}
+
+void CarState::ApplyEngine(dt::VehicleController& car) const {
+    if (torqueCurve.empty()) return;
+    dt::VehicleSettingsRecord settings = car.settings();
+    if (dt::SetTorqueCurve(settings.engine, torqueCurve)) car.SetSettings(std::move(settings));
 }
 
 dt::GameObject* CarState::InstantiateModel(std::string_view name, const dt::Vec3& position,

@@ -26,8 +26,13 @@
 
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Math.h"
+#include "platform/vehicle/VehicleRecords.h"
 #include "tuning/LockType.h"
 #include "tuning/TuningConfig.h"
+
+namespace dt {
+class VehicleController;
+}
 
 namespace drivetown {
 
@@ -49,12 +54,19 @@ public:
     float lockHours = 24.0f;
     std::string steeringWheelSprite;  // resource name
     std::string engineType;
+    // The engine's measured torque (N m at rpm, "torqueCurve": [{"rpm", "torque"}]);
+    // empty: the model keeps its own curve, scaled to its power.
+    std::vector<dt::TorquePoint> torqueCurve;
     std::int32_t enginePower = 0;
     std::int32_t maxSpeed = 0;
     TuningConfig tuning;
     // Cache of the ownership key and of the id it was built from (not stored).
     std::string uniquePrefsTag;
     std::string uniquePrefsTagId;
+
+    // Gives the car's engine this entry's torque curve (and the power it
+    // makes); nothing without one.
+    void ApplyEngine(dt::VehicleController& car) const;
 
     // NONE cars always; MONEY and AD cars when unlocked by play time (more than
     // lockHours since the first launch) or owned (the flag reads exactly 1).
@@ -77,7 +89,8 @@ public:
                                            dt::Transform* parent = nullptr);
     // A copy of `from` at the pose, attached to `parent` keeping its world
     // pose; its network view (if any) disabled; its CarStateHolder (added when
-    // missing) pointing at this entry.
+    // missing) pointing at this entry; its VehicleController (if any) given
+    // this entry's engine.
     dt::GameObject* InstantiateModel(const dt::Template& from, const dt::Vec3& position,
                                      const dt::Quat& rotation, dt::Transform* parent = nullptr);
     // The same for a registered template name; nullptr when unknown (logged).

@@ -1,6 +1,6 @@
 #pragma once
 // The vehicle tests' fixture: a fresh engine and physics world per test, a
-// triangle-mesh road (flat or sloped) and a hatchback on it.
+// triangle-mesh road (flat or sloped, or strips of given surfaces) and a hatchback on it.
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Time.h"
 #include "platform/physics/Collider.h"
@@ -28,6 +28,17 @@ protected:
         auto* car = o->AddComponent<VehicleController>();
         car->SetSettings(VehicleSettingsRecord::FourWheelCar());
         return car;
+    }
+    // A flat strip of road from x0 to x1 along Z (as long as FlatRoad), of the given surface.
+    static GameObject* Strip(float x0, float x1, float friction) {
+        GameObject* g = GameObject::Create("strip");
+        auto mesh = std::make_shared<TriangleMesh>();
+        mesh->vertices = {
+            {x0, 0.0f, -3000.0f}, {x1, 0.0f, -3000.0f}, {x1, 0.0f, 3000.0f}, {x0, 0.0f, 3000.0f}};
+        mesh->indices = {0, 2, 1, 0, 3, 2};
+        Road(g, std::move(mesh));
+        g->GetComponent<MeshCollider>()->SetSurfaceFriction(friction);
+        return g;
     }
     Rigidbody* Body(VehicleController* car) { return car->gameObject()->GetComponent<Rigidbody>(); }
     Vec3 Position(VehicleController* car) { return car->transform()->position(); }

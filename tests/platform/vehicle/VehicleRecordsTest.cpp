@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "platform/engine/LogCapture.h"
 #include "platform/vehicle/VehicleRecords.h"
@@ -24,6 +25,29 @@ TEST(VehicleSettings, TorqueCurveReachesTheRatedPowerAtItsBestPoint) {
     engine.maxPower = 165.0f;
     RecomputeTorqueCurve(engine);
     EXPECT_NEAR(engine.maxTorque / before, 1.5f, 1e-3f);
+}
+
+TEST(VehicleSettings, AMeasuredTorqueCurveGivesItsOwnPeakAndPower) {
+    EngineSettings engine;
+    // Given out of order: sorted by rpm.
+    ASSERT_TRUE(SetTorqueCurve(engine, {{3600.0f, 400.0f}, {800.0f, 300.0f}, {2000.0f, 500.0f}}));
+    ASSERT_EQ(engine.torqueCurve.size(), 3u);
+    EXPECT_FLOAT_EQ(engine.torqueCurve[0].rpm, 800.0f);
+    EXPECT_FLOAT_EQ(engine.torqueCurve[1].fraction, 1.0f);
+    EXPECT_NEAR(engine.maxTorque, 500.0f, 0.01f);
+    EXPECT_NEAR(engine.maxPower, 400.0f * 3600.0f * kRadPerRpm / 1000.0f, 0.01f);
+    EXPECT_NEAR(engine.maxTorque * TorqueFraction(engine, 2800.0f), 450.0f, 0.01f);
+
+    // Unusable curves leave the engine as it was.
+    const EngineSettings before = engine;
+    for (const auto& bad :
+         {std::vector<TorquePoint>{{0.0f, 100.0f}}, std::vector<TorquePoint>{{1000.0f, -1.0f}},
+          std::vector<TorquePoint>{{1000.0f, 0.0f}, {2000.0f, 0.0f}},
+          std::vector<TorquePoint>{{1000.0f, std::nanf("")}}, std::vector<TorquePoint>{}}) {
+        EXPECT_FALSE(SetTorqueCurve(engine, bad));
+        EXPECT_EQ(engine.maxPower, before.maxPower);
+        EXPECT_EQ(engine.torqueCurve.size(), before.torqueCurve.size());
+    }
 }
 
 TEST(VehicleSettings, TorqueFractionReadsBetweenPointsAndHoldsAtTheEnds) {
