@@ -116,6 +116,22 @@ void InstallPhysicsMemory() {
     btAlignedAllocSetCustomAligned(&Allocate, &Free);
 }
 
+void ReservePhysicsMemory(std::size_t bytesPerClass) {
+    for (std::uint32_t k = 0; k < kClassCount; ++k) {
+        SizeClass& c = classes[k];
+        const std::size_t blocks = std::min(bytesPerClass, kKeptBytesPerClass) / PayloadOf(k);
+        while (c.kept < blocks) {
+            auto* h = static_cast<Header*>(::operator new(sizeof(Header) + PayloadOf(k)));
+            h->sizeClass = k;
+            h->alignment = static_cast<std::uint32_t>(kAlign);
+            PoisonMemory(h + 1, PayloadOf(k));
+            h->next = c.head;
+            c.head = h;
+            ++c.kept;
+        }
+    }
+}
+
 std::size_t PhysicsMemoryKeptBlocks() {
     std::size_t kept = 0;
     for (const SizeClass& c : classes) kept += c.kept;

@@ -1060,7 +1060,9 @@ int PhysicsWorld::Impl::FinishOverlap(std::span<ColliderId> out, bool* full) {
 // ================================================================ PhysicsWorld: settings
 
 // Bullet's allocator is switched before the world's first Bullet object exists.
-PhysicsWorld::PhysicsWorld() : impl_((InstallPhysicsMemory(), std::make_unique<Impl>())) {}
+PhysicsWorld::PhysicsWorld()
+    : impl_(
+          (InstallPhysicsMemory(), ReservePhysicsMemory(kReservedBytesPerClass), std::make_unique<Impl>())) {}
 PhysicsWorld::~PhysicsWorld() = default;
 
 void PhysicsWorld::SetGravity(const Vec3& gravity) {

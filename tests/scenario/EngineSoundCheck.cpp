@@ -156,16 +156,21 @@ int main(int argc, char** argv) {
     int upshifts = 0, rises = 0, steps = 0, flatGears = 0;
     std::size_t gearStart = first, fallStart = first;
     bool falling = false;
-    // The end of a shift's fall is blurred by the window, so a gear's rise is
-    // measured from its lowest point.
+    // The end of a shift's fall is blurred by the window, and the stretch may
+    // end as the gas is let go, so a gear's rise is measured from its lowest
+    // point in the first half to its highest after that.
     const auto endGear = [&](std::size_t end) {
         if (track[end].time - track[gearStart].time < 0.5) return;
         std::size_t lowest = gearStart;
-        for (std::size_t i = gearStart; i <= end; ++i)
+        for (std::size_t i = gearStart; i <= (gearStart + end) / 2; ++i)
             if (track[i].frequency < track[lowest].frequency) lowest = i;
-        if (track[end].frequency < 1.05 * track[lowest].frequency) {
+        std::size_t highest = lowest;
+        for (std::size_t i = lowest; i <= end; ++i)
+            if (track[i].frequency > track[highest].frequency) highest = i;
+        if (track[highest].frequency < 1.05 * track[lowest].frequency) {
             std::printf("FAIL: from %.2f s to %.2f s the frequency goes from %.1f Hz only to %.1f Hz\n",
-                        track[lowest].time, track[end].time, track[lowest].frequency, track[end].frequency);
+                        track[lowest].time, track[end].time, track[lowest].frequency,
+                        track[highest].frequency);
             ++flatGears;
         }
     };
