@@ -50,6 +50,8 @@ constexpr float kSteerBand = 0.05f;
 constexpr double kMinimumDriveSeconds = 5.0;
 // The touch controls count as lit above this alpha (half way up their fade).
 constexpr float kLitAlpha = (InteractiveCanvas::MIN_ALPHA + InteractiveCanvas::MAX_ALPHA) * 0.5f;
+// A car "slides" from this share of its tyres' grip peak on: where their squeal starts.
+constexpr float kSlidingShare = 0.8f;
 constexpr float kDegreesPerRadian = 57.29578f;
 
 float FlatDot(const dt::Vec3& a, const dt::Vec3& b) {
@@ -213,6 +215,15 @@ bool ScenarioRunner::Holds(const Condition& c, std::string& detail) const {
         case Condition::Kind::ThumbShown:
             holds = Thumb(c.part) != nullptr;
             detail = holds ? "the touch control shows" : "the touch control does not show";
+            break;
+        case Condition::Kind::Sliding:
+            if (!car) {
+                detail = "there is no current car";
+                break;
+            }
+            // Where the tyres start to squeal: near the peak of their grip.
+            holds = car->TyreSlide() >= kSlidingShare;
+            detail = Format("the tyres slip %.2f of their grip's peak", car->TyreSlide());
             break;
         case Condition::Kind::ThumbsLit: {
             const InteractiveCanvas* canvas = dt::GameObject::FindFirst<InteractiveCanvas>();

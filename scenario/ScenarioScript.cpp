@@ -206,6 +206,8 @@ bool ParseCondition(Reader& in, Condition& c) {
         fine = in.Part(c.part);
     } else if (word == "thumbs_lit") {
         c.kind = Condition::Kind::ThumbsLit;
+    } else if (word == "sliding") {
+        c.kind = Condition::Kind::Sliding;
     } else if (word == "pref") {
         c.kind = Condition::Kind::Pref;
         fine = in.Word(c.name, "a preference key") && in.Word(c.value, "the preference's value");

@@ -53,7 +53,8 @@ struct Condition {
         Toggle,
         Near,
         Money,
-        Fuel
+        Fuel,
+        Sliding
     };
     Kind kind = Kind::InCar;
     bool negate = false;

@@ -68,6 +68,7 @@ struct Sounds {
     dt::AudioClipPtr engineHigh = SynthesizedSounds::EngineHighLoop();
     dt::AudioClipPtr wind = SynthesizedSounds::WindLoop();
     dt::AudioClipPtr impact = SynthesizedSounds::Impact();
+    dt::AudioClipPtr squeal = SynthesizedSounds::TyreSqueal();
     std::vector<dt::AudioClipPtr> music = SynthesizedSounds::MusicLoops();
 };
 
@@ -339,6 +340,7 @@ dt::GameObject* CarAssembly::BuildGameCar(const CarModelTraits& traits, dt::Tran
     auto* body = car->AddComponent<dt::VehicleBodySounds>();
     body->windClip = SharedSounds().wind;
     body->impactClip = SharedSounds().impact;
+    body->squealClip = SharedSounds().squeal;
 
     // Last, so that it finds every piece it tunes.
     car->AddComponent<TuningController>()->carId = traits.carId;

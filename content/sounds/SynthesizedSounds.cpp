@@ -216,6 +216,18 @@ dt::AudioClipPtr SynthesizedSounds::InterfaceClick() {
     return mix.ToClip("interface_click");
 }
 
+dt::AudioClipPtr SynthesizedSounds::TyreSqueal() {
+    // A high whine wavering in pitch and loudness, as rubber stuttering over
+    // asphalt does; whole cycles of every part in one second, so it loops.
+    Mix mix(1.0);
+    mix.Add(0.0, 1.0, [](double t) {
+        const double phase = 2900.0 * t + (60.0 / 6.0) * std::sin(kTau * 6.0 * t) / kTau;
+        const double tone = std::sin(kTau * phase) + 0.35 * std::sin(2.0 * kTau * phase + 0.5);
+        return 0.3 * tone * (0.7 + 0.3 * std::sin(kTau * 11.0 * t));
+    });
+    return mix.ToClip("tyre_squeal");
+}
+
 dt::AudioClipPtr SynthesizedSounds::Horn() {
     Mix mix(1.0);
     mix.Add(0.0, 1.0, [](double t) {

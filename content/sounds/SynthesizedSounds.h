@@ -28,6 +28,7 @@ public:
     static dt::AudioClipPtr EngineHighLoop();
     static dt::AudioClipPtr WindLoop();        // 2 s loop of rushing air
     static dt::AudioClipPtr Impact();          // 0.45 s thump and crunch of a car hitting something
+    static dt::AudioClipPtr TyreSqueal();      // 1 s loop of a sliding tyre, about 2.9 kHz
     static dt::AudioClipPtr Horn();            // 1 s two-tone horn
     static dt::AudioClipPtr Siren();           // 2 s loop, high-low
     static dt::AudioClipPtr IndicatorTick();   // 0.06 s relay click

@@ -36,6 +36,13 @@ void VehicleBodySounds::OnCreate() {
 
 void VehicleBodySounds::OnDisable() {
     if (AudioSource* s = windSource.get()) s->Stop();
+    if (AudioSource* s = squealSource.get()) s->Stop();
+}
+
+float VehicleBodySounds::TargetSquealVolume() const {
+    const float span = squealFull - squealFrom;
+    if (!(span > 0.0f)) return 0.0f;
+    return ClampShare(squealVolume) * ClampShare(((car_ ? car_->TyreSlide() : 0.0f) - squealFrom) / span);
 }
 
 float VehicleBodySounds::TargetWindVolume() const {
@@ -58,6 +65,18 @@ void VehicleBodySounds::OnFrame() {
         impactClip->LoadAudioData();
     }
     if (windClip && !windSource) windSource = MakeSource(gameObject(), windClip, true);
+    if (squealClip && !squealSource) squealSource = MakeSource(gameObject(), squealClip, true);
+    if (AudioSource* squeal = squealSource.get()) {
+        const float target = TargetSquealVolume();
+        const float now = std::isfinite(squeal->volume) ? squeal->volume : target;
+        squeal->volume = now + (target - now) * ClampShare(squealResponse * Time::deltaTime());
+        // A tyre sings a little higher the harder it slides.
+        squeal->pitch = 0.95f + 0.1f * ClampShare(target / std::max(1e-3f, ClampShare(squealVolume)));
+        if (squeal->volume > 1e-3f && !squeal->isPlaying())
+            squeal->Play();
+        else if (squeal->volume <= 1e-3f && squeal->isPlaying())
+            squeal->Stop();
+    }
     AudioSource* s = windSource.get();
     if (!s) return;
     const float target = TargetWindVolume();

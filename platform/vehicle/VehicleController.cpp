@@ -805,4 +805,20 @@ void VehicleController::OnFixedStep() {
     if (airSpeed > 0.0f) world.AddForce(body, -velocity * (settings_.dragCoefficient * airSpeed));
 }
 
+float VehicleController::TyreSlide() const {
+    if (!(speed_ > kHoldSpeed * 3.6f)) return 0.0f;
+    float most = 0.0f;
+    const std::size_t n = std::min(settings_.wheels.size(), wheels_.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const WheelState& w = wheels_[i];
+        const WheelSettings& tyre = settings_.wheels[i];
+        if (!w.grounded) continue;
+        const float along = tyre.peakSlipRatio > 0.0f ? std::fabs(w.slipRatio) / tyre.peakSlipRatio : 0.0f;
+        const float across = tyre.peakSlipAngle > 0.0f ? std::fabs(w.slipAngle) / tyre.peakSlipAngle : 0.0f;
+        const float slide = std::max(along, across);
+        if (std::isfinite(slide)) most = std::max(most, slide);
+    }
+    return most;
+}
+
 }  // namespace dt

@@ -106,6 +106,10 @@ public:
     float rpm() const { return rpm_; }
     // Whether the clutch slips or is open (neutral, changing gear, launching).
     bool clutchSlipping() const { return !clutchLocked_; }
+    // The largest slip of a grounded wheel over its tyre's peak, the larger of
+    // along and across (1: at the peak of grip); 0 below walking pace, where
+    // the tyres hold by damping and slip means nothing. What tyres squeal by.
+    float TyreSlide() const;
 
     // -1 reverse, 0 neutral, 1.. forward gears.
     int gear() const { return gear_; }

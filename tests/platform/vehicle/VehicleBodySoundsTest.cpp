@@ -26,6 +26,7 @@ protected:
         auto* sounds = car->gameObject()->AddComponent<VehicleBodySounds>();
         sounds->windClip = Clip("wind");
         sounds->impactClip = Clip("impact");
+        sounds->squealClip = Clip("squeal");
         return sounds;
     }
     static void Wall(float z) {
@@ -80,6 +81,36 @@ TEST_F(BodySoundsTest, ACrashSoundsOnceByItsStrengthAndATouchNotAtAll) {
     EXPECT_GT(sounds->ImpactVolume(6.0f), sounds->ImpactVolume(3.0f));
     EXPECT_EQ(sounds->ImpactVolume(100.0f), 1.0f);
     EXPECT_EQ(sounds->ImpactVolume(std::nanf("")), 0.0f);
+}
+
+// The tyres squeal while they slide, not while they roll: cruising is quiet,
+// locked wheels (brakes without ABS) squeal, and letting go of the brake
+// stops the squeal as the wheels roll again.
+TEST_F(BodySoundsTest, TyresSquealWhileTheySlideOnly) {
+    FlatRoad();
+    VehicleController* car = Car(Vec3(0.0f, 0.6f, -2800.0f));
+    VehicleSettingsRecord settings = car->settings();
+    settings.assists.abs = false;
+    car->SetSettings(settings);
+    VehicleBodySounds* sounds = Sounds(car);
+    ASSERT_GT(AccelerateTo(car, 70.0f, 30.0f), 0.0f);
+    car->SetInput({});
+    Steps(StepsFor(1.0f));
+    ASSERT_TRUE(sounds->squealSource);
+    EXPECT_LT(car->TyreSlide(), sounds->squealFrom);
+    EXPECT_FALSE(sounds->squealSource->isPlaying());
+
+    car->SetInput({0.0f, 1.0f, 0.0f, 0.0f});
+    Steps(StepsFor(0.5f));
+    EXPECT_GT(car->TyreSlide(), sounds->squealFull);
+    EXPECT_TRUE(sounds->squealSource->isPlaying());
+    EXPECT_NEAR(sounds->squealSource->volume, sounds->squealVolume, 0.05f);
+
+    car->SetInput({});
+    Steps(StepsFor(1.0f));
+    EXPECT_GT(car->speed(), 10.0f);
+    EXPECT_LT(car->TyreSlide(), sounds->squealFrom);
+    EXPECT_FALSE(sounds->squealSource->isPlaying());
 }
 
 }  // namespace

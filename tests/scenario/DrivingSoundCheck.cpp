@@ -1,9 +1,12 @@
 // Checks a recorded run (drivetown --audio-out) of accelerating through the
-// gears: while the engine is under load (the loud stretch of the recording),
-// its dominant frequency rises within each gear and drops at each upshift;
-// and the mix never goes past full scale anywhere.
+// gears and braking hard: while the engine is under load (the loud stretch of
+// the recording), its dominant frequency rises within each gear and drops at
+// each upshift; the tyres' squeal (about 2.9 kHz) is absent while the car
+// pulls after its launch and present while it brakes hard (the scenario
+// checks that the tyres slide there and not before); and the mix never goes
+// past full scale anywhere.
 //
-//   dt_engine_sound_check FILE.wav MIN_UPSHIFTS
+//   dt_driving_sound_check FILE.wav MIN_UPSHIFTS
 // Prints the frequency track and a summary; exits 0 when the sound passes,
 // 1 (saying why) when it does not.
 #include <algorithm>
@@ -91,11 +94,28 @@ double Dominant(const float* samples, int count, int rate) {
     return best;
 }
 
+// The level of the squeal's band (its tone wavers and follows the slide):
+// the strongest of a few Goertzel filters over 2.70..3.10 kHz, full scale 1.
+double SquealLevel(const float* samples, int count, int rate) {
+    double strongest = 0.0;
+    for (double f = 2700.0; f <= 3100.0; f += 50.0) {
+        const double c = 2.0 * std::cos(2.0 * std::numbers::pi * f / rate);
+        double s1 = 0.0, s2 = 0.0;
+        for (int i = 0; i < count; ++i) {
+            const double s0 = samples[i] + c * s1 - s2;
+            s2 = s1;
+            s1 = s0;
+        }
+        strongest = std::max(strongest, std::sqrt(std::max(0.0, s1 * s1 + s2 * s2 - c * s1 * s2)) / count);
+    }
+    return strongest;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: dt_engine_sound_check FILE.wav MIN_UPSHIFTS\n");
+        std::fprintf(stderr, "usage: dt_driving_sound_check FILE.wav MIN_UPSHIFTS\n");
         return 2;
     }
     Recording rec;
@@ -203,6 +223,32 @@ int main(int argc, char** argv) {
     if (upshifts < minUpshifts) {
         std::printf("FAIL: %d drops of the engine's frequency, at least %d upshifts expected\n", upshifts,
                     minUpshifts);
+        ok = false;
+    }
+    // The squeal, in 50 ms windows at the recording's own rate: quiet while
+    // pulling (the stretch under load, after a second and a half of launch),
+    // heard in the first two and a half seconds of braking after it.
+    constexpr double kSquealHeard = 5e-4;
+    const auto squealShare = [&](double from, double to) {
+        const int window = rec.rate / 20;
+        int heard = 0, windows = 0;
+        for (auto at = static_cast<std::size_t>(std::max(0.0, from) * rec.rate);
+             at + window <= rec.mono.size() && static_cast<double>(at) / rec.rate < to; at += window) {
+            ++windows;
+            if (SquealLevel(rec.mono.data() + at, window, rec.rate) > kSquealHeard) ++heard;
+        }
+        return windows > 0 ? static_cast<double>(heard) / windows : -1.0;
+    };
+    const double pulling = squealShare(track[first].time + 1.5, track[last].time);
+    const double braking = squealShare(track[last].time + 0.3, track[last].time + 2.8);
+    std::printf("squeal heard in %.0f %% of the pull and %.0f %% of the braking\n", 100.0 * pulling,
+                100.0 * braking);
+    if (!(pulling >= 0.0 && pulling <= 0.05)) {
+        std::printf("FAIL: the tyres squeal while the car pulls\n");
+        ok = false;
+    }
+    if (!(braking >= 0.5)) {
+        std::printf("FAIL: the tyres do not squeal while the car brakes hard\n");
         ok = false;
     }
     if (rising < 0.95) {
