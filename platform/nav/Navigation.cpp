@@ -12,6 +12,7 @@
 #include <recastnavigation/DetourNavMeshQuery.h>
 #include <recastnavigation/DetourTileCache.h>
 
+#include "platform/engine/Application.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/TestResets.h"
@@ -210,6 +211,13 @@ Navigation::Source Navigation::Load(const NavBuildInput& input, const NavBuildSe
     NavCacheContents contents{settings, input.links, std::move(tiles)};
     NavCache::Write(file, layoutHash, contents);
     return Source::Built;
+}
+
+Navigation::Source Navigation::Load(const NavBuildInput& input, const NavBuildSettings& settings,
+                                    std::uint64_t layoutHash) {
+    const std::string& folder = Application::PersistentDataPath();
+    if (folder.empty()) return Build(input, settings) ? Source::Built : Source::None;
+    return Load(input, settings, folder, layoutHash);
 }
 
 bool Navigation::Build(const NavBuildInput& input, const NavBuildSettings& settings) {
@@ -605,6 +613,7 @@ void NavMeshAgent::ParametersChanged() {
 bool NavMeshAgent::SetDestination(const Vec3& destination) {
     if (!std::isfinite(destination.x + destination.y + destination.z)) return false;
     destination_ = destination;
+    target_ = destination;  // until a plan finds the mesh point
     wantsPath_ = true;
     arrived_ = false;
     stale_ = false;

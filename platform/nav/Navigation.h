@@ -48,6 +48,9 @@ public:
     // when there is no cache and the build fails; the old mesh is gone then.
     Source Load(const NavBuildInput& input, const NavBuildSettings& settings,
                 const std::filesystem::path& cacheFolder, std::uint64_t layoutHash);
+    // The same with the cache beside the player's data (Application's
+    // persistent data path); with no such path, built without a cache.
+    Source Load(const NavBuildInput& input, const NavBuildSettings& settings, std::uint64_t layoutHash);
     // Builds without a cache.
     bool Build(const NavBuildInput& input, const NavBuildSettings& settings);
     // Forgets the mesh; agents stay, off the mesh.

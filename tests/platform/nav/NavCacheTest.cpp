@@ -11,6 +11,7 @@
 #include <random>
 #include <string>
 
+#include "platform/engine/Application.h"
 #include "platform/engine/LogCapture.h"
 #include "platform/nav/NavCache.h"
 #include "tests/platform/nav/NavFixture.h"
@@ -104,6 +105,16 @@ TEST_F(NavCacheTest, SecondLoadReadsTheFileAndFindsTheSamePaths) {
     EXPECT_TRUE(Navigation::Instance().FindPath({-3, 0, -2}, {-3, 0, 2}, cached,
                                                 NavAreaBit(NavArea::Ground) | NavAreaBit(NavArea::Stairs)));
     EXPECT_LT(cached.size(), 5u);
+}
+
+TEST_F(NavCacheTest, CacheLivesBesideThePlayersData) {
+    Navigation& nav = Navigation::Instance();
+    EXPECT_EQ(nav.Load(Fixture(), Small(), kLayout), Navigation::Source::Built);  // no data folder: no file
+    EXPECT_FALSE(std::filesystem::exists(folder));
+    Application::SetPersistentDataPath(folder.string());
+    EXPECT_EQ(nav.Load(Fixture(), Small(), kLayout), Navigation::Source::Built);
+    EXPECT_TRUE(std::filesystem::exists(File()));
+    EXPECT_EQ(nav.Load(Fixture(), Small(), kLayout), Navigation::Source::Cache);
 }
 
 TEST_F(NavCacheTest, AnotherLayoutOrOtherSettingsBuildAgainWithoutComplaint) {
