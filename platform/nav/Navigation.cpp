@@ -288,6 +288,7 @@ bool Navigation::Start(const NavTileSet& tiles, std::vector<NavLink> links, cons
             }
     runtime_ = std::move(rt);
     settings_ = s;
+    Install();
     for (int a = 1; a < kNavAreaCount; ++a) SetAreaCost(static_cast<NavArea>(a), areaCosts_[a]);
     ++generation_;
     return true;
@@ -469,6 +470,7 @@ bool NavMeshObstacle::isCarved() const {
 // ================================================================ agents
 
 void Navigation::Join(NavMeshAgent* agent) {
+    Install();  // the engine forgets its systems on a reset
     agents_.push_back(agent);
 }
 

@@ -40,6 +40,7 @@ class Navigation final : public EngineSystem {
 public:
     static Navigation& Instance();
     // Adds it to the engine's systems (once; again after an engine reset).
+    // Building or loading a mesh and an agent joining install it too.
     static void Install();
 
     enum class Source { None, Built, Cache };
@@ -106,7 +107,6 @@ private:
     float areaCosts_[kNavAreaCount] = {1, 1, 1, 1, 1, 1, 1, 1};
     std::uint32_t generation_ = 0;
     bool tilesPending_ = false;
-    bool installed_ = false;
 };
 
 }  // namespace dt

@@ -252,6 +252,17 @@ TEST_F(NavCacheTest, DamagedFilesAreBuiltAgainWithOneLogLine) {
     }
 }
 
+TEST_F(NavCacheTest, HugeFileIsRefusedBeforeItIsRead) {
+    ASSERT_EQ(Load(), Navigation::Source::Built);
+    std::filesystem::resize_file(File(), NavCache::kMaxFileBytes + 1);  // sparse: no disk used
+    LogCapture log;
+    EXPECT_EQ(Load(), Navigation::Source::Built);
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_NE(log.Lines()[0].text.find("larger than a cache file can be"), std::string::npos)
+        << log.Lines()[0].text;
+    EXPECT_LT(std::filesystem::file_size(File()), NavCache::kMaxFileBytes);
+}
+
 TEST_F(NavCacheTest, RandomDamageNeverCrashesTheLoad) {
     ASSERT_EQ(Load(), Navigation::Source::Built);
     const Bytes good = ReadFile();
