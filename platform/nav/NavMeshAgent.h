@@ -37,7 +37,7 @@ public:
     // way of the others more (its separation weight grows with it).
     int avoidancePriority() const { return priority_; }
     void SetAvoidancePriority(int priority);
-    // The areas it may walk (NavAreaBit), links included.
+    // The areas it may walk (NavAreaBit), links included; a change plans its path again.
     std::uint16_t areaMask() const { return areaMask_; }
     void SetAreaMask(std::uint16_t mask);
     bool updateRotation = true;
@@ -59,7 +59,9 @@ public:
     Vec3 velocity() const;
     bool hasPath() const;
     bool pathPending() const;
-    // The mesh changed since the path was planned and a new plan is on its way.
+    // The mesh, the area costs or the agent's area mask changed since the path
+    // was planned, and the new plan is on its way (a short path's usually
+    // comes in the same crowd update).
     bool isPathStale() const;
     // The path ends short of the destination (it cannot be reached).
     bool isPathPartial() const;

@@ -301,6 +301,20 @@ void Navigation::SetAreaCost(NavArea area, float cost) {
     if (!runtime_) return;
     for (int f = 0; f < kMaxFilters; ++f)
         runtime_->crowd->getEditableFilter(f)->setAreaCost(a, areaCosts_[a]);
+    for (NavMeshAgent* agent : agents_) agent->ParametersChanged();
+    ReplanAll();
+}
+
+bool Navigation::UniformCosts() const {
+    return std::all_of(std::begin(areaCosts_), std::end(areaCosts_), [](float c) { return c == 1.0f; });
+}
+
+void Navigation::ReplanAll() {
+    for (NavMeshAgent* a : agents_)
+        if (a->crowdIndex_ >= 0 && a->wantsPath_ && !a->stopped_ && !a->arrived_) {
+            a->stale_ = true;
+            RequestPath(*a);
+        }
 }
 
 int Navigation::FilterFor(std::uint16_t mask) {
@@ -453,11 +467,7 @@ void Navigation::UpdateObstacles() {
     tilesPending_ = false;
     ++generation_;
     // Paths planned on the old tiles may now be blocked or have a shorter way.
-    for (NavMeshAgent* a : agents_)
-        if (a->crowdIndex_ >= 0 && a->wantsPath_ && !a->stopped_ && !a->arrived_) {
-            a->stale_ = true;
-            RequestPath(*a);
-        }
+    ReplanAll();
 }
 
 bool NavMeshObstacle::isCarved() const {
@@ -481,7 +491,9 @@ void Navigation::Leave(NavMeshAgent* agent) {
 
 namespace {
 
-dtCrowdAgentParams CrowdParams(const NavMeshAgent& a, int filter, float maxRadius) {
+// Straightening a path by line of sight ignores area costs; with costs set it
+// would take an agent straight over an area it was planned round.
+dtCrowdAgentParams CrowdParams(const NavMeshAgent& a, int filter, float maxRadius, bool sightShortcuts) {
     dtCrowdAgentParams p{};
     p.radius = std::min(a.radius(), maxRadius);
     p.height = a.height();
@@ -491,7 +503,7 @@ dtCrowdAgentParams CrowdParams(const NavMeshAgent& a, int filter, float maxRadiu
     p.pathOptimizationRange = p.radius * 30.0f;
     p.separationWeight = 0.5f + 2.0f * static_cast<float>(a.avoidancePriority()) / 99.0f;
     p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION |
-                    DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO;
+                    DT_CROWD_OPTIMIZE_TOPO | (sightShortcuts ? DT_CROWD_OPTIMIZE_VIS : 0);
     p.obstacleAvoidanceType = 0;
     p.queryFilterType = static_cast<unsigned char>(filter);
     return p;
@@ -509,7 +521,7 @@ void Navigation::PlaceAgent(NavMeshAgent& a) {
     Vec3 nearest;
     rt.query->findNearestPoly(Ptr(position), reach, rt.crowd->getFilter(filter), &ref, &nearest.x);
     if (!ref) return;
-    const dtCrowdAgentParams params = CrowdParams(a, filter, settings_.maxAgentRadius);
+    const dtCrowdAgentParams params = CrowdParams(a, filter, settings_.maxAgentRadius, UniformCosts());
     const int index = rt.crowd->addAgent(Ptr(nearest), &params);
     if (index < 0) {
         if (!a.warnedFull_)
@@ -608,8 +620,14 @@ void NavMeshAgent::ParametersChanged() {
     Navigation& nav = Navigation::Instance();
     if (crowdIndex_ < 0 || !nav.runtime_) return;
     const int filter = nav.FilterFor(areaMask_);
-    const dtCrowdAgentParams params = CrowdParams(*this, filter, nav.settings_.maxAgentRadius);
+    const bool newFilter = nav.runtime_->crowd->getAgent(crowdIndex_)->params.queryFilterType != filter;
+    const dtCrowdAgentParams params =
+        CrowdParams(*this, filter, nav.settings_.maxAgentRadius, nav.UniformCosts());
     nav.runtime_->crowd->updateAgentParameters(crowdIndex_, &params);
+    if (newFilter && wantsPath_ && !stopped_ && !arrived_) {
+        stale_ = true;  // planned over areas it may no longer walk
+        nav.RequestPath(*this);
+    }
 }
 
 bool NavMeshAgent::SetDestination(const Vec3& destination) {

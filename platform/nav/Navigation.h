@@ -68,7 +68,8 @@ public:
     // part of the way (`corners` then holds that part).
     bool FindPath(const Vec3& from, const Vec3& to, std::vector<Vec3>& corners,
                   std::uint16_t areaMask = kNavAllAreas) const;
-    // Cost per metre of an area for paths (1 by default; below 1 is taken as 1).
+    // Cost per metre of an area for paths (1 by default; below 1 is taken as
+    // 1). Agents on their way plan again.
     void SetAreaCost(NavArea area, float cost);
 
     // One crowd update (what the frame start runs with the frame's game time).
@@ -94,6 +95,9 @@ private:
     void PlaceAgent(NavMeshAgent& agent);
     void LeaveCrowd(NavMeshAgent& agent);
     void RequestPath(NavMeshAgent& agent);
+    // Agents on their way plan again (after a change of tiles or costs).
+    void ReplanAll();
+    bool UniformCosts() const;
     int FilterFor(std::uint16_t areaMask);
     void Join(NavMeshAgent* agent);
     void Leave(NavMeshAgent* agent);

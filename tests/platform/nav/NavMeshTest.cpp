@@ -91,6 +91,36 @@ TEST_F(NavMeshTest, AreaMasksKeepAgentsToTheirAreas) {
     for (float x : CrossingsOfZ0(corners)) EXPECT_LE(std::abs(x), 1.0f);
 }
 
+TEST_F(NavMeshTest, AgentOnItsWayPlansAgainWhenAnAreaCostChanges) {
+    NavBuildInput in;
+    Floor(in, -10, 10, -10, -1.5f, NavArea::Sidewalk);
+    Floor(in, -10, 10, 1.5f, 10, NavArea::Sidewalk);
+    Floor(in, -10, -1, -1.5f, 1.5f, NavArea::Road);
+    Floor(in, 1, 10, -1.5f, 1.5f, NavArea::Road);
+    Floor(in, -1, 1, -1.5f, 1.5f, NavArea::Crossing);
+    Navigation& nav = Navigation::Instance();
+    ASSERT_TRUE(nav.Build(in, Small()));
+    NavMeshAgent* agent = Agent({7, 0, -5});
+    agent->SetDestination({7, 0, 5});
+    Frames(5, 1.0f / 30.0f);
+    EXPECT_FALSE(agent->isPathStale());
+    nav.SetAreaCost(NavArea::Road, 20.0f);
+    EXPECT_TRUE(agent->isPathStale());
+    Frames(1, 1.0f / 30.0f);
+    EXPECT_FALSE(agent->isPathStale());
+    float crossedAt = 100.0f;
+    EXPECT_TRUE(RunUntil(
+        [&] {
+            return Flat(agent->transform()->position(), {7, 0, 5}) < 0.3f;
+        },
+        20.0f,
+        [&] {
+            const Vec3 p = agent->transform()->position();
+            if (std::abs(p.z) < 0.1f) crossedAt = p.x;
+        }));
+    EXPECT_LT(std::abs(crossedAt), 1.2f);  // over the crossing, not straight over the road
+}
+
 TEST_F(NavMeshTest, OffMeshLinkJoinsTwoFloorsOneWay) {
     NavBuildInput in;
     Floor(in, -10, -1, -4, 4);
