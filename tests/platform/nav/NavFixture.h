@@ -52,6 +52,18 @@ protected:
         return in;
     }
 
+    // Sidewalks either side of a road along x (z in [-1.5, 1.5]) with a
+    // crossing over it at x in [-1, 1].
+    static NavBuildInput RoadWithCrossing() {
+        NavBuildInput in;
+        Floor(in, -10, 10, -10, -1.5f, NavArea::Sidewalk);
+        Floor(in, -10, 10, 1.5f, 10, NavArea::Sidewalk);
+        Floor(in, -10, -1, -1.5f, 1.5f, NavArea::Road);
+        Floor(in, 1, 10, -1.5f, 1.5f, NavArea::Road);
+        Floor(in, -1, 1, -1.5f, 1.5f, NavArea::Crossing);
+        return in;
+    }
+
     static NavMeshAgent* Agent(const Vec3& at, const char* name = "walker") {
         GameObject* g = GameObject::Create(name);
         g->transform()->SetPosition(at);

@@ -64,15 +64,8 @@ TEST_F(NavMeshTest, PathGoesAroundAWallAndTheAgentWalksIt) {
 }
 
 TEST_F(NavMeshTest, AreaMasksKeepAgentsToTheirAreas) {
-    // A road across the square with a crossing over it at x in [-1, 1].
-    NavBuildInput in;
-    Floor(in, -10, 10, -10, -1.5f, NavArea::Sidewalk);
-    Floor(in, -10, 10, 1.5f, 10, NavArea::Sidewalk);
-    Floor(in, -10, -1, -1.5f, 1.5f, NavArea::Road);
-    Floor(in, 1, 10, -1.5f, 1.5f, NavArea::Road);
-    Floor(in, -1, 1, -1.5f, 1.5f, NavArea::Crossing);
     Navigation& nav = Navigation::Instance();
-    ASSERT_TRUE(nav.Build(in, Small()));
+    ASSERT_TRUE(nav.Build(RoadWithCrossing(), Small()));
 
     const std::uint16_t walker = NavAreaBit(NavArea::Sidewalk) | NavAreaBit(NavArea::Crossing);
     const std::uint16_t sidewalkOnly = NavAreaBit(NavArea::Sidewalk);
@@ -92,14 +85,8 @@ TEST_F(NavMeshTest, AreaMasksKeepAgentsToTheirAreas) {
 }
 
 TEST_F(NavMeshTest, AgentOnItsWayPlansAgainWhenAnAreaCostChanges) {
-    NavBuildInput in;
-    Floor(in, -10, 10, -10, -1.5f, NavArea::Sidewalk);
-    Floor(in, -10, 10, 1.5f, 10, NavArea::Sidewalk);
-    Floor(in, -10, -1, -1.5f, 1.5f, NavArea::Road);
-    Floor(in, 1, 10, -1.5f, 1.5f, NavArea::Road);
-    Floor(in, -1, 1, -1.5f, 1.5f, NavArea::Crossing);
     Navigation& nav = Navigation::Instance();
-    ASSERT_TRUE(nav.Build(in, Small()));
+    ASSERT_TRUE(nav.Build(RoadWithCrossing(), Small()));
     NavMeshAgent* agent = Agent({7, 0, -5});
     agent->SetDestination({7, 0, 5});
     Frames(5, 1.0f / 30.0f);
