@@ -192,8 +192,7 @@ Navigation::Source Navigation::Load(const NavBuildInput& input, const NavBuildSe
     std::string problem;
     switch (NavCache::Read(file, layoutHash, settings, cached, problem)) {
         case NavCacheStatus::Loaded:
-            if (Start(cached.tiles, std::move(cached.links), cached.settings)) return Source::Cache;
-            problem = "its tiles do not make a mesh";
+            if (Start(cached.tiles, std::move(cached.links), cached.settings, problem)) return Source::Cache;
             [[fallthrough]];
         case NavCacheStatus::Damaged:
             Log::Warning("Navigation cache " + Log::Quote(file.filename().string()) + " is damaged (" +
@@ -204,8 +203,12 @@ Navigation::Source Navigation::Load(const NavBuildInput& input, const NavBuildSe
             break;
     }
     NavTileSet tiles;
-    if (!BuildNavTiles(input, settings, tiles) || !Start(tiles, input.links, settings)) {
+    if (!BuildNavTiles(input, settings, tiles)) {
         Clear();
+        return Source::None;
+    }
+    if (!Start(tiles, input.links, settings, problem)) {
+        Log::Error("Navigation mesh could not be made: " + problem);
         return Source::None;
     }
     NavCacheContents contents{settings, input.links, std::move(tiles)};
@@ -222,21 +225,32 @@ Navigation::Source Navigation::Load(const NavBuildInput& input, const NavBuildSe
 
 bool Navigation::Build(const NavBuildInput& input, const NavBuildSettings& settings) {
     NavTileSet tiles;
-    if (!BuildNavTiles(input, settings, tiles) || !Start(tiles, input.links, settings)) {
+    std::string problem;
+    if (!BuildNavTiles(input, settings, tiles)) {
         Clear();
+        return false;
+    }
+    if (!Start(tiles, input.links, settings, problem)) {
+        Log::Error("Navigation mesh could not be made: " + problem);
         return false;
     }
     return true;
 }
 
-bool Navigation::Start(const NavTileSet& tiles, std::vector<NavLink> links, const NavBuildSettings& s) {
+bool Navigation::Start(const NavTileSet& tiles, std::vector<NavLink> links, const NavBuildSettings& s,
+                       std::string& problem) {
     Clear();
     auto rt = std::make_unique<NavRuntime>();
     rt->process.SetLinks(links);
 
-    // Tile and polygon ids share 22 bits of a reference.
-    const int maxTiles = tiles.tilesX * tiles.tilesZ * navdetail::kMaxLayersPerTile;
-    const int tileBits = std::min(static_cast<int>(dtIlog2(dtNextPow2(static_cast<unsigned>(maxTiles)))), 14);
+    // Tile and polygon ids share 22 bits of a reference: as few tile bits as
+    // the layers need leave the most room for each tile's polygons.
+    const int maxTiles = std::max(static_cast<int>(tiles.layers.size()), 1);
+    const int tileBits = static_cast<int>(dtIlog2(dtNextPow2(static_cast<unsigned>(maxTiles))));
+    if (tileBits > 14) {
+        problem = std::to_string(maxTiles) + " tile layers are more than a mesh holds; use larger tiles";
+        return false;
+    }
     dtNavMeshParams meshParams{};
     std::copy_n(Ptr(tiles.boundsMin), 3, meshParams.orig);
     meshParams.tileWidth = static_cast<float>(s.tileSize) * s.cellSize;
@@ -265,25 +279,27 @@ bool Navigation::Start(const NavTileSet& tiles, std::vector<NavLink> links, cons
         dtStatusFailed(rt->cache->init(&cacheParams, &rt->scratch, &rt->codec, &rt->process)) ||
         dtStatusFailed(rt->query->init(rt->mesh, kQueryNodes)) ||
         !rt->crowd->init(s.maxAgents, s.maxAgentRadius, rt->mesh)) {
-        Log::Error("Navigation mesh could not be set up");
+        problem = "its parts could not be set up";
         return false;
     }
     for (const std::vector<std::uint8_t>& layer : tiles.layers) {
         auto* data = static_cast<unsigned char*>(dtAlloc(static_cast<int>(layer.size()), DT_ALLOC_PERM));
-        if (!data) return false;
+        if (!data) {
+            problem = "no memory for its tiles";
+            return false;
+        }
         std::copy(layer.begin(), layer.end(), data);
         if (dtStatusFailed(rt->cache->addTile(data, static_cast<int>(layer.size()),
                                               DT_COMPRESSEDTILE_FREE_DATA, nullptr))) {
             dtFree(data);
-            Log::Error("Navigation mesh refused a tile layer (a second copy of one)");
+            problem = "a second copy of a tile layer";
             return false;
         }
     }
     for (int z = 0; z < tiles.tilesZ; ++z)
         for (int x = 0; x < tiles.tilesX; ++x)
             if (dtStatusFailed(rt->cache->buildNavMeshTilesAt(x, z, rt->mesh))) {
-                Log::Error("Navigation mesh could not make tile " + std::to_string(x) + ", " +
-                           std::to_string(z));
+                problem = "tile " + std::to_string(x) + ", " + std::to_string(z) + " does not make polygons";
                 return false;
             }
     runtime_ = std::move(rt);

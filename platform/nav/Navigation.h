@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/engine/Engine.h"
@@ -89,7 +90,9 @@ private:
     friend class NavMeshObstacle;
     Navigation();
     ~Navigation() override;
-    bool Start(const NavTileSet& tiles, std::vector<NavLink> links, const NavBuildSettings& settings);
+    // False with `problem` set when the layers do not make a mesh.
+    bool Start(const NavTileSet& tiles, std::vector<NavLink> links, const NavBuildSettings& settings,
+               std::string& problem);
     void UpdateObstacles();
     void UpdateAgents(float dt);
     void PlaceAgent(NavMeshAgent& agent);

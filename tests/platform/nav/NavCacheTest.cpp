@@ -267,7 +267,6 @@ TEST_F(NavCacheTest, RandomDamageNeverCrashesTheLoad) {
     ASSERT_EQ(Load(), Navigation::Source::Built);
     const Bytes good = ReadFile();
     std::mt19937 random(12345);
-    LogCapture quiet;
     for (int round = 0; round < 300; ++round) {
         Bytes bad = good;
         const int flips = 1 + static_cast<int>(random() % 8);
@@ -275,8 +274,10 @@ TEST_F(NavCacheTest, RandomDamageNeverCrashesTheLoad) {
             bad[random() % bad.size()] ^= static_cast<std::uint8_t>(1 + random() % 255);
         if (round % 3 != 0) Reseal(bad);  // mostly past the checksum, into the counts and grids
         WriteFile(bad);
+        LogCapture log;
         const Navigation::Source source = Load();
         ASSERT_NE(source, Navigation::Source::None) << "round " << round;
+        EXPECT_LE(log.Lines().size(), 1u) << "round " << round;
         std::vector<Vec3> corners;
         Navigation::Instance().FindPath({0, 0, -5}, {0, 0, 5}, corners);
         Frames(1);
