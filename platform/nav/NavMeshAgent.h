@@ -2,10 +2,11 @@
 // NavMeshAgent: a walker of the navigation mesh. The crowd update moves its
 // object (position, and its heading towards its velocity at `angularSpeed`).
 //
-// An agent is on the mesh when it stands within reach of a polygon of its
-// areas (a little more than its radius across, its height up and down); one
-// placed elsewhere stays where it is, off the mesh, and asks again each
-// update until it is moved onto it. Moving its object by code puts it where
+// An agent joins the mesh when a polygon of its areas lies within reach of
+// its object (two radii or 1 m across, whichever is more, and its height up
+// or down); its object is then set onto the mesh. One placed elsewhere stays
+// where it is, off the mesh, and asks again each update until it is moved
+// within reach. Moving its object by code puts it where
 // the object now is (its path kept). A destination is kept while the agent
 // is off the mesh and walked to once it is on.
 #include <cstdint>
