@@ -132,33 +132,62 @@ TEST_F(NavMeshTest, OffMeshLinkJoinsTwoFloorsOneWay) {
     EXPECT_TRUE(arrived);
 }
 
+struct Opening {
+    const char* name;
+    void (*open)(NavMeshObstacle* obstacle);
+};
+
 TEST_F(NavMeshTest, CarvedObstacleClosesTheGapAndOpensItAgain) {
-    Navigation& nav = Navigation::Instance();
-    ASSERT_TRUE(nav.Build(WalledSquare(), Small()));
-    GameObject* car = GameObject::Create("parked car");
-    car->transform()->SetPosition({8, 1, 0});
-    auto* obstacle = car->AddComponent<NavMeshObstacle>();
-    obstacle->size = Vec3(4.4f, 2.0f, 1.5f);
-    obstacle->SetCarving(true);
-    const std::uint32_t before = nav.meshGeneration();
-    ASSERT_TRUE(RunUntil([&] { return obstacle->isCarved() && nav.obstaclesUpToDate(); }, 2.0f));
-    EXPECT_GT(nav.meshGeneration(), before);
-    std::vector<Vec3> corners;
-    EXPECT_FALSE(nav.FindPath({0, 0, -5}, {0, 0, 5}, corners));
+    const Opening openings[] = {
+        {"carving switched off", [](NavMeshObstacle* o) { o->SetCarving(false); }},
+        {"the obstacle switched off", [](NavMeshObstacle* o) { o->SetEnabled(false); }},
+        {"the car destroyed", [](NavMeshObstacle* o) { GameObject::Destroy(o->gameObject()); }},
+    };
+    for (const Opening& opening : openings) {
+        SCOPED_TRACE(opening.name);
+        engine.ResetForTests();
+        Navigation& nav = Navigation::Instance();
+        ASSERT_TRUE(nav.Build(WalledSquare(), Small()));
+        GameObject* car = GameObject::Create("parked car");
+        car->transform()->SetPosition({8, 1, 0});
+        auto* obstacle = car->AddComponent<NavMeshObstacle>();
+        obstacle->size = Vec3(4.4f, 2.0f, 1.5f);
+        obstacle->SetCarving(true);
+        const std::uint32_t before = nav.meshGeneration();
+        ASSERT_TRUE(RunUntil([&] { return obstacle->isCarved() && nav.obstaclesUpToDate(); }, 2.0f));
+        EXPECT_GT(nav.meshGeneration(), before);
+        std::vector<Vec3> corners;
+        EXPECT_FALSE(nav.FindPath({0, 0, -5}, {0, 0, 5}, corners));
 
-    NavMeshAgent* agent = Agent({0, 0, -5});
-    agent->SetDestination({0, 0, 5});
-    bool crossed = false;
-    RunUntil([] { return false; }, 4.0f,
-             [&] { crossed = crossed || agent->transform()->position().z > 0.0f; });
-    EXPECT_FALSE(crossed);
-    EXPECT_TRUE(agent->isPathPartial());
+        NavMeshAgent* agent = Agent({0, 0, -5});
+        agent->SetDestination({0, 0, 5});
+        bool crossed = false;
+        RunUntil([] { return false; }, 4.0f,
+                 [&] { crossed = crossed || agent->transform()->position().z > 0.0f; });
+        EXPECT_FALSE(crossed);
+        EXPECT_TRUE(agent->isPathPartial());
 
-    obstacle->SetCarving(false);
-    ASSERT_TRUE(RunUntil([&] { return nav.obstaclesUpToDate(); }, 2.0f));
-    EXPECT_FALSE(obstacle->isCarved());
-    EXPECT_TRUE(nav.FindPath({0, 0, -5}, {0, 0, 5}, corners));
-    EXPECT_TRUE(RunUntil([&] { return Flat(agent->transform()->position(), {0, 0, 5}) < 0.3f; }, 20.0f));
+        opening.open(obstacle);
+        ASSERT_TRUE(RunUntil([&] { return nav.obstaclesUpToDate(); }, 2.0f));
+        EXPECT_TRUE(nav.FindPath({0, 0, -5}, {0, 0, 5}, corners));
+        EXPECT_TRUE(RunUntil([&] { return Flat(agent->transform()->position(), {0, 0, 5}) < 0.3f; }, 20.0f));
+    }
+}
+
+TEST_F(NavMeshTest, AgentSwitchedOffStandsAndWalksOnWhenSwitchedOn) {
+    NavBuildInput in;
+    Floor(in, -10, 10, -3, 3);
+    ASSERT_TRUE(Navigation::Instance().Build(in, Small()));
+    NavMeshAgent* agent = Agent({-8, 0, 0});
+    agent->SetDestination({8, 0, 0});
+    Frames(30, 1.0f / 30.0f);
+    agent->SetEnabled(false);
+    EXPECT_FALSE(agent->isOnNavMesh());
+    const Vec3 stoodAt = agent->transform()->position();
+    Frames(30, 1.0f / 30.0f);
+    EXPECT_EQ(agent->transform()->position(), stoodAt);
+    agent->SetEnabled(true);
+    EXPECT_TRUE(RunUntil([&] { return Flat(agent->transform()->position(), {8, 0, 0}) < 0.3f; }, 10.0f));
 }
 
 TEST_F(NavMeshTest, CarvingFollowsTheObjectsTurn) {
