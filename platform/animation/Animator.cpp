@@ -15,19 +15,31 @@ const std::string kNoName;
 
 // ================================================================ parameters
 
+bool Animator::CanAdd(std::string_view name) const {
+    const std::uint32_t id = Hash(name);
+    for (const Parameter& p : parameters_) {
+        if (p.id != id) continue;
+        if (p.name != name)
+            Log::Error("Animator parameters " + Log::Quote(p.name) + " and " + Log::Quote(name) +
+                       " share a hash; the second is not added");
+        return false;
+    }
+    return true;
+}
+
 void Animator::AddInt(std::string_view name, int initial) {
-    if (!HasParameter(Hash(name)))
+    if (CanAdd(name))
         parameters_.push_back({Hash(name), ParameterType::Int, initial, 0.0f, false, std::string(name)});
 }
 
 void Animator::AddFloat(std::string_view name, float initial) {
-    if (!HasParameter(Hash(name)))
+    if (CanAdd(name))
         parameters_.push_back({Hash(name), ParameterType::Float, 0, std::isfinite(initial) ? initial : 0.0f,
                                false, std::string(name)});
 }
 
 void Animator::AddTrigger(std::string_view name) {
-    if (!HasParameter(Hash(name)))
+    if (CanAdd(name))
         parameters_.push_back({Hash(name), ParameterType::Trigger, 0, 0.0f, false, std::string(name)});
 }
 

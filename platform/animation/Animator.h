@@ -41,7 +41,8 @@ public:
     }
 
     enum class ParameterType : std::uint8_t { Int, Float, Trigger };
-    // Adding a name twice keeps the first.
+    // Adding a name twice keeps the first; a name of the same hash as another
+    // is refused with a log line.
     void AddInt(std::string_view name, int initial = 0);
     void AddFloat(std::string_view name, float initial = 0.0f);
     void AddTrigger(std::string_view name);
@@ -120,6 +121,7 @@ private:
         std::vector<EnterHook> hooks;
     };
     Parameter* Find(std::uint32_t id, ParameterType type, const char* use) const;
+    bool CanAdd(std::string_view name) const;
     bool Holds(const Transition& t) const;
     void Take(const Transition& t);
     void Enter(int state);

@@ -87,6 +87,15 @@ TEST_F(AnimatorTest, ParametersByHashedNameAndUnknownOnesLoggedOnce) {
     ASSERT_EQ(log.Lines().size(), 2u);
     EXPECT_EQ(log.Lines()[0].level, LogLevel::Warning);
 
+    // Two names of one hash cannot both be parameters.
+    static_assert(Animator::Hash("costarring") == Animator::Hash("liquid"));
+    a->AddInt("costarring", 4);
+    a->AddInt("costarring", 5);  // again: kept as it was, quietly
+    a->AddFloat("liquid", 1.0f);
+    EXPECT_EQ(a->GetInteger(Animator::Hash("liquid")), 4);
+    ASSERT_EQ(log.Lines().size(), 3u);
+    EXPECT_NE(log.Lines()[2].text.find("share a hash"), std::string::npos);
+
     // Transitions naming what is not there are refused.
     EXPECT_FALSE(a->AddTransition({idle, 99, {}}));
     EXPECT_FALSE(a->AddTransition({idle, run, {{Animator::Hash("nope"), Op::Greater, 1}}}));
