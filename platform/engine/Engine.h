@@ -14,7 +14,8 @@
 //        applies the queued keys, touches and text, the interface hands the
 //        frame's pointer events, text and back key to its elements (their
 //        listeners run now), the audio device mixes the last frame's sound,
-//        the network client delivers what arrived
+//        the network client delivers what arrived, the navigation crowd
+//        takes one update with the frame's game time (carving, agents' moves)
 //   2. pending starts (OnStart of components enabled since the last frame)
 //   3. fixed steps: game time is accumulated and whole steps of
 //      Time::fixedDeltaTime() run; for each step
@@ -58,15 +59,16 @@ namespace dt {
 // Where a system runs in each step of the frame that it hooks into: every
 // hook is called in this order, whatever order the systems were added in.
 enum class SystemSlot : std::uint8_t {
-    Window,     // frame start: OS events into the input queue
-    Input,      // frame start: the queued input becomes this frame's input
-    Interface,  // frame start: pointer events, text and back key to the interface
-    Audio,      // frame start: the last frame's sound is mixed
-    Physics,    // each physics step: transforms in, world step, contacts, triggers
-    Renderer,   // render: scene, then interface; end of frame: captures, present
-    Prefs,      // end of frame: the preferences store commits
-    Network,    // frame start: receive; end of frame: send (after the commit)
-    Other,      // systems of tools and tests, after the engine's own
+    Window,      // frame start: OS events into the input queue
+    Input,       // frame start: the queued input becomes this frame's input
+    Interface,   // frame start: pointer events, text and back key to the interface
+    Audio,       // frame start: the last frame's sound is mixed
+    Physics,     // each physics step: transforms in, world step, contacts, triggers
+    Renderer,    // render: scene, then interface; end of frame: captures, present
+    Prefs,       // end of frame: the preferences store commits
+    Network,     // frame start: receive; end of frame: send (after the commit)
+    Navigation,  // frame start: carving obstacles, then one crowd update of the agents
+    Other,       // systems of tools and tests, after the engine's own
 };
 
 // A subsystem that hooks into the frame (physics, rendering, input, the
