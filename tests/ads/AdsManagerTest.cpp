@@ -38,6 +38,7 @@ dt::DeviceProfile BigPhone() {
 AdsSettings Settings(float delay = 30.0f) {
     AdsSettings s;
     s.liteGameId = "game";
+    s.heavySdkKey = "key";
     s.interstitialID = "inter-unit";
     s.rewardedID = "rewarded-unit";
     s.delayBetweenAds = delay;
@@ -156,8 +157,11 @@ TEST_F(AdsManagerTest, StandInSdkEventsFromWorkerThreadsReachTheGameOnTheMainThr
     struct Run {
         AdsForceMode mode;
         bool rewardAfterHidden;
+        bool heavyStartFails;  // the heavy SDK reports it from its thread: the run goes on lite
     };
-    for (const Run run : {Run{AdsForceMode::ForceLite, false}, Run{AdsForceMode::ForceHeavy, true}}) {
+    for (const Run run :
+         {Run{AdsForceMode::ForceLite, false, false}, Run{AdsForceMode::ForceHeavy, true, false},
+          Run{AdsForceMode::ForceHeavy, false, true}}) {
         SCOPED_TRACE(static_cast<int>(run.mode));
         AdsSettings s = Settings(0.0f);
         s.forceMode = run.mode;
@@ -171,7 +175,11 @@ TEST_F(AdsManagerTest, StandInSdkEventsFromWorkerThreadsReachTheGameOnTheMainThr
                                        sdk->DeclarePlacement(s.liteRewardedId, dt::AdKind::Rewarded);
                                        return std::shared_ptr<dt::ILiteAdSdk>(sdk);
                                    },
-                                   [fast] { return std::make_shared<dt::HeavyAdSdk>(fast); }});
+                                   [fast, run] {
+                                       dt::AdSdkSettings heavy = fast;
+                                       heavy.initializationFails = run.heavyStartFails;
+                                       return std::make_shared<dt::HeavyAdSdk>(heavy);
+                                   }});
         dt::GameObject* canvas = dt::GameObject::Create("Advert");
         auto* advert = canvas->AddComponent<FullScreenAdvert>();
         AdsManager* manager = Start();
@@ -207,6 +215,9 @@ TEST_F(AdsManagerTest, StandInSdkEventsFromWorkerThreadsReachTheGameOnTheMainThr
             ASSERT_TRUE(frameUntil([&] { return shown == round + 1; }));
         }
         EXPECT_EQ(offMain, 0);
+        EXPECT_EQ(manager->CurrentVariant, run.mode == AdsForceMode::ForceHeavy && !run.heavyStartFails
+                                               ? AdsVariant::Heavy
+                                               : AdsVariant::Lite);
         dt::GameObject::Destroy(manager->gameObject());
         dt::GameObject::Destroy(canvas);
         Frames(1);
