@@ -12,6 +12,7 @@
 #include "ads/LiteAdsAdapter.h"
 #include "platform/ads_sdk/AdSdkStandIns.h"
 #include "platform/device/DeviceProfile.h"
+#include "platform/engine/Application.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Ref.h"
@@ -113,6 +114,19 @@ void AdsManager::OnCreate() {
     Live() = this;
     live_ = true;
     AdsDelayHost::Boot();
+}
+
+void AdsManager::OnEnable() {
+    if (!live_) return;
+    const dt::Ref<AdsManager> self(this);
+    lowMemoryListener_ = dt::Application::onLowMemory().AddListener([self] {
+        if (AdsManager* manager = self.get()) manager->OnLowMemory();
+    });
+}
+
+void AdsManager::OnDisable() {
+    dt::Application::onLowMemory().RemoveListener(lowMemoryListener_);
+    lowMemoryListener_ = 0;
 }
 
 void AdsManager::OnStart() {

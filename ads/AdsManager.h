@@ -55,12 +55,15 @@ public:
     void ShowMoreGames();
     void DisableAds();
     std::string GetVariantLabel(bool verbose) const;
-    // The platform's low-memory notification.
+    // The platform's low-memory notification (dt::Application::onLowMemory,
+    // listened to while the manager is enabled).
     void OnLowMemory();
 
     IAds* adapter() const { return _impl.get(); }
 
     void OnCreate() override;
+    void OnEnable() override;
+    void OnDisable() override;
     void OnStart() override;
     void OnFrame() override;
     void OnDestroy() override;
@@ -77,6 +80,7 @@ private:
     std::shared_ptr<dt::ILiteAdSdk> liteSdk_;
     std::shared_ptr<dt::IHeavyAdSdk> heavySdk_;
     bool live_ = false;
+    dt::Notification<>::ListenerId lowMemoryListener_ = 0;
 };
 
 }  // namespace drivetown

@@ -15,6 +15,7 @@
 #include "ads/LiteAdsAdapter.h"
 #include "platform/ads_sdk/AdSdkStandIns.h"
 #include "platform/device/DeviceProfile.h"
+#include "platform/engine/Application.h"
 #include "platform/engine/LogCapture.h"
 #include "tests/ads/FakeAdSdks.h"
 #include "tests/platform/engine/EngineFixture.h"
@@ -143,7 +144,8 @@ TEST_F(AdsManagerTest, InterstitialsWaitOutThePauseAndOnlyAShownOneStartsItAgain
     FromSdkThread([&] { lite->load.lock()->OnAdLoaded("Rewarded_Android"); });
     Frames(1);
     EXPECT_TRUE(manager->HasAdsReward());
-    manager->OnLowMemory();
+    dt::Application::ReportLowMemory();  // the system's warning
+    EXPECT_TRUE(log.Contains(dt::LogLevel::Warning, "[LowMemory] Warning received"));
     EXPECT_FALSE(manager->HasAdsReward());
     manager->ShowAdsReward([] {});
     manager->ShowInterstitial();
