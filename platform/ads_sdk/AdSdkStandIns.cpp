@@ -151,7 +151,6 @@ struct HeavyAdSdk::State : Common, std::enable_shared_from_this<State> {
     using Common::Common;
     bool initialized = false;
     bool keySet = false;
-    int debuggerShown = 0;
     std::set<std::pair<AdKind, std::string>> ready;
     std::vector<std::weak_ptr<HeavyAdListener>> listeners;
 
@@ -212,15 +211,8 @@ bool HeavyAdSdk::IsInitialized() const {
     return state_->initialized;
 }
 
-void HeavyAdSdk::ShowMediationDebugger() {
-    std::lock_guard lock(state_->mutex);
-    ++state_->debuggerShown;
-}
-
-int HeavyAdSdk::mediationDebuggerShown() const {
-    std::lock_guard lock(state_->mutex);
-    return state_->debuggerShown;
-}
+// The stand-in mediates nothing, so its debugger has nothing to show.
+void HeavyAdSdk::ShowMediationDebugger() {}
 
 void HeavyAdSdk::Load(AdKind kind, const std::string& unit) {
     if (!IsPresent()) throw std::runtime_error("the heavy ad SDK is not part of this build");

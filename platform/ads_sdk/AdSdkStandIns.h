@@ -59,8 +59,6 @@ public:
     bool IsReady(AdKind kind, const std::string& unit) const override;
     void Show(AdKind kind, const std::string& unit) override;
 
-    int mediationDebuggerShown() const;
-
     struct State;
 
 private:

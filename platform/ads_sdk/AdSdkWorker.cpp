@@ -37,11 +37,6 @@ void AdSdkWorker::Stop() {
     if (thread.joinable()) thread.join();
 }
 
-bool AdSdkWorker::OnWorkerThread() const {
-    std::lock_guard lock(mutex_);
-    return thread_.get_id() == std::this_thread::get_id();
-}
-
 void AdSdkWorker::Run() {
     std::unique_lock lock(mutex_);
     while (!stopped_) {

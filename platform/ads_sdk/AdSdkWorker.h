@@ -33,8 +33,6 @@ public:
     // A delay that is not a positive finite number runs the task at once.
     bool Schedule(float delaySeconds, std::function<void()> task);
     void Stop();
-    // True while called from this worker's thread.
-    bool OnWorkerThread() const;
     // Tasks that threw (the worker goes on with the next).
     std::uint64_t failedTasks() const { return failedTasks_.load(); }
 

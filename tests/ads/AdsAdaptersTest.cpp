@@ -220,6 +220,33 @@ TEST_F(HeavyAdsAdapterTest, HiddenWithoutARewardPaysNothingAndFreesTheNextShow) 
     EXPECT_EQ(sdk->shows.size(), 2u);
 }
 
+// The debugger opens only in test mode, once the SDK is ready, and the two
+// components start loading a second after that.
+class HeavyAdsAdapterStartTest : public dt::test::EngineTest {};
+
+TEST_F(HeavyAdsAdapterStartTest, TheSdkReadyStepRunsOnceOnTheMainThread) {
+    AdsDelayHost::Boot();
+    for (const bool testing : {false, true}) {
+        SCOPED_TRACE(testing);
+        auto sdk = std::make_shared<FakeHeavySdk>();
+        AdsSettings settings = Settings();
+        settings.testingEnabled = testing;
+        HeavyAdsAdapter adapter(settings, sdk);
+        adapter.Initialize();
+        adapter.Initialize();
+        EXPECT_EQ(sdk->initializeCalls, 1);
+        sdk->initialized = true;
+        sdk->Send([](dt::HeavyAdListener& l) { l.OnSdkInitialized(); });
+        sdk->Send([](dt::HeavyAdListener& l) { l.OnSdkInitialized(); });
+        EXPECT_EQ(sdk->debuggerShown, 0);  // nothing on the SDK's thread
+        Frames(1, 0.5f);
+        EXPECT_EQ(sdk->debuggerShown, testing ? 1 : 0);
+        EXPECT_TRUE(sdk->loads.empty());
+        Frames(3, 0.5f);
+        EXPECT_EQ(sdk->loads, (std::vector<std::string>{"inter-unit", "rewarded-unit"}));
+    }
+}
+
 TEST_F(HeavyAdsAdapterTest, FailedRewardedLoadsRetryAfterTwoToSixtyFourSeconds) {
     ASSERT_FALSE(sdk->loads.empty());
     for (float delay : {2.0f, 4.0f, 8.0f, 16.0f, 32.0f, 64.0f, 64.0f}) {

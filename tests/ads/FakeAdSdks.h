@@ -49,6 +49,7 @@ public:
     bool present = true;
     bool initialized = false;
     int initializeCalls = 0;
+    int debuggerShown = 0;
     std::set<std::pair<dt::AdKind, std::string>> ready;
     std::vector<std::string> loads, shows;
     std::vector<std::weak_ptr<dt::HeavyAdListener>> listeners;
@@ -58,7 +59,7 @@ public:
     void AddListener(std::weak_ptr<dt::HeavyAdListener> l) override { listeners.push_back(std::move(l)); }
     void Initialize() override { ++initializeCalls; }
     bool IsInitialized() const override { return initialized; }
-    void ShowMediationDebugger() override {}
+    void ShowMediationDebugger() override { ++debuggerShown; }
     void Load(dt::AdKind, const std::string& unit) override { loads.push_back(unit); }
     bool IsReady(dt::AdKind kind, const std::string& unit) const override {
         return ready.count({kind, unit}) > 0;

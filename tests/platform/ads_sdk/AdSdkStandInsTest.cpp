@@ -150,6 +150,16 @@ TEST(AdSdkWorkerTest, TasksRunByDueTimeTheQueueIsBoundedAndStopDropsTheRest) {
     }
     EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
 
+    // A task that throws is counted and the next one runs.
+    ASSERT_TRUE(worker.Schedule(0.0f, [] { throw std::runtime_error("broken listener"); }));
+    ASSERT_TRUE(worker.Schedule(0.0f, record(3)));
+    {
+        std::unique_lock lock(mutex);
+        ran.wait_for(lock, std::chrono::seconds(10), [&] { return order.size() == 4; });
+    }
+    EXPECT_EQ(order.back(), 3);
+    EXPECT_EQ(worker.failedTasks(), 1u);
+
     int late = 0;
     std::size_t accepted = 0;
     while (worker.Schedule(600.0f, [&] { ++late; })) ++accepted;
