@@ -22,6 +22,7 @@
 #include <string>
 #include <system_error>
 
+#include "ads/AdsData.h"
 #include "content/cars/CarAssembly.h"
 #include "core/behaviours/GamePause.h"
 #include "platform/audio/AudioDevice.h"
@@ -246,6 +247,10 @@ int main(int argc, char** argv) {
         cli.add_option("--audio-out", audioOut,
                        "Record the run's mixed sound (nothing plays aloud) to this WAVE file of 32-bit float "
                        "stereo samples");
+    std::string adsSdkPath;
+    cli.add_option("--ads-sdk", adsSdkPath,
+                   "A JSON file laid over data/AdsSdk.json: how the ad SDK stand-ins behave (latency, fill "
+                   "rate, presence), for test runs");
     cli.footer(kExitCodes);
     cli.set_version_flag("--version", dt::Application::version());
     try {
@@ -403,6 +408,7 @@ int main(int argc, char** argv) {
         dt::UiOverlay::Install();
     }
 
+    if (!adsSdkPath.empty()) SetAdSdkOverrideFile(adsSdkPath);
     std::uint64_t seed = 0;
     ParseSeed(seedText, seed);  // checked while parsing
     dt::Random::Shared().Seed(seed);

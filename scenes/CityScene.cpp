@@ -45,6 +45,7 @@
 #include "platform/vehicle/cameras/CinematicCamera.h"
 #include "platform/vehicle/cameras/FixedCamera.h"
 #include "scenes/CarControlsBinder.h"
+#include "scenes/CityAds.h"
 #include "scenes/CityEconomy.h"
 #include "scenes/CityLayers.h"
 #include "scenes/CityLayoutHolder.h"
@@ -201,9 +202,12 @@ void BuildSettingsPanel() {
     language->AddComponent<LanguageDropDown>();
 
     const dt::Ref<GameSettings> ref(settings);
-    AddButton(Place("Close", root, 300.0f, 30.0f, 200.0f, 60.0f), "Close", 26.0f)->onClick.AddListener([ref] {
+    dt::Button* close = AddButton(Place("Close", root, 300.0f, 30.0f, 200.0f, 60.0f), "Close", 26.0f);
+    close->onClick.AddListener([ref] {
         if (GameSettings* s = ref.get()) s->Hide();
     });
+    // Leaving the settings is a pause in play: an interstitial may show there.
+    OfferInterstitialOn(*close);
 }
 
 // A button in the top-right corner of an overlay that opens the settings, and
@@ -503,6 +507,7 @@ void BuildWater(const CityLayout& city) {
 }  // namespace
 
 void BuildCityScene(dt::Scene&) {
+    BuildCityAds();
     const CityLayout& city = BuildCity();
     scene_ui::AddClickSound();
     BuildInteractiveCanvas();

@@ -38,8 +38,16 @@ void Application::Quit() {
 bool Application::quitRequested() {
     return State().quit;
 }
+Notification<>& Application::onLowMemory() {
+    static Notification<> lowMemory;
+    return lowMemory;
+}
+void Application::ReportLowMemory() {
+    onLowMemory().Invoke();
+}
 void Application::ResetForTests() {
     State().quit = false;
+    onLowMemory().RemoveAllListeners();
 }
 
 }  // namespace dt

@@ -1,8 +1,10 @@
 #pragma once
 // The running program as the game sees it: names, version, where the player's
-// state is kept, and a request to quit that the main loop honours after the
-// current frame.
+// state is kept, a request to quit that the main loop honours after the
+// current frame, and the system's low-memory warning.
 #include <string>
+
+#include "platform/engine/Notification.h"
 
 namespace dt {
 
@@ -16,7 +18,12 @@ public:
     static void SetPersistentDataPath(std::string path);
     static void Quit();
     static bool quitRequested();
-    // Back to the start-up state (no quit request); the data path is kept.
+    // The system's warning that memory runs low (the window passes it on);
+    // main thread only.
+    static Notification<>& onLowMemory();
+    static void ReportLowMemory();
+    // Back to the start-up state (no quit request, no low-memory listeners);
+    // the data path is kept.
     static void ResetForTests();
 };
 

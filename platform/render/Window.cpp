@@ -160,6 +160,7 @@ void Window::OnFrameStart() {
 
 void Window::HandleEvent(const SDL_Event& event) {
     if (event.type == SDL_QUIT) Application::Quit();
+    if (event.type == SDL_APP_LOWMEMORY) Application::ReportLowMemory();
     if (event.type == SDL_WINDOWEVENT && event.window.windowID == SDL_GetWindowID(window_)) {
         switch (event.window.event) {
             case SDL_WINDOWEVENT_CLOSE:

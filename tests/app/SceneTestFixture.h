@@ -5,10 +5,12 @@
 
 #include <string>
 
+#include "ads/AdsManager.h"
 #include "content/cars/CarAssembly.h"
 #include "core/events/GlobalEvents.h"
 #include "core/scenes/SceneLoader.h"
 #include "localization/BuiltInResources.h"
+#include "platform/ads_sdk/AdSdkStandIns.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/TestResets.h"
@@ -63,6 +65,12 @@ protected:
         SceneTest::SetUp();
         BuiltInResources::SetFolder(DT_TEST_DATA_DIR);
         CarAssembly::RegisterTemplates();
+        // The ad SDKs stay silent: their threads would answer at wall-clock
+        // times, in the middle of the frames a test counts.
+        dt::AdSdkSettings silent;
+        silent.latencySeconds = 600.0f;
+        AdsManager::SetSdkFactory({[silent] { return std::make_shared<dt::LiteAdSdk>(silent); },
+                                   [silent] { return std::make_shared<dt::HeavyAdSdk>(silent); }});
     }
     void TearDown() override {
         SceneTest::TearDown();

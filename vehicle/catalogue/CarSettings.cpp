@@ -7,6 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "ads/AdsManager.h"
+
 #include "core/prefs/HashedKey.h"
 #include "core/state/GameState.h"
 #include "core/state/GameTimer.h"
@@ -340,6 +342,17 @@ bool CarState::Available() {
 
 void CarState::SetAvailable(bool available) {
     dt::Prefs::SetInt(UniquePrefsTag(), available ? 1 : -1);
+}
+
+bool CarState::UnlockByAdvert(std::function<void()> onUnlocked) {
+    AdsManager* ads = AdsManager::Instance();
+    if (lockType != LockType::AD || Available() || !ads || !ads->HasAdsReward()) return false;
+    // The key, not this entry: the catalogue may be reloaded before the reward arrives.
+    ads->ShowAdsReward([key = UniquePrefsTag(), onUnlocked = std::move(onUnlocked)] {
+        dt::Prefs::SetInt(key, 1);
+        if (onUnlocked) onUnlocked();
+    });
+    return true;
 }
 
 const std::string& CarState::UniquePrefsTag() {

@@ -18,6 +18,7 @@
 //
 // Limits: main thread only.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -73,6 +74,11 @@ public:
     bool Available();
     // Stores the ownership flag: 1 owned, -1 not.
     void SetAvailable(bool available);
+    // An AD car not yet available: shows a rewarded advert through the ad
+    // manager and, when its reward arrives, stores the car as owned and runs
+    // `onUnlocked`. False when nothing was shown (not an AD car, already
+    // available, or no advert ready).
+    bool UnlockByAdvert(std::function<void()> onUnlocked = {});
     // The ownership key: the hashed key of "car_available_<id>".
     const std::string& UniquePrefsTag();
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ads/AdsManager.h"
 #include "core/events/GlobalEvents.h"
 #include "core/player/PlayerCar.h"
 #include "platform/engine/GameObject.h"
@@ -77,19 +78,25 @@ void GasolineUI::OnFrame() {
     const double now = dt::Time::unscaledTime();
     if (dt::Button* button = rewardButton.get(); button && now >= nextRewardAvailabilityUpdate) {
         nextRewardAvailabilityUpdate = now + REWARD_AVAILABILITY_INTERVAL;
-        // A rewarded advert needs the advert service, which the game does not
-        // have yet: no advert is ever available.
-        button->interactable = false;
+        const AdsManager* ads = AdsManager::Instance();
+        button->interactable = ads && ads->HasAdsReward();
     }
 }
 
 void GasolineUI::OnRefuelButtonClick() {
-    // Without the advert service there is never an advert to show.
-    dt::Log::Debug("GasolineUI: no rewarded advert to show");
+    AdsManager* ads = AdsManager::Instance();
+    if (!ads || !ads->HasAdsReward()) return;
+    if (dt::Button* button = rewardButton.get()) button->interactable = false;
+    // The gauge may be gone when the reward arrives.
+    const dt::Ref<GasolineUI> self(this);
+    ads->ShowAdsReward([self] {
+        if (GasolineUI* gauge = self.get()) gauge->RefuelByAdReward();
+    });
 }
 
 void GasolineUI::RefuelByAdReward() {
-    if (Gasoline* tank = gasoline.get()) tank->gasoline = std::min(1.0f, tank->gasoline + 1.0f);
+    // Refuel caps the level at a full tank and stores it.
+    if (Gasoline* tank = gasoline.get()) tank->Refuel(1.0f);
     GlobalEvents::OnWatchedRefuelReward();
 }
 

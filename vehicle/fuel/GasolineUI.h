@@ -3,11 +3,11 @@
 // shown tank's level (1 without an enabled tank) whenever it changed by a
 // thousandth, pulses the empty-tank icon while the tank is empty, and every
 // half second of real time makes the refill button interactive exactly when
-// a rewarded advert can be shown.
+// a rewarded advert can be shown (AdsManager::HasAdsReward).
 //
-// Limits: the game has no advert service yet, so no advert is ever available:
-// the refill button stays non-interactive and OnRefuelButtonClick does
-// nothing. RefuelByAdReward, the reward's callback, fills the shown tank.
+// The refill button shows a rewarded advert; its reward (RefuelByAdReward)
+// fills the shown tank, stores the level and raises OnWatchedRefuelReward.
+// An advert closed early gives nothing.
 #include <cstdint>
 #include <limits>
 
@@ -45,7 +45,7 @@ public:
 
     // Bound to the refill button: shows a rewarded advert when one is available.
     void OnRefuelButtonClick();
-    // The advert's reward: fills the shown tank and reports the reward.
+    // The advert's reward: fills the shown tank (to at most full, stored) and reports the reward.
     void RefuelByAdReward();
 
     void OnCreate() override;

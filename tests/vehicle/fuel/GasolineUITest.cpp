@@ -4,9 +4,13 @@
 
 #include <vector>
 
+#include "ads/AdsData.h"
+#include "ads/AdsDelayHost.h"
+#include "ads/AdsManager.h"
 #include "core/events/GlobalEvents.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
+#include "tests/ads/FakeAdSdks.h"
 #include "tests/vehicle/fuel/FuelFixture.h"
 #include "vehicle/fuel/GasolineUI.h"
 
@@ -126,6 +130,38 @@ TEST_F(GasolineUITest, TheAdvertRewardFillsTheTankAndIsReported) {
     gauge->RefuelByAdReward();
     EXPECT_FLOAT_EQ(tank->gasoline, 1.0f);
     EXPECT_EQ(rewards, 1);
+}
+
+// The refill through the ad manager: the button is on while a rewarded
+// advert is ready; a watched one fills and stores the tank, a skipped one
+// gives nothing.
+TEST_F(GasolineUITest, AWatchedRewardedAdvertRefillsTheTankAndASkippedOneDoesNot) {
+    auto sdk = std::make_shared<drivetown::test::FakeLiteSdk>();
+    sdk->initialized = true;
+    AdsSettings settings;
+    settings.liteGameId = "game";
+    settings.forceMode = AdsForceMode::ForceLite;
+    SetLoadedAdsSettings(settings);
+    AdsManager::SetSdkFactory({[sdk] { return sdk; }, {}});
+    AdsManager::CreateManager();
+    Frames(80, kFrame);  // started, and the first loads asked for
+    ASSERT_FALSE(sdk->load.expired());
+
+    for (const auto state : {dt::LiteCompletionState::Skipped, dt::LiteCompletionState::Completed}) {
+        tank->gasoline = 0.3f;
+        drivetown::test::FromSdkThread([&] { sdk->load.lock()->OnAdLoaded(settings.liteRewardedId); });
+        Frames(40, kFrame);
+        ASSERT_TRUE(button->interactable);
+        gauge->OnRefuelButtonClick();
+        EXPECT_FALSE(button->interactable);
+        ASSERT_FALSE(sdk->show.expired());
+        drivetown::test::FromSdkThread(
+            [&] { sdk->show.lock()->OnShowComplete(settings.liteRewardedId, state); });
+        Frames(1, kFrame);
+        EXPECT_FLOAT_EQ(tank->gasoline, state == dt::LiteCompletionState::Completed ? 1.0f : 0.3f);
+    }
+    EXPECT_EQ(sdk->shows.size(), 2u);
+    EXPECT_FLOAT_EQ(Gasoline::LoadLevel("hatch"), 1.0f);
 }
 
 TEST_F(GasolineUITest, TheGaugeGreysOutWhileItsTankIsDisabled) {
