@@ -76,7 +76,7 @@ std::filesystem::path& OverrideFile() {
     return file;
 }
 
-[[maybe_unused]] const bool kResetRegistered = dt::TestResets::Add([] {
+[[maybe_unused]] const bool kAdsDataResetRegistered = dt::TestResets::Add([] {
     Cached().reset();
     OverrideFile().clear();
 });

@@ -51,7 +51,7 @@ dt::Ref<AdsManager>& Live() {
     return live;
 }
 
-[[maybe_unused]] const bool kResetRegistered = dt::TestResets::Add([] {
+[[maybe_unused]] const bool kAdsManagerResetRegistered = dt::TestResets::Add([] {
     Factory() = DefaultFactory();
     AdsManager::OnVariantResolved().RemoveAllListeners();
 });

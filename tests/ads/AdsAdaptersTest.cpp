@@ -21,7 +21,7 @@ namespace {
 constexpr const char* kInter = "Interstitial_Android";
 constexpr const char* kRew = "Rewarded_Android";
 
-AdsSettings Settings() {
+AdsSettings AdapterSettings() {
     AdsSettings s;
     s.liteGameId = "game";
     s.interstitialID = "inter-unit";
@@ -51,7 +51,7 @@ protected:
         Frames(1);
     }
     std::shared_ptr<FakeLiteSdk> sdk = std::make_shared<FakeLiteSdk>();
-    LiteAdsAdapter adapter{Settings(), sdk};
+    LiteAdsAdapter adapter{AdapterSettings(), sdk};
 };
 
 // The SDK's events change nothing on its own thread: the adapter's flags move
@@ -168,7 +168,7 @@ protected:
     void SetUp() override {
         EngineTest::SetUp();
         AdsDelayHost::Boot();
-        adapter = std::make_unique<HeavyAdsAdapter>(Settings(), sdk);
+        adapter = std::make_unique<HeavyAdsAdapter>(AdapterSettings(), sdk);
         adapter->Initialize();
         sdk->initialized = true;
         sdk->Send([](dt::HeavyAdListener& l) { l.OnSdkInitialized(); });
@@ -229,7 +229,7 @@ TEST_F(HeavyAdsAdapterStartTest, TheSdkReadyStepRunsOnceOnTheMainThread) {
     for (const bool testing : {false, true}) {
         SCOPED_TRACE(testing);
         auto sdk = std::make_shared<FakeHeavySdk>();
-        AdsSettings settings = Settings();
+        AdsSettings settings = AdapterSettings();
         settings.testingEnabled = testing;
         HeavyAdsAdapter adapter(settings, sdk);
         adapter.Initialize();

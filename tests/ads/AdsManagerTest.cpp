@@ -36,7 +36,7 @@ dt::DeviceProfile BigPhone() {
     return phone;
 }
 
-AdsSettings Settings(float delay = 30.0f) {
+AdsSettings ManagerSettings(float delay = 30.0f) {
     AdsSettings s;
     s.liteGameId = "game";
     s.heavySdkKey = "key";
@@ -51,7 +51,7 @@ protected:
     void SetUp() override {
         EngineTest::SetUp();
         dt::DeviceProfile::SetCurrent(BigPhone());
-        SetLoadedAdsSettings(Settings());
+        SetLoadedAdsSettings(ManagerSettings());
         AdsManager::SetSdkFactory({[this] { return lite; }, [this] { return heavy; }});
     }
     AdsManager* Start() {
@@ -165,7 +165,7 @@ TEST_F(AdsManagerTest, StandInSdkEventsFromWorkerThreadsReachTheGameOnTheMainThr
          {Run{AdsForceMode::ForceLite, false, false}, Run{AdsForceMode::ForceHeavy, true, false},
           Run{AdsForceMode::ForceHeavy, false, true}}) {
         SCOPED_TRACE(static_cast<int>(run.mode));
-        AdsSettings s = Settings(0.0f);
+        AdsSettings s = ManagerSettings(0.0f);
         s.forceMode = run.mode;
         SetLoadedAdsSettings(s);
         dt::AdSdkSettings fast;
