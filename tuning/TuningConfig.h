@@ -71,7 +71,8 @@ class NumberConfig : public BaseConfig {};
 
 class ModelConfig : public BaseConfig {
 public:
-    dt::Template model;  // an empty builder means no model
+    dt::Template model;     // an empty builder means no model: then `modelName` is looked up
+    std::string modelName;  // a template registered with the car templates (catalogue data)
     dt::Vec3 positionOffset{0.0f};
     dt::Vec3 rotationOffset{0.0f};  // Euler degrees
     float scale = 1.0f;

@@ -2,11 +2,16 @@
 // Marker components on a car model: they tell the tuning controller which
 // pieces it paints, tints, replaces or styles. Placed by the car templates;
 // apart from CarNumber they carry data only.
+//
+// A StylingEntity is a mount like CarWheel: the chosen spoiler model of the
+// tuning replaces the children of the SPOILER mounts.
 #include <cstdint>
 #include <string>
 
 #include "platform/engine/Component.h"
+#include "platform/engine/GameObject.h"
 #include "platform/engine/Notification.h"
+#include "platform/render/MeshRenderer.h"
 
 namespace drivetown {
 
@@ -14,6 +19,8 @@ namespace drivetown {
 class RendererHolder : public dt::Component {
 public:
     std::int32_t materialIndex = 0;
+    // The mesh renderer on the same object; nullptr when there is none.
+    dt::MeshRenderer* renderer() const { return gameObject()->GetComponent<dt::MeshRenderer>(); }
 };
 
 // A body part painted with the chassis colour.
@@ -33,8 +40,8 @@ public:
     void UpdateNumber(const std::string& number) { onNumberUpdate.Invoke(number); }
 };
 
-// A door of the car; its part type and touch control are found on the same object.
-class CarDoorHolder : public dt::Component {};
+// CarDoorHolder, which needs the car's parts, is with the tuning controller
+// (tuning/controller/CarDoorHolder.h).
 
 // A styling piece.
 class StylingEntity : public dt::Component {

@@ -87,11 +87,33 @@ TuningState TuningState::Create(std::string_view text) {
     } catch (const BadMember& bad) {
         return refuse(bad.what());
     }
-    state.Number = ChatSanitizer::SanitizeText(state.Number, NUMBER_MAX_LENGTH);
+    state.Number = CleanNumber(state.Number);
     return state;
 }
 
+std::string TuningState::CleanNumber(std::string_view number) {
+    return ChatSanitizer::SanitizeText(number, NUMBER_MAX_LENGTH);
+}
+
+namespace {
+
+// A float that is not finite would be written as null, which reading refuses
+// as a whole: one bad value would turn the stored state, purchases and all,
+// back into the default. The field's default is written instead.
+float Writable(float value, float fallback, const char* name) {
+    if (std::isfinite(value)) return value;
+    dt::Log::Warning(std::string("Tuning state: ") + name +
+                     " is not a finite number; its default is written");
+    return fallback;
+}
+
+}  // namespace
+
 std::string TuningState::Serialize() const {
+    const TuningState defaults;
+    // The plate is cleaned here as well as on reading: an uncut plate would
+    // make the stored and published text as long as the plate.
+    const std::string number = CleanNumber(Number);
     JsonWriter json = JsonWriter::object();
     json["ChasisColor"] = ChasisColor;
     json["Wheel"] = Wheel;
@@ -100,16 +122,15 @@ std::string TuningState::Serialize() const {
     json["SuspensionTear"] = SuspensionTear;
     json["BrakesTear"] = BrakesTear;
     json["NitroTear"] = NitroTear;
-    json["ClirrensFront"] = ClirrensFront;
-    json["ClirrensRear"] = ClirrensRear;
-    json["GlassTint"] = GlassTint;
-    json["Number"] = Number;
-    json["WheelCamber"] = WheelCamber;
+    json["ClirrensFront"] = Writable(ClirrensFront, defaults.ClirrensFront, "ClirrensFront");
+    json["ClirrensRear"] = Writable(ClirrensRear, defaults.ClirrensRear, "ClirrensRear");
+    json["GlassTint"] = Writable(GlassTint, defaults.GlassTint, "GlassTint");
+    json["Number"] = number;
+    json["WheelCamber"] = Writable(WheelCamber, defaults.WheelCamber, "WheelCamber");
     json["Spoiler"] = Spoiler;
     json["Hood"] = Hood;
     json["Door"] = Door;
-    // Invalid UTF-8 in Number is replaced rather than thrown; non-finite floats
-    // become null, which reading refuses.
+    // Invalid UTF-8 cannot remain after cleaning; replacing keeps the writer from throwing regardless.
     return json.dump(-1, ' ', true, JsonWriter::error_handler_t::replace);
 }
 

@@ -12,7 +12,8 @@
 // has a member of the wrong type, an integer beyond 32 bits or a number that
 // is not a finite float gives the default state (with a warning in the log).
 // `Number` comes from other players too: it is cleaned like a chat text
-// (markup and control characters dropped) and cut to NUMBER_MAX_LENGTH.
+// (markup and control characters dropped) and cut to NUMBER_MAX_LENGTH, on
+// reading and on writing alike.
 //
 // Network form: the text in pieces of PIECE_LENGTH characters, published as
 // the player properties "tuning_state_part0", "tuning_state_part1", ...
@@ -52,7 +53,13 @@ public:
     std::int32_t Door = 0;
 
     static TuningState Create(std::string_view text);
+    // Writes the cleaned, capped plate (CleanNumber) and, for a float that is
+    // not finite, the field's default (with a warning), so the text always
+    // reads back.
     std::string Serialize() const;
+    // A plate as it may be shown, stored and sent: cleaned like a chat text and
+    // cut to NUMBER_MAX_LENGTH characters.
+    static std::string CleanNumber(std::string_view number);
     TuningState Clone() const { return Create(Serialize()); }
     std::string ToString() const { return Serialize(); }
 

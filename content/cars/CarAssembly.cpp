@@ -32,6 +32,8 @@
 #include "platform/vehicle/cameras/HoodCamera.h"
 #include "platform/vehicle/cameras/VehicleCameraSettings.h"
 #include "platform/vehicle/cameras/WheelCamera.h"
+#include "tuning/controller/CarDoorHolder.h"
+#include "tuning/controller/TuningController.h"
 #include "vehicle/catalogue/CarTemplates.h"
 #include "vehicle/fuel/Gasoline.h"
 #include "vehicle/fuel/Odometer.h"
@@ -144,6 +146,9 @@ void AddParts(dt::GameObject* car, bool isGarage) {
         InteractiveCarPart* interactive = Openable(pivot, opening.type);
         interactive->rotateOnInteract = true;
         interactive->targetLocalRotation = opening.rotation;
+        if (opening.type == CarPartType::DOOR_FL || opening.type == CarPartType::DOOR_FR ||
+            opening.type == CarPartType::DOOR_RL || opening.type == CarPartType::DOOR_RR)
+            pivot->AddComponent<CarDoorHolder>();
         if (opening.type != CarPartType::GAS_TANK) {
             auto* sound = pivot->AddComponent<InteractiveSound>();
             sound->open = sounds.doorOpen;
@@ -326,6 +331,9 @@ dt::GameObject* CarAssembly::BuildGameCar(const CarModelTraits& traits, dt::Tran
     car->AddComponent<dt::VehiclePlayerInput>();
     car->AddComponent<dt::VehicleEngineSound>()->engineClip = SharedSounds().engine;
 
+    // Last, so that it finds every piece it tunes.
+    car->AddComponent<TuningController>()->carId = traits.carId;
+
     Find(car, {Names::kCameraMounts, Names::kHoodCamera})->AddComponent<dt::HoodCamera>();
     Find(car, {Names::kCameraMounts, Names::kWheelCamera})->AddComponent<dt::WheelCamera>();
     auto* framing = car->AddComponent<dt::VehicleCameraSettings>();
@@ -335,6 +343,14 @@ dt::GameObject* CarAssembly::BuildGameCar(const CarModelTraits& traits, dt::Tran
 }
 
 void CarAssembly::RegisterTemplates() {
+    CarModels::RegisterMaterials();
+    for (const CarModels::WheelModel& wheel : CarModels::Wheels()) {
+        const CarModels::WheelModel* model = &wheel;  // the list lives for the whole run
+        CarTemplates::Register(
+            {wheel.name, [model](dt::Transform* parent) { return CarModels::BuildWheel(*model, parent); }});
+    }
+    CarTemplates::Register(
+        {"Spoiler Wing", [](dt::Transform* parent) { return CarModels::BuildSpoilerWing(parent); }});
     for (const CarModelTraits& traits : CarModels::All()) {
         const CarModelTraits* model = &traits;  // the list lives for the whole run
         CarTemplates::Register(
@@ -344,6 +360,7 @@ void CarAssembly::RegisterTemplates() {
         CarTemplates::Register({traits.name + " Garage", [model](dt::Transform* parent) {
                                     dt::GameObject* car = CarModels::Build(*model, parent, false);
                                     AddParts(car, true);
+                                    car->AddComponent<TuningController>()->carId = model->carId;
                                     return car;
                                 }});
         dt::NetClient::Shared().RegisterTemplate({traits.name + " Online", [model](dt::Transform* parent) {

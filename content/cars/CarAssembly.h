@@ -5,7 +5,8 @@
 // linked, hood, trunk, gas cap) with sounds and touch controls, the seat and
 // get-out point, tank and odometer, lamps, horn, radio, hazard switch, trunk
 // slots, dashboard needles, camera mounts and chase-camera framing, and on the
-// police car the siren.
+// police car the siren; the door markers and the tuning controller, which
+// loads nothing by itself (the spawner does).
 //
 // Templates, per model named N (CarModelTraits::name): "N" the game car,
 // "N Garage" the showroom model (no physics), "N AI" the racer's car (the
@@ -30,7 +31,8 @@ public:
     static dt::GameObject* BuildGameCar(const CarModelTraits& traits, dt::Transform* parent,
                                         bool networked = false);
     // Registers every template above with the catalogue's registry and the
-    // network templates with the network client.
+    // network templates with the network client; also the tuning's wheel and
+    // spoiler models and its named materials.
     static void RegisterTemplates();
 };
 

@@ -10,6 +10,8 @@
 #include "platform/render/Material.h"
 #include "platform/render/Mesh.h"
 #include "platform/render/MeshRenderer.h"
+#include "tuning/MaterialPainter.h"
+#include "tuning/TuningMarkers.h"
 
 namespace drivetown {
 
@@ -113,7 +115,9 @@ void BuildHierarchy(const CarModelTraits& traits, dt::GameObject* root, bool wit
     const Frame f = FrameOf(traits);
     const auto body = Paint(traits.name + " Body", traits.bodyColor);
     const auto trim = Paint(traits.name + " Trim", traits.trimColor);
-    const auto glass = Paint(traits.name + " Glass", Vec4(0.35f, 0.45f, 0.55f, 1.0f));
+    // See-through, so that the glass tint shows.
+    auto glass = std::make_shared<dt::Material>("Transparent", traits.name + " Glass");
+    glass->SetColor(Vec4(0.35f, 0.45f, 0.55f, 0.75f));
     const auto tyre = Paint("Tyre", Vec4(0.06f, 0.06f, 0.06f, 1.0f));
 
     // Body and cabin (the pickup's body is its nose and bed walls, the cabin its cab).
@@ -142,6 +146,8 @@ void BuildHierarchy(const CarModelTraits& traits, dt::GameObject* root, bool wit
         dt::GameObject* wheel =
             Child(kWheelNames[i], wheels,
                   Vec3(settings.position.x, kGroundY + settings.radius, settings.position.z));
+        // A mount: the tuning replaces its children by the chosen wheel model.
+        wheel->AddComponent<CarWheel>();
         dt::GameObject* rim = Child("Tyre", wheel);
         rim->transform()->SetLocalRotation(dt::QuatFromEuler(Vec3(0.0f, 0.0f, 90.0f)));
         auto* renderer = rim->AddComponent<dt::MeshRenderer>();
@@ -232,10 +238,25 @@ void BuildHierarchy(const CarModelTraits& traits, dt::GameObject* root, bool wit
     Child(Names::kWheelCamera, mounts,
           Vec3(-(f.width * 0.5f + 0.12f), kGroundY + 0.35f, traits.wheelBase * 0.5f - 0.7f));
 
+    // Tuning: the spoiler mount on the trunk lid, the number plate below it.
+    Child(Names::kSpoiler, root, Vec3(0.0f, f.bodyTop, -f.length * 0.5f + 0.2f))
+        ->AddComponent<StylingEntity>()
+        ->type = StylingEntity::Type::SPOILER;
+    dt::GameObject* plate =
+        Child(Names::kNumberPlate, root, Vec3(0.0f, f.bodyBottom + 0.12f, -f.length * 0.5f - 0.012f));
+    Box(plate, Vec3(0.52f, 0.11f, 0.01f), Paint("Number Plate", Vec4(0.95f, 0.95f, 0.92f, 1.0f)));
+    plate->AddComponent<CarNumber>();
+
     dt::GameObject* audio = Child(Names::kAudioSources, root);
     auto* indicatorSound = Child(Names::kIndicatorSound, audio)->AddComponent<dt::AudioSource>();
     indicatorSound->playOnCreation = false;
     indicatorSound->spatialBlend = 1.0f;
+
+    // Every piece in the body paint takes the chassis colour, every glass the tint.
+    for (dt::MeshRenderer* renderer : root->GetComponentsInChildren<dt::MeshRenderer>(true)) {
+        if (renderer->sharedMaterial() == body) renderer->gameObject()->AddComponent<CarChasisRenderer>();
+        if (renderer->sharedMaterial() == glass) renderer->gameObject()->AddComponent<CarToneRenderer>();
+    }
 
     if (traits.sirenBar) {
         dt::GameObject* siren =
@@ -412,6 +433,57 @@ std::vector<CarModelTraits> MakeAll() {
 }
 
 }  // namespace
+
+dt::GameObject* CarModels::BuildWheel(const WheelModel& model, dt::Transform* parent) {
+    dt::GameObject* root = dt::GameObject::Create(model.name, parent);
+    static const auto tyre = Paint("Tyre", Vec4(0.06f, 0.06f, 0.06f, 1.0f));
+    // Built at the reference size; the catalogue scales it to each car's wheel.
+    dt::GameObject* tyreObject = dt::GameObject::Create("Tyre", root->transform());
+    tyreObject->transform()->SetLocalRotation(dt::QuatFromEuler(Vec3(0.0f, 0.0f, 90.0f)));
+    auto* renderer = tyreObject->AddComponent<dt::MeshRenderer>();
+    renderer->SetMesh(dt::Mesh::Cylinder(kWheelModelRadius, kWheelModelWidth, 16));
+    renderer->SetSharedMaterial(tyre);
+    // Rims on both faces, painted with the wheel colour.
+    const auto rimPaint = Paint(model.name + " Rim", model.rimColor);
+    for (float side : {-1.0f, 1.0f}) {
+        dt::GameObject* rim = dt::GameObject::Create(side < 0.0f ? "Rim L" : "Rim R", root->transform());
+        rim->transform()->SetLocalPosition(Vec3(side * (kWheelModelWidth * 0.5f + 0.004f), 0.0f, 0.0f));
+        rim->transform()->SetLocalRotation(dt::QuatFromEuler(Vec3(0.0f, 0.0f, 90.0f)));
+        auto* disc = rim->AddComponent<dt::MeshRenderer>();
+        disc->SetMesh(dt::Mesh::Cylinder(kWheelModelRadius * model.rimShare, 0.008f, model.spokes));
+        disc->SetSharedMaterial(rimPaint);
+        rim->AddComponent<CarWheelRenderer>();
+    }
+    return root;
+}
+
+const std::vector<CarModels::WheelModel>& CarModels::Wheels() {
+    static const std::vector<WheelModel> wheels = {
+        {"Wheel Steel", 0.6f, 16, Vec4(0.55f, 0.56f, 0.58f, 1.0f)},
+        {"Wheel Sport", 0.75f, 6, Vec4(0.8f, 0.8f, 0.82f, 1.0f)},
+        {"Wheel Deep Dish", 0.82f, 24, Vec4(0.9f, 0.9f, 0.92f, 1.0f)},
+    };
+    return wheels;
+}
+
+dt::GameObject* CarModels::BuildSpoilerWing(dt::Transform* parent) {
+    dt::GameObject* root = dt::GameObject::Create("Spoiler Wing", parent);
+    static const auto paint = Paint("Spoiler", Vec4(0.08f, 0.08f, 0.09f, 1.0f));
+    for (float x : {-0.5f, 0.5f})
+        Box(Child("Post", root, Vec3(x, 0.08f, 0.0f)), Vec3(0.04f, 0.16f, 0.06f), paint);
+    Box(Child("Wing", root, Vec3(0.0f, 0.17f, -0.02f)), Vec3(1.3f, 0.025f, 0.22f), paint);
+    return root;
+}
+
+void CarModels::RegisterMaterials() {
+    // What the catalogue's paints start from: a glossy body, a tinted glass.
+    auto body = std::make_shared<dt::Material>("Standard", "Body");
+    body->SetFloat("_Glossiness", 0.8f);
+    MaterialPainter::RegisterMaterial("Body", body);
+    auto glass = std::make_shared<dt::Material>("Transparent", "Glass");
+    glass->SetColor(Vec4(0.2f, 0.25f, 0.3f, 0.75f));
+    MaterialPainter::RegisterMaterial("Glass", glass);
+}
 
 void CarWheelVisuals::OnCreate() {
     if (!controller) controller = gameObject()->GetComponent<dt::VehicleController>();

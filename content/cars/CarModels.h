@@ -7,6 +7,10 @@
 // Axes: +X right, +Y up, +Z forward, from the chassis origin, which rests
 // about 0.15 m above the road. "Left" places are at negative x.
 //
+// Tuning marks: the body panels carry CarChasisRenderer, the glass
+// CarToneRenderer, the wheel places CarWheel, a "Spoiler" mount a
+// StylingEntity and the "Number Plate" a CarNumber.
+//
 // Limits: boxes and cylinders, not modelled bodies; the cars differ in size,
 // colour, mass, power, gearing, grip and drive, not in shape details beyond
 // two or four doors, a pickup bed and a light bar.
@@ -58,7 +62,9 @@ struct CarModelNames {
     static constexpr const char* kWheelCamera = "Wheel Camera";
     static constexpr const char* kAudioSources = "All Audio Sources";
     static constexpr const char* kIndicatorSound = "Indicator Sound AudioSource";
-    static constexpr const char* kSiren = "Siren";  // the police car's light bar
+    static constexpr const char* kSiren = "Siren";               // the police car's light bar
+    static constexpr const char* kSpoiler = "Spoiler";           // the tuning's spoiler mount
+    static constexpr const char* kNumberPlate = "Number Plate";  // the plate (CarNumber)
     // Hinge pivots under Parts; each holds its panel, doors also their window
     // pivot ("Window FL" under "Door FL").
     static constexpr const char* kDoorFL = "Door FL";
@@ -98,6 +104,23 @@ public:
     // pickup, SUV, police cruiser.
     static const std::vector<CarModelTraits>& All();
     static const CarModelTraits* Find(std::string_view name);
+
+    // The wheel models the tuning swaps in: a tyre of the reference size with a
+    // rim on each face (CarWheelRenderer), scaled to a car by the catalogue.
+    static constexpr float kWheelModelRadius = 0.33f;
+    static constexpr float kWheelModelWidth = 0.22f;
+    struct WheelModel {
+        std::string name;  // the template's name, as the catalogue names it
+        float rimShare;    // rim radius over tyre radius
+        int spokes;        // sides of the rim disc
+        dt::Vec4 rimColor;
+    };
+    static const std::vector<WheelModel>& Wheels();
+    static dt::GameObject* BuildWheel(const WheelModel& model, dt::Transform* parent);
+    // The tuning's spoiler ("Spoiler Wing").
+    static dt::GameObject* BuildSpoilerWing(dt::Transform* parent);
+    // The named materials the catalogue's paints start from ("Body", "Glass").
+    static void RegisterMaterials();
 
     // A drivable model under `parent`, engine off and not controllable until a
     // driver takes it. `withPhysics` false leaves out the body, the colliders

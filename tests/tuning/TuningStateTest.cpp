@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <map>
 #include <string>
 
@@ -103,6 +105,38 @@ TEST(TuningStateTest, TheTextIsPlainAsciiWhateverThePlate) {
     for (char c : text) EXPECT_GE(static_cast<unsigned char>(c), 0x20) << text;
     for (char c : text) EXPECT_LT(static_cast<unsigned char>(c), 0x80) << text;
     EXPECT_EQ(TuningState::Create(text).Number, "Жук 7");
+}
+
+// A plate set without cleaning (a long paste, markup) is cleaned and capped
+// when the state is written, so the text stays one or two pieces long.
+TEST(TuningStateTest, WritingCleansAndCapsThePlate) {
+    TuningState s;
+    s.Number = std::string(40000, 'W');
+    const std::string text = s.Serialize();
+    EXPECT_LE(TuningState::SplitIntoPieces(text).size(), 2u) << text.size();
+    EXPECT_EQ(TuningState::Create(text).Number, std::string(TuningState::NUMBER_MAX_LENGTH, 'W'));
+
+    s.Number = "<b>AB</b>\n12";
+    EXPECT_NE(s.Serialize().find(R"("Number":"AB 12")"), std::string::npos) << s.Serialize();
+}
+
+// One value that is not finite must not cost the stored purchases: the text
+// still reads back, with that field at its default.
+TEST(TuningStateTest, ANonFiniteFloatIsWrittenAsItsDefault) {
+    for (float bad : {std::nanf(""), std::numeric_limits<float>::infinity()}) {
+        TuningState s = Sample();
+        s.GlassTint = bad;
+        s.WheelCamber = -bad;
+        dt::LogCapture log;
+        const TuningState read = TuningState::Create(s.Serialize());
+        TuningState expected = Sample();
+        expected.GlassTint = TuningState().GlassTint;
+        expected.WheelCamber = TuningState().WheelCamber;
+        EXPECT_EQ(read, expected) << s.Serialize();
+        bool named = false;
+        for (const auto& line : log.Lines()) named |= line.text.find("GlassTint") != std::string::npos;
+        EXPECT_TRUE(named);
+    }
 }
 
 // --- network pieces

@@ -95,8 +95,12 @@ public:
     void Vector(const Json& object, const char* key, dt::Vec3& field) {
         if (const Json* value = Find(object, key)) {
             if (!value->is_array() || value->size() != 3) return Fail(key, "is not a vector of 3 numbers");
-            for (int i = 0; i < 3; ++i)
+            for (int i = 0; i < 3; ++i) {
                 if (!(*value)[i].is_number()) return Fail(key, "is not a vector of 3 numbers");
+                const double number = (*value)[i].get<double>();
+                if (!std::isfinite(number) || std::fabs(number) > std::numeric_limits<float>::max())
+                    return Fail(key, "is out of range");
+            }
             field = dt::Vec3((*value)[0].get<float>(), (*value)[1].get<float>(), (*value)[2].get<float>());
         }
     }
@@ -153,8 +157,18 @@ void ReadRange(FieldReader& r, const Json& j, BaseConfig& c, float& min, float& 
 }
 
 void ReadTuning(FieldReader& r, const Json& j, TuningConfig& t) {
+    // Models are named: the template is looked up in CarTemplates when the option is applied.
+    const auto readModel = [&r](const Json& o, ModelConfig& c) {
+        ReadBase(r, o, c);
+        r.Text(o, "model", c.modelName);
+        r.Vector(o, "positionOffset", c.positionOffset);
+        r.Vector(o, "rotationOffset", c.rotationOffset);
+        r.Float(o, "scale", c.scale);
+        r.Bool(o, "colorable", c.colorable);
+    };
     r.Bool(j, "chasisColor", t.chasisColor);
     r.Bool(j, "clirrens", t.clirrens);
+    r.Bool(j, "wheels", t.wheels);
     r.Bool(j, "wheelColor", t.wheelColor);
     r.Bool(j, "engine", t.engine);
     r.Bool(j, "suspension", t.suspension);
@@ -162,6 +176,8 @@ void ReadTuning(FieldReader& r, const Json& j, TuningConfig& t) {
     r.Bool(j, "nitro", t.nitro);
     r.Bool(j, "glassTint", t.glassTint);
     r.Bool(j, "number", t.number);
+    r.Bool(j, "spoilers", t.spoilers);
+    r.Bool(j, "hoods", t.hoods);
     r.Bool(j, "doors", t.doors);
     r.Bool(j, "wheelCamber", t.wheelCamber);
     r.Int(j, "maxRepairCost", t.maxRepairCost);
@@ -178,6 +194,7 @@ void ReadTuning(FieldReader& r, const Json& j, TuningConfig& t) {
         ReadBase(r, o, c);
         r.Color(o, "color", c.color);
     });
+    r.List(j, "wheelConfigs", t.wheelConfigs, readModel);
     r.Object(j, "clirrensConfig", [&](const Json& o) {
         ReadRange(r, o, t.clirrensConfig, t.clirrensConfig.min, t.clirrensConfig.max);
     });
@@ -203,6 +220,8 @@ void ReadTuning(FieldReader& r, const Json& j, TuningConfig& t) {
         r.Int(o, "power", c.power);
     });
     r.Object(j, "numberConfig", [&](const Json& o) { ReadBase(r, o, t.numberConfig); });
+    r.List(j, "spoilersConfig", t.spoilersConfig, readModel);
+    r.List(j, "hoodsConfig", t.hoodsConfig, readModel);
     r.Object(j, "wheelCamberConfig", [&](const Json& o) {
         ReadRange(r, o, t.wheelCamberConfig, t.wheelCamberConfig.min, t.wheelCamberConfig.max);
     });

@@ -12,9 +12,11 @@
 // Object templates (game, showroom, AI models) are named; the names are looked
 // up in CarTemplates when a car is made. Pictures are resource names.
 //
-// Limits: main thread only. The tuning catalogue read from the data covers the
-// category switches, the repair cost, colours, tiers and ranges; models of
-// wheels, spoilers and hoods are not read from data.
+// The tuning catalogue is read whole: every category switch and list; wheel,
+// spoiler and hood models are template names (ModelConfig::modelName), looked
+// up in CarTemplates when the option is applied.
+//
+// Limits: main thread only.
 #include <cstdint>
 #include <memory>
 #include <optional>

@@ -22,6 +22,13 @@ void CarPart::OnDisable() {
     subscribed_.Reset();
 }
 
+void CarPart::ResetClosed() {
+    if (InteractiveCarPart* part = interactive.get()) part->Reset();
+    if (!opened_) return;
+    opened_ = false;
+    onOpenStateChanged.Invoke(this, false);
+}
+
 void CarPart::OnInteractionStateChanged(bool isOnInteraction) {
     // Only a finished interaction counts: the part is open once it has opened.
     if (isOnInteraction) return;

@@ -20,6 +20,9 @@ public:
     dt::Notification<CarPart*, bool> onOpenStateChanged;
 
     bool IsOpened() const { return opened_; }
+    // Back to the closed pose at once, without animation or sound (a new door
+    // style starts from it); listeners hear of it when the part was open.
+    void ResetClosed();
 
     void OnCreate() override;
     void OnEnable() override;

@@ -2,6 +2,7 @@
 
 #include "core/player/PlayerCar.h"
 #include "platform/engine/Log.h"
+#include "tuning/controller/TuningController.h"
 #include "ui/settings/GameSettings.h"
 #include "vehicle/catalogue/CarSettings.h"
 
@@ -26,7 +27,14 @@ dt::GameObject* CarManager::Car::gameObject() const {
 dt::GameObject* CarManager::SpawnCar(CarState& car, const dt::Transform* place) {
     const dt::Vec3 position = place ? place->position() : dt::Vec3(0.0f);
     const dt::Quat rotation = place ? place->rotation() : dt::IdentityQuat();
-    return car.InstantiateGameModel(position, rotation, nullptr, false);
+    dt::GameObject* carObject = car.InstantiateGameModel(position, rotation, nullptr, false);
+    // The car is made before its CarStateHolder is filled: the controller finds its entry again.
+    if (carObject)
+        if (auto* tuning = carObject->GetComponent<TuningController>()) {
+            tuning->Initialize();
+            tuning->Load();
+        }
+    return carObject;
 }
 
 void CarManager::OnCreate() {

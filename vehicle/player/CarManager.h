@@ -5,9 +5,9 @@
 // On creation it resolves the default car in the catalogue (the stored one, or
 // the first entry when none is stored or the stored id has left the
 // catalogue; the key then names the car spawned), makes it at carSpawn, gives
-// it the damage switch and the gearbox of the settings (GameSettings::ApplyToCar)
-// and makes it PlayerCar's current car. Without a catalogue it logs one
-// error and spawns nothing; without a spawn point the car stands at the origin.
+// it (with its stored tuning applied) the damage switch and the gearbox of the settings
+// (GameSettings::ApplyToCar) and makes it PlayerCar's current car. Without a catalogue it logs one error and
+// spawns nothing; without a spawn point the car stands at the origin.
 //
 // CarManager::Car is the record through which the other subsystems reach the
 // current car's components. It holds weak references only; any of them reads
@@ -49,7 +49,8 @@ public:
 
     dt::Ref<dt::Transform> carSpawn;  // where the car is made; the origin when none
 
-    // Makes `car`'s game model at `place` (not networked); nullptr when the
+    // Makes `car`'s game model at `place` (not networked) and loads its stored
+    // tuning into its TuningController (when it has one); nullptr when the
     // model cannot be made (logged by the catalogue).
     static dt::GameObject* SpawnCar(CarState& car, const dt::Transform* place);
 
