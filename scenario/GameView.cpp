@@ -1,6 +1,7 @@
 #include "scenario/GameView.h"
 
 #include "core/player/PlayerCar.h"
+#include "economy/PlayerMoney.h"
 #include "platform/engine/GameObject.h"
 #include "platform/vehicle/VehicleController.h"
 #include "vehicle/parts/CarBehaviour.h"
@@ -35,6 +36,12 @@ dt::Transform* GameView::GetOutPoint() const {
 
 dt::GameObject* GameView::Walker() const {
     return PlayerCar::Player();
+}
+
+std::optional<std::int32_t> GameView::Money() const {
+    PlayerMoney* money = dt::GameObject::FindFirst<PlayerMoney>();
+    if (!money) return std::nullopt;
+    return money->Money();
 }
 
 }  // namespace scenario

@@ -1,10 +1,14 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
+
 namespace drivetown {
 
 // GameView: the game's state as the scenario runner reads it: whether the
 // player drives, the current car with its parts and get-out point, and the
-// walking player, read from the player/current-car contract (PlayerCar).
+// walking player, read from the player/current-car contract (PlayerCar), and
+// the player's money (the scene's PlayerMoney).
 // Everything else the runner reads it finds in the scene by type or by name.
 // It only reads.
 
@@ -33,6 +37,8 @@ public:
     dt::Transform* GetOutPoint() const;
     // The walking player (inactive while driving), or null.
     dt::GameObject* Walker() const;
+    // The player's money as the scene's PlayerMoney reads it; none without one.
+    std::optional<std::int32_t> Money() const;
 };
 
 }  // namespace scenario

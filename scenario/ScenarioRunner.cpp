@@ -278,6 +278,26 @@ bool ScenarioRunner::Holds(const Condition& c, std::string& detail) const {
             detail = Format("the player is %.1f m away", distance);
             break;
         }
+        case Condition::Kind::Money: {
+            const std::optional<std::int32_t> money = view_.Money();
+            if (!money) {
+                detail = "the scene keeps no money";
+                break;
+            }
+            holds = *money >= c.moneyMin && *money <= c.moneyMax;
+            detail = "the money is " + std::to_string(*money);
+            break;
+        }
+        case Condition::Kind::Fuel: {
+            const Gasoline* tank = car ? car->gameObject()->GetComponent<Gasoline>() : nullptr;
+            if (!tank) {
+                detail = car ? "the current car has no tank" : "there is no current car";
+                break;
+            }
+            holds = tank->gasoline >= c.min && tank->gasoline <= c.max;
+            detail = Format("the tank holds %.4f", tank->gasoline);
+            break;
+        }
     }
     return holds != c.negate;
 }

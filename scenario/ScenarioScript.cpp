@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -58,6 +60,13 @@ bool Number(const std::string& word, double& value) {
     return *stop == '\0' && std::isfinite(value) && std::abs(value) <= 1.0e6;
 }
 
+// A whole number within the 32-bit range, as money amounts are.
+bool Whole(const std::string& word, std::int64_t& value) {
+    const char* end = word.data() + word.size();
+    const auto [stop, error] = std::from_chars(word.data(), end, value);
+    return error == std::errc() && stop == end && value >= INT32_MIN && value <= INT32_MAX;
+}
+
 // Reads words from a position; each Take... sets `error` and returns false on a fault.
 class Reader {
 public:
@@ -99,6 +108,21 @@ public:
         if (!fine || a > b) return Fail(Quote(word) + " is not " + what + " (A..B, A no greater than B)");
         min = static_cast<float>(a);
         max = static_cast<float>(b);
+        return true;
+    }
+    // "A..B" or a single whole number A, each within the 32-bit range.
+    bool WholeRange(std::int64_t& min, std::int64_t& max, const char* what) {
+        std::string word;
+        if (!Word(word, what)) return false;
+        const std::size_t dots = word.find("..");
+        std::int64_t a = 0, b = 0;
+        const bool fine = dots == std::string::npos
+                              ? Whole(word, a) && ((b = a), true)
+                              : Whole(word.substr(0, dots), a) && Whole(word.substr(dots + 2), b);
+        if (!fine || a > b)
+            return Fail(Quote(word) + " is not " + what + " (A or A..B, whole numbers, A no greater than B)");
+        min = a;
+        max = b;
         return true;
     }
     bool Part(CarPartType& part) {
@@ -202,7 +226,11 @@ bool ParseCondition(Reader& in, Condition& c) {
         c.kind = Condition::Kind::Near;
         fine = in.PlaceAt(c.place) && in.Float(c.max, "a distance in metres");
     } else if (word == "money") {
-        return in.Fail("'money' cannot be asked yet: the game keeps no money");
+        c.kind = Condition::Kind::Money;
+        fine = in.WholeRange(c.moneyMin, c.moneyMax, "an amount of money");
+    } else if (word == "fuel") {
+        c.kind = Condition::Kind::Fuel;
+        fine = in.Range(c.min, c.max, "a tank level (0 empty .. 1 full)");
     } else {
         return in.Fail(Quote(word) + " is not a condition");
     }

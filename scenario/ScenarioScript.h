@@ -11,6 +11,7 @@
 // Limits: at most kMaxLines lines and kMaxLineLength characters a line; a
 // longer text is refused, not cut.
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,14 +51,17 @@ struct Condition {
         Text,
         Shown,
         Toggle,
-        Near
+        Near,
+        Money,
+        Fuel
     };
     Kind kind = Kind::InCar;
     bool negate = false;
-    float min = 0.0f, max = 0.0f;  // Speed (km/h), Gear, Near (max: the radius, metres)
-    std::string name;              // Pref key, Text, Shown and Toggle names
-    std::string value;             // Pref value as written
-    bool on = true;                // Toggle
+    float min = 0.0f, max = 0.0f;  // Speed (km/h), Gear, Fuel (0..1), Near (max: the radius, metres)
+    std::int64_t moneyMin = 0, moneyMax = 0;  // Money, whole amounts
+    std::string name;                         // Pref key, Text, Shown and Toggle names
+    std::string value;                        // Pref value as written
+    bool on = true;                           // Toggle
     CarPartType part = CarPartType::DOOR_FL;
     Place place;  // Near
 };

@@ -284,6 +284,171 @@ void PlaceSpawn(CityLayout& city, SeededSource& random) {
     city.spawn.yawDegrees = glm::degrees(std::atan2(d.x, d.z));
 }
 
+// ---- lots
+
+constexpr std::uint64_t kLotStream = 0x6C6F7473ull;  // lots draw apart, so the rest stays as it was
+constexpr float kGasStationLength = 16.0f;
+constexpr float kPickupSize = 3.0f;
+constexpr float kPickupHeight = 2.0f;
+constexpr float kServiceHeight = 8.0f;
+constexpr float kPickupSpacing = 40.0f;    // between pickup points, and from the spawn
+constexpr float kPickupClearance = 20.0f;  // from gas station lots
+
+// The street of the grid between two junctions given by their grid indices.
+int StreetBetween(const CityLayout& city, int i0, int j0, int i1, int j1) {
+    const int n = city.settings.blocksPerSide;
+    if (j0 == j1) return j0 * n + std::min(i0, i1);  // along X
+    return (n + 1) * n + i0 * n + std::min(j0, j1);  // along Z
+}
+
+// The block on `side` of `street` (+1 right, -1 left, seen from -> to), or -1.
+int BlockBeside(const CityLayout& city, int street, int side) {
+    const int n = city.settings.blocksPerSide;
+    const CityStreet& s = city.streets[static_cast<std::size_t>(street)];
+    const dt::Vec3 a = city.junctions[static_cast<std::size_t>(s.from)].center;
+    const dt::Vec3 b = city.junctions[static_cast<std::size_t>(s.to)].center;
+    const dt::Vec3 probe =
+        (a + b) * 0.5f + RightOf(glm::normalize(b - a)) * (city.pitch * 0.5f * static_cast<float>(side));
+    const int column = static_cast<int>(std::floor(probe.x / city.pitch));
+    const int row = static_cast<int>(std::floor(probe.z / city.pitch));
+    if (column < 0 || row < 0 || column >= n || row >= n) return -1;
+    return row * n + column;
+}
+
+// A lot in the lane driven on `side` of `street`, its forward along that lane.
+CityLot LaneLot(const CityLayout& city, int street, int side, float along, const dt::Vec3& size) {
+    const CityStreet& s = city.streets[static_cast<std::size_t>(street)];
+    const dt::Vec3 a = city.junctions[static_cast<std::size_t>(s.from)].center;
+    const dt::Vec3 b = city.junctions[static_cast<std::size_t>(s.to)].center;
+    const dt::Vec3 forward = glm::normalize(b - a) * static_cast<float>(side);
+    CityLot lot;
+    lot.center = a + (b - a) * along + RightOf(forward) * (city.settings.streetWidth * 0.25f);
+    lot.center.y = 0.0f;
+    lot.size = size;
+    lot.yawDegrees = glm::degrees(std::atan2(forward.x, forward.z));
+    lot.street = street;
+    lot.side = side;
+    lot.block = BlockBeside(city, street, side);
+    return lot;
+}
+
+// The car service: a block quarter facing a street, its building taken away.
+void AddServiceLot(CityLayout& city, SeededSource& random) {
+    std::vector<int> built;
+    for (std::size_t b = 0; b < city.blocks.size(); ++b)
+        if (!city.blocks[b].park) built.push_back(static_cast<int>(b));
+    if (built.empty()) return;
+    const int b = built[static_cast<std::size_t>(random.Below(static_cast<int>(built.size())))];
+    const CityBlock& block = city.blocks[static_cast<std::size_t>(b)];
+    const int lx = random.Below(2);
+    const int lz = random.Below(2);
+    const bool facesX = random.Below(2) == 0;  // opens to the street along Z (beside it in X), or along X
+    const CityBox& in = block.inner;
+    const float lotX = (in.max.x - in.min.x) * 0.5f;
+    const float lotZ = (in.max.z - in.min.z) * 0.5f;
+    const CityBox quarter =
+        Box(in.min.x + static_cast<float>(lx) * lotX, in.min.y, in.min.z + static_cast<float>(lz) * lotZ,
+            in.min.x + static_cast<float>(lx + 1) * lotX, in.min.y + kServiceHeight,
+            in.min.z + static_cast<float>(lz + 1) * lotZ);
+    std::erase_if(city.buildings, [&](const CityBuilding& building) {
+        return building.block == b && building.box.OverlapsXZ(quarter);
+    });
+    CityLot lot;
+    lot.name = std::string(CityLayout::kCarServiceLot);
+    lot.center = quarter.center();
+    lot.center.y = in.min.y;
+    lot.block = b;
+    const int c = block.column, r = block.row;
+    dt::Vec3 forward;
+    if (facesX) {
+        forward = dt::Vec3(lx == 0 ? -1.0f : 1.0f, 0.0f, 0.0f);
+        lot.street = StreetBetween(city, c + lx, r, c + lx, r + 1);
+        lot.size = dt::Vec3(lotZ, kServiceHeight, lotX);
+    } else {
+        forward = dt::Vec3(0.0f, 0.0f, lz == 0 ? -1.0f : 1.0f);
+        lot.street = StreetBetween(city, c, r + lz, c + 1, r + lz);
+        lot.size = dt::Vec3(lotX, kServiceHeight, lotZ);
+    }
+    lot.yawDegrees = glm::degrees(std::atan2(forward.x, forward.z));
+    for (int side : {1, -1})
+        if (BlockBeside(city, lot.street, side) == b) lot.side = side;
+    city.lots.push_back(lot);
+}
+
+// Whether a lane lot of `street` on `side` is an inner street's with a block there.
+bool HasBlockBeside(const CityLayout& city, int street, int side) {
+    return BlockBeside(city, street, side) >= 0;
+}
+
+void AddGasStationLots(CityLayout& city, SeededSource& random) {
+    const CityLot* service = city.FindLot(CityLayout::kCarServiceLot);
+    std::vector<int> taken;
+    if (service) taken.push_back(service->street);
+    for (std::string_view name : CityLayout::kGasStationLots) {
+        std::vector<std::pair<int, int>> choices;  // street, side
+        for (int s = 0; s < static_cast<int>(city.streets.size()); ++s) {
+            if (std::find(taken.begin(), taken.end(), s) != taken.end()) continue;
+            if (city.streets[static_cast<std::size_t>(s)].area.ContainsXZ(city.spawn.position)) continue;
+            for (int side : {1, -1})
+                if (HasBlockBeside(city, s, side)) choices.emplace_back(s, side);
+        }
+        if (choices.empty()) return;
+        const auto [street, side] =
+            choices[static_cast<std::size_t>(random.Below(static_cast<int>(choices.size())))];
+        CityLot lot = LaneLot(city, street, side, 0.5f,
+                              dt::Vec3(city.settings.streetWidth * 0.5f, 5.0f, kGasStationLength));
+        lot.name = std::string(name);
+        city.lots.push_back(lot);
+        taken.push_back(street);
+    }
+}
+
+void AddPickupLots(CityLayout& city, SeededSource& random) {
+    std::vector<dt::Vec3> keepAway;
+    keepAway.push_back(city.spawn.position);
+    auto clear = [&](const dt::Vec3& p) {
+        for (const dt::Vec3& q : keepAway)
+            if (glm::length(dt::Vec3(p.x - q.x, 0.0f, p.z - q.z)) < kPickupSpacing) return false;
+        for (std::string_view name : CityLayout::kGasStationLots)
+            if (const CityLot* gas = city.FindLot(name);
+                gas &&
+                glm::length(dt::Vec3(p.x - gas->center.x, 0.0f, p.z - gas->center.z)) < kPickupClearance)
+                return false;
+        return true;
+    };
+    const int wanted = CityLayout::kMoneyPickupCount + 1;  // the last is the police blinker's
+    int made = 0;
+    // Random road points, so pickups lie where the car drives; a bounded
+    // number of draws, then the spacing is given up on a small city.
+    for (int draw = 0; made < wanted && draw < 400; ++draw) {
+        const int index = random.Below(static_cast<int>(city.roadPoints.size()));
+        const CityRoadPoint& point = city.roadPoints[static_cast<std::size_t>(index)];
+        if (draw < 300 && !clear(point.position)) continue;
+        const CityStreet& street = city.streets[static_cast<std::size_t>(point.street)];
+        const dt::Vec3 a = city.junctions[static_cast<std::size_t>(street.from)].center;
+        const dt::Vec3 b = city.junctions[static_cast<std::size_t>(street.to)].center;
+        // The lane on the right of from -> to lies right of the street's line.
+        const dt::Vec3 offset = point.position - (a + b) * 0.5f;
+        const int side = glm::dot(offset, RightOf(glm::normalize(b - a))) >= 0.0f ? 1 : -1;
+        const float along = glm::dot(point.position - a, b - a) / glm::dot(b - a, b - a);
+        CityLot lot =
+            LaneLot(city, point.street, side, along, dt::Vec3(kPickupSize, kPickupHeight, kPickupSize));
+        lot.name = made < CityLayout::kMoneyPickupCount
+                       ? std::string(CityLayout::kMoneyPickupPrefix) + std::to_string(made + 1)
+                       : std::string(CityLayout::kPoliceBlinkerLot);
+        keepAway.push_back(lot.center);
+        city.lots.push_back(lot);
+        ++made;
+    }
+}
+
+void AddLots(CityLayout& city) {
+    SeededSource random(city.settings.seed ^ kLotStream);
+    AddServiceLot(city, random);
+    AddGasStationLots(city, random);
+    AddPickupLots(city, random);
+}
+
 }  // namespace
 
 CityLayout CityGenerator::Generate(const CitySettings& requested) {
@@ -304,6 +469,7 @@ CityLayout CityGenerator::Generate(const CitySettings& requested) {
     AddStreetLights(city);
     AddHarbour(city);
     PlaceSpawn(city, random);
+    AddLots(city);
     return city;
 }
 

@@ -71,7 +71,43 @@ std::uint64_t CityLayout::Hash() const {
     }
     h.Add(spawn.position);
     h.Add(spawn.yawDegrees);
+    for (const CityLot& lot : lots) {
+        for (char c : lot.name) h.Add(static_cast<std::int64_t>(c));
+        h.Add(lot.center);
+        h.Add(lot.size);
+        h.Add(lot.yawDegrees);
+        h.Add(static_cast<std::int64_t>(lot.block));
+        h.Add(static_cast<std::int64_t>(lot.street));
+        h.Add(static_cast<std::int64_t>(lot.side));
+    }
     return h.value();
+}
+
+dt::Vec3 CityLot::Forward() const {
+    const float yaw = glm::radians(yawDegrees);
+    return dt::Vec3(std::sin(yaw), 0.0f, std::cos(yaw));
+}
+
+dt::Vec3 CityLot::Right() const {
+    const dt::Vec3 f = Forward();
+    return dt::Vec3(f.z, 0.0f, -f.x);
+}
+
+dt::Vec3 CityLot::At(const dt::Vec3& local) const {
+    return center + Right() * local.x + dt::Vec3(0.0f, local.y, 0.0f) + Forward() * local.z;
+}
+
+const CityLot* CityLayout::FindLot(std::string_view name) const {
+    for (const CityLot& lot : lots)
+        if (lot.name == name) return &lot;
+    return nullptr;
+}
+
+std::vector<const CityLot*> CityLayout::LotsStartingWith(std::string_view prefix) const {
+    std::vector<const CityLot*> found;
+    for (const CityLot& lot : lots)
+        if (lot.name.starts_with(prefix)) found.push_back(&lot);
+    return found;
 }
 
 }  // namespace drivetown

@@ -6,8 +6,13 @@
 // (sidewalk rings with buildings, or the park) are raised by the kerb height.
 // The harbour lies beyond the last street along X (+Z side).
 //
-// Limits: axis-aligned boxes only; one park (with trees) and one harbour per city.
+// Limits: axis-aligned boxes only; one park (with trees) and one harbour per
+// city. Lots are placed on the grid's streets and blocks; a lot whose system
+// builds a house there (the car service) has its block quarter left free of
+// buildings.
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/engine/Math.h"
@@ -103,8 +108,38 @@ struct CitySpawnPoint {
     float yawDegrees = 0.0f;  // heading about +Y, 0 along +Z
 };
 
+// A named place of the city where a later system puts its things: a gas
+// station, the car service, a pickup point. `center` is on the surface it
+// stands on (the road at y = 0, a block at the kerb height), `size` its extent
+// in its own axes (x across, z along `yawDegrees`, which turns +Z about +Y).
+// `block` is the block it stands on or faces, `street` the street it lies on
+// or opens to (-1 when none); `side` says on which side of that street, seen
+// from its `from` junction towards its `to` junction: +1 right, -1 left.
+struct CityLot {
+    std::string name;
+    dt::Vec3 center{0.0f};
+    dt::Vec3 size{0.0f};
+    float yawDegrees = 0.0f;
+    int block = -1;
+    int street = -1;
+    int side = 0;
+
+    // The lot's forward (+Z turned by the yaw) and right directions, flat.
+    dt::Vec3 Forward() const;
+    dt::Vec3 Right() const;
+    // The lot's point at `local` (x right, y up, z forward of the centre).
+    dt::Vec3 At(const dt::Vec3& local) const;
+};
+
 struct CityLayout {
     static constexpr int kBuildingStyles = 3;
+    // The lots every generated city has; the money pickup points are
+    // kMoneyPickupPrefix + 1 .. kMoneyPickupCount.
+    static constexpr std::string_view kGasStationLots[] = {"gas_station_1", "gas_station_2"};
+    static constexpr std::string_view kCarServiceLot = "car_service";
+    static constexpr std::string_view kMoneyPickupPrefix = "money_pickup_";
+    static constexpr int kMoneyPickupCount = 6;
+    static constexpr std::string_view kPoliceBlinkerLot = "police_blinker_pickup";
 
     CitySettings settings;
     float pitch = 0.0f;  // block size + street width
@@ -120,6 +155,12 @@ struct CityLayout {
     std::vector<CitySidewalkPoint> sidewalkPoints;
     std::vector<CityStreetLight> streetLights;
     CitySpawnPoint spawn;
+    std::vector<CityLot> lots;  // names unique
+
+    // The lot of that name, or null.
+    const CityLot* FindLot(std::string_view name) const;
+    // The lots whose names start with `prefix`, in layout order.
+    std::vector<const CityLot*> LotsStartingWith(std::string_view prefix) const;
 
     // A hash of every position, size and link, rounded to millimetres, so
     // equal layouts hash alike on any machine.

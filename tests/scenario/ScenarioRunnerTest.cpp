@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/controller/GameController.h"
+#include "economy/PlayerMoney.h"
 #include "interaction/hud/CarCanvas.h"
 #include "platform/engine/Random.h"
 #include "platform/physics/PhysicsWorld.h"
@@ -177,6 +178,21 @@ TEST_F(ScenarioRunnerTest, AFailedExpectationEndsThePlayNamingItsLineAndWhatWasF
     EXPECT_TRUE(runner->failed());
     EXPECT_EQ(runner->failure(), "at line 5 (expect in_car): the player is on foot");
     EXPECT_NE(runner->Summary().find("FAILED at line 5"), std::string::npos) << runner->Summary();
+}
+
+TEST_F(ScenarioRunnerTest, MoneyAndTheTankAreAskedOfTheScenesOwnState) {
+    ScenarioRunner* runner = StartCity(
+        "wait 0.2\n"
+        "expect money 2147483000..2147483647\n"
+        "expect not money 0..2147482999\n"
+        "expect fuel 0.5..1\n"
+        "expect money 2147483001\n",
+        10.0);
+    // Above 2^24, where a float range would no longer tell neighbours apart.
+    dt::GameObject::Create("Money")->AddComponent<PlayerMoney>()->SetMoney(2147483000);
+    Play(runner, 3.0);
+    EXPECT_TRUE(runner->failed());
+    EXPECT_EQ(runner->failure(), "at line 5 (expect money 2147483001): the money is 2147483000");
 }
 
 TEST_F(ScenarioRunnerTest, ControlsAreReachedOnlyWhereTheyShow) {

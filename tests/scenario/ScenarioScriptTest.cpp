@@ -30,9 +30,11 @@ TEST(ScenarioScriptTest, ReadsStepsWithTheirLinesArgumentsAndConditions) {
         "walk_to 12.5 -3\n"
         "drive_roads leaving 14\n"
         "label again\n"
-        "goto again if near start 2\n");
+        "goto again if near start 2\n"
+        "expect money -5..2147483647\n"
+        "wait_until money 500\n");
     ASSERT_TRUE(script.ok()) << script.errors.front().message;
-    ASSERT_EQ(script.steps.size(), 11u);
+    ASSERT_EQ(script.steps.size(), 13u);
     const auto& s = script.steps;
     EXPECT_EQ(s[0].line, 3);
     EXPECT_EQ(s[0].verb, Verb::Tap);
@@ -64,6 +66,11 @@ TEST(ScenarioScriptTest, ReadsStepsWithTheirLinesArgumentsAndConditions) {
     EXPECT_EQ(s[10].target, 9u);
     EXPECT_EQ(s[10].condition.place.kind, Place::Kind::Start);
     EXPECT_FLOAT_EQ(s[10].condition.max, 2.0f);
+    EXPECT_EQ(s[11].condition.kind, Condition::Kind::Money);
+    EXPECT_EQ(s[11].condition.moneyMin, -5);
+    EXPECT_EQ(s[11].condition.moneyMax, 2147483647);
+    EXPECT_EQ(s[12].condition.moneyMin, 500);
+    EXPECT_EQ(s[12].condition.moneyMax, 500);
 }
 
 TEST(ScenarioScriptTest, EveryMalformedLineIsReportedAndTheScriptHasNoSteps) {
@@ -79,7 +86,13 @@ TEST(ScenarioScriptTest, EveryMalformedLineIsReportedAndTheScriptHasNoSteps) {
         {"wait 2 until in_car", "unexpected 'until' (wait S, or wait S while CONDITION)"},
         {"expect flying", "'flying' is not a condition"},
         {"expect speed 30..10", "'30..10' is not a speed range in km/h (A..B, A no greater than B)"},
-        {"expect money 10..20", "'money' cannot be asked yet: the game keeps no money"},
+        {"expect money 10.5",
+         "'10.5' is not an amount of money (A or A..B, whole numbers, A no greater than B)"},
+        {"expect money 20..10",
+         "'20..10' is not an amount of money (A or A..B, whole numbers, A no greater than B)"},
+        {"expect money 2147483648",
+         "'2147483648' is not an amount of money (A or A..B, whole numbers, A no greater than B)"},
+        {"expect fuel", "missing a tank level (0 empty .. 1 full)"},
         {"expect toggle Hints maybe", "a toggle is 'on' or 'off', not 'maybe'"},
         {"expect in_car within 3", "unexpected 'within'"},
         {"tap \"Settings button", "a quoted name has no closing quote"},

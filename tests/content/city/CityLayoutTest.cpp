@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <queue>
+#include <string>
 #include <vector>
 
 #include "content/city/CityGenerator.h"
@@ -136,6 +137,91 @@ TEST_P(CityLayoutTest, TheHarbourHoldsDeepWaterBeyondTheQuay) {
     EXPECT_FALSE(water.OverlapsXZ(city.ground));
     EXPECT_FLOAT_EQ(water.min.z, city.ground.max.z);
     for (const CityBlock& b : city.blocks) EXPECT_FALSE(water.OverlapsXZ(b.area));
+}
+
+// The lot's footprint in the world (its yaw is a multiple of 90 degrees).
+CityBox Footprint(const CityLot& lot) {
+    const dt::Vec3 half = glm::abs(lot.Right() * lot.size.x + lot.Forward() * lot.size.z) * 0.5f;
+    return CityBox{dt::Vec3(lot.center.x - half.x, 0.0f, lot.center.z - half.z),
+                   dt::Vec3(lot.center.x + half.x, 0.0f, lot.center.z + half.z)};
+}
+
+TEST_P(CityLayoutTest, EveryNamedLotIsThereOnceAndFoundByName) {
+    std::vector<std::string> names = {"gas_station_1", "gas_station_2", "car_service",
+                                      "police_blinker_pickup"};
+    for (int i = 1; i <= CityLayout::kMoneyPickupCount; ++i)
+        names.push_back("money_pickup_" + std::to_string(i));
+    for (const std::string& name : names) {
+        const CityLot* lot = city.FindLot(name);
+        ASSERT_NE(lot, nullptr) << name;
+        EXPECT_EQ(lot->name, name);
+        EXPECT_GT(lot->size.x, 0.0f);
+        EXPECT_GT(lot->size.z, 0.0f);
+    }
+    EXPECT_EQ(city.lots.size(), names.size());
+    EXPECT_EQ(city.FindLot("gas_station_3"), nullptr);
+    EXPECT_EQ(city.LotsStartingWith("money_pickup_").size(),
+              static_cast<std::size_t>(CityLayout::kMoneyPickupCount));
+}
+
+TEST_P(CityLayoutTest, StationsAndPickupsLieInALaneTheCarDrivesAlong) {
+    std::vector<const CityLot*> onLanes = city.LotsStartingWith("money_pickup_");
+    for (std::string_view name : {"gas_station_1", "gas_station_2", "police_blinker_pickup"})
+        onLanes.push_back(city.FindLot(name));
+    for (const CityLot* lot : onLanes) {
+        SCOPED_TRACE(lot->name);
+        ASSERT_GE(lot->street, 0);
+        EXPECT_TRUE(city.streets[static_cast<std::size_t>(lot->street)].area.ContainsXZ(lot->center));
+        EXPECT_FLOAT_EQ(lot->center.y, 0.0f);
+        for (const CityBuilding& b : city.buildings) EXPECT_FALSE(b.box.OverlapsXZ(Footprint(*lot)));
+        // A lane point of the lot's street inside it, leading on along the lot's forward.
+        bool driven = false;
+        for (const CityRoadPoint& p : city.roadPoints) {
+            if (p.street != lot->street || !Footprint(*lot).ContainsXZ(p.position)) continue;
+            for (int next : p.next) {
+                const dt::Vec3 step = city.roadPoints[static_cast<std::size_t>(next)].position - p.position;
+                if (glm::dot(step, lot->Forward()) > 0.0f) driven = true;
+            }
+        }
+        EXPECT_TRUE(driven);
+    }
+    // The pumps stand on the block beside the lane: its kerb is the lot's right edge.
+    for (std::string_view name : CityLayout::kGasStationLots) {
+        const CityLot* gas = city.FindLot(name);
+        ASSERT_GE(gas->block, 0);
+        const CityBox& block = city.blocks[static_cast<std::size_t>(gas->block)].area;
+        EXPECT_FALSE(block.ContainsXZ(gas->At(dt::Vec3(gas->size.x * 0.5f - 0.1f, 0.0f, 0.0f))));
+        EXPECT_TRUE(block.ContainsXZ(gas->At(dt::Vec3(gas->size.x * 0.5f + 0.1f, 0.0f, 0.0f))));
+        EXPECT_NE(gas->street, city.FindLot("car_service")->street);
+    }
+    EXPECT_NE(city.FindLot("gas_station_1")->street, city.FindLot("gas_station_2")->street);
+}
+
+TEST_P(CityLayoutTest, TheCarServiceHasABlockQuarterOfItsOwnOpeningToItsStreet) {
+    const CityLot* service = city.FindLot("car_service");
+    ASSERT_GE(service->block, 0);
+    const CityBlock& block = city.blocks[static_cast<std::size_t>(service->block)];
+    EXPECT_FALSE(block.park);
+    EXPECT_TRUE(block.inner.ContainsXZ(service->center));
+    EXPECT_FLOAT_EQ(service->center.y, city.settings.kerbHeight);
+    for (const CityBuilding& b : city.buildings) EXPECT_FALSE(b.box.OverlapsXZ(Footprint(*service)));
+    // Straight out of its front, across the sidewalk, lies its street, on the block's side.
+    const dt::Vec3 out = service->At(
+        dt::Vec3(0.0f, 0.0f,
+                 service->size.z * 0.5f + city.settings.sidewalkWidth + city.settings.streetWidth * 0.25f));
+    ASSERT_GE(service->street, 0);
+    EXPECT_TRUE(city.streets[static_cast<std::size_t>(service->street)].area.ContainsXZ(out));
+    EXPECT_NE(service->side, 0);
+}
+
+TEST(CityGenerator, LotsAreInTheLayoutHash) {
+    CityLayout city = CityGenerator::Generate(Seeded(7));
+    const std::uint64_t before = city.Hash();
+    city.lots.back().center.x += 0.01f;
+    EXPECT_NE(city.Hash(), before);
+    city.lots.back().center.x -= 0.01f;
+    city.lots.back().name += "x";
+    EXPECT_NE(city.Hash(), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, CityLayoutTest, ::testing::Values(0, 1, 2, 3, 4, 5));
