@@ -100,7 +100,10 @@ void CarService::OnCategoryActivated(CarServiceCategory* category) {
 void CarService::ApplyChanges() {
     const TunedCar* car = Car();
     if (!open_ || !car) return;
-    if (applyCost_ < 0) {
+    if (needsRepair_) {
+        // The repair is paid by its own button; an apply would take its price and repair nothing.
+        dt::Log::Warning("[CarService] the car needs a repair first: the changes are not applied");
+    } else if (applyCost_ < 0) {
         dt::Log::Warning("[CarService] nothing to pay for: the changes are not applied");
     } else if (!money || !money->GetMoney(applyCost_)) {
         dt::Log::Info("[CarService] not enough money for " + std::to_string(applyCost_));

@@ -9,8 +9,9 @@
 // Paying: every applied option costs the price of the last option chosen in
 // the category (ApplyCost; −1 while nothing is chosen). ApplyChanges takes the
 // cost from PlayerMoney and stores the car's state; it refuses a negative cost
-// (nothing chosen, or a negative price in the catalogue) and a cost the player
-// cannot pay, leaving the edits shown.
+// (nothing chosen, or a negative price in the catalogue), a cost the player
+// cannot pay, and any apply while a repair is due (the repair's price would be
+// taken for nothing), leaving the edits shown.
 //
 // Repairs: a car that uses damage and has any (the vehicle package counts it
 // 0..1) must be repaired first: the service opens on repairCategory and the
@@ -68,6 +69,8 @@ public:
     void SetDoors(int index) override;
 
     void OnCreate() override;
+    // The garage stands open until a car is serviced.
+    void OnStart() override { SetDoorOpened(true); }
 
 protected:
     void OnCategoryActivated(CarServiceCategory* category) override;

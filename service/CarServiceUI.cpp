@@ -54,10 +54,11 @@ void CarServiceUI::OnFrame() {
     ServiceApplyButton* apply = applyButton.get();
     if (!world || !apply) return;
     const std::int32_t cost = world->ApplyCost();
-    if (cost == displayedApplyCost) return;
+    if (cost == displayedApplyCost && world->CarNeedsRepair() == displayedRepairDue_) return;
+    displayedRepairDue_ = world->CarNeedsRepair();
     displayedApplyCost = cost;
     if (dt::GameObject* price = apply->price.get()) price->SetActive(cost > 0);
-    if (dt::Button* button = apply->Button()) button->interactable = cost >= 0;
+    if (dt::Button* button = apply->Button()) button->interactable = cost >= 0 && !world->CarNeedsRepair();
     if (apply->text) apply->text->SetText(std::to_string(cost));
 }
 

@@ -3,8 +3,8 @@
 // while no repair is due, and the repair button is shown only then; the wheel
 // colour button only when the current wheel takes a colour. Option buttons
 // show a price when it is above 0 and "free" at 0. Each frame the apply button
-// follows the service's cost: usable at 0 or more, with the price shown above
-// 0.
+// follows the service's cost: usable at 0 or more while no repair is due (the
+// repair button pays the repair), with the price shown above 0.
 //
 // CarServiceMenuUI: the menu of the main-menu garage. Markers follow the lock
 // type and whether the option is unlocked; the apply button is usable when an
@@ -34,6 +34,8 @@ protected:
 
 private:
     CarService* World() const;
+
+    bool displayedRepairDue_ = false;
 };
 
 class CarServiceMenuUI : public ServiceMenu {

@@ -141,6 +141,11 @@ TEST_F(CarServiceTest, ADamagedCarIsRepairedFirstAtACostThatGrowsWithTheDamage) 
     EXPECT_EQ(service->ApplyCost(), 500);
     EXPECT_TRUE(repair->ui->button->gameObject()->activeSelf());
     EXPECT_FALSE(paint->ui->button->interactable) << "other categories wait for the repair";
+    Frames(1);
+    EXPECT_FALSE(apply->Button()->interactable) << "the repair button pays the repair";
+    service->ApplyChanges();
+    EXPECT_EQ(money->Money(), 700) << "an apply takes no repair price";
+    EXPECT_EQ(controller->damage(), 0.5f);
 
     service->OnCarRepairPressed();
     EXPECT_EQ(money->Money(), 200);

@@ -1,0 +1,180 @@
+#include "scenes/ServiceMenuBuilder.h"
+
+#include <string>
+
+#include "localization/LocalizableEntity.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/PointerArea.h"
+#include "platform/ui/Text.h"
+#include "scenes/SceneUi.h"
+#include "ui/GUIGroup.h"
+
+namespace drivetown::service_menu {
+
+namespace {
+
+using scene_ui::Fill;
+using scene_ui::Place;
+
+constexpr int kSlots = 8;
+constexpr float kSlotWidth = 90.0f;
+const dt::Vec4 kMarker{0.95f, 0.8f, 0.2f, 1.0f};
+
+void Localize(dt::GameObject* object, const char* id) {
+    object->AddComponent<Lexicor::TextLocalizableEntity>()->ID = id;
+}
+
+// A button with a localized label.
+dt::Button* LabelledButton(dt::Transform* parent, const std::string& name, float x, float y, float w, float h,
+                           const char* labelId) {
+    dt::GameObject* object = Place(name, parent, x, y, w, h);
+    dt::Button* button = scene_ui::AddButton(object, "", 22.0f);
+    dt::GameObject* label = Fill("Label", object->transform());
+    scene_ui::AddText(label, "", 22.0f, scene_ui::kLight, true);
+    Localize(label, labelId);
+    return button;
+}
+
+PriceConfig Marker(dt::Transform* slot, const char* name, float y, const char* labelId) {
+    dt::GameObject* object = Place(name, slot, 0.0f, y, kSlotWidth - 6.0f, 26.0f);
+    dt::Text* text = scene_ui::AddText(object, "", 18.0f, kMarker, true);
+    if (labelId) Localize(object, labelId);
+    return PriceConfig{object, text};
+}
+
+// One category: its button in the left column, its panel of option slots.
+CarServiceCategory* Category(dt::GameObject* service, dt::Transform* menuRoot, const std::string& name,
+                             const char* labelId, int row, bool withSlots) {
+    dt::GameObject* object = dt::GameObject::Create(name + " category", service->transform());
+    auto* category = object->AddComponent<CarServiceCategory>();
+    dt::GameObject* panelHolder =
+        Place(name + " options", menuRoot, 260.0f, 20.0f, kSlots * kSlotWidth, 120.0f);
+    auto* ui = panelHolder->AddComponent<CarServiceCategoryUI>();
+    dt::GameObject* panel = Fill("Panel", panelHolder->transform());
+    ui->ui = panel->AddComponent<GUIGroup>();
+    ui->ui->fade = false;
+    ui->main = panel->transform();
+    for (int i = 0; withSlots && i < kSlots; ++i) {
+        dt::GameObject* o = Place(name + " option " + std::to_string(i + 1), panel->transform(),
+                                  static_cast<float>(i) * kSlotWidth, 0.0f, kSlotWidth - 6.0f, 116.0f);
+        auto* slot = o->AddComponent<ServiceButton>();
+        o->AddComponent<dt::Image>()->color = scene_ui::kPanel;
+        slot->button = o->AddComponent<dt::Button>();
+        dt::GameObject* icon = Place("Icon", o->transform(), 12.0f, 44.0f, kSlotWidth - 30.0f, 60.0f);
+        slot->image = icon->AddComponent<dt::Image>();
+        slot->money = Marker(o->transform(), "Price", 8.0f, nullptr);
+        slot->free = Marker(o->transform(), "Free", 8.0f, "service_free");
+        slot->ad = Marker(o->transform(), "Advert", 8.0f, "service_advert");
+    }
+    panel->SetActive(false);
+    ui->button = LabelledButton(menuRoot, name + " button", 20.0f, 620.0f - 62.0f * static_cast<float>(row),
+                                220.0f, 54.0f, labelId);
+    const dt::Ref<CarServiceCategory> ref(category);
+    ui->button->onClick.AddListener([ref] {
+        if (CarServiceCategory* c = ref.get()) c->Select();
+    });
+    category->ui = ui;
+    return category;
+}
+
+template <void (ServiceMenu::*Fill)()>
+void Refills(CarServiceCategory* category, ServiceMenu* menu) {
+    const dt::Ref<ServiceMenu> ref(menu);
+    category->ui->onUpdateCategory.AddListener([ref] {
+        if (ServiceMenu* m = ref.get()) (m->*Fill)();
+    });
+}
+
+// A camera pose `back` metres behind and `up` above the car, looking at it.
+CameraPose PoseAround(const dt::Vec3& car, const dt::Vec3& from) {
+    return CameraPose{from, dt::LookRotation(car + dt::Vec3(0.0f, 0.6f, 0.0f) - from)};
+}
+
+}  // namespace
+
+dt::GameObject* CreateMenuRoot(const char* name, int sortingOrder) {
+    dt::Canvas* canvas = scene_ui::CreateCanvas(name, sortingOrder);
+    dt::GameObject* root = Fill("Service menu", canvas->transform());
+    root->SetActive(false);
+    return root;
+}
+
+Categories Build(dt::GameObject* serviceObject, ServiceMenu* menu, dt::Transform* menuRoot, bool withRepair) {
+    const dt::Ref<ServiceMenu> ref(menu);
+    // Behind everything: drags turn the orbit camera, and touches go no further.
+    dt::GameObject* drag = Fill("Service drag area", menuRoot);
+    drag->AddComponent<dt::Image>()->color = dt::Vec4(0.0f);
+    drag->AddComponent<dt::PointerArea>()->onDrag.AddListener([ref](const dt::PointerEventData& e) {
+        if (ServiceMenu* m = ref.get()) m->OnDrag(e);
+    });
+
+    Categories c;
+    c.paint = Category(serviceObject, menuRoot, "Paint", "service_paint", 0, true);
+    c.paint->isDefault = true;
+    c.wheels = Category(serviceObject, menuRoot, "Wheels", "service_wheels", 1, true);
+    c.wheels->useRotation = true;
+    c.wheelColor = Category(serviceObject, menuRoot, "Wheel colour", "service_wheel_color", 2, true);
+    c.engine = Category(serviceObject, menuRoot, "Engine", "service_engine", 3, true);
+    c.suspension = Category(serviceObject, menuRoot, "Suspension", "service_suspension", 4, true);
+    c.brakes = Category(serviceObject, menuRoot, "Brakes", "service_brakes", 5, true);
+    if (withRepair) {
+        c.repair = Category(serviceObject, menuRoot, "Repair", "service_repair", 6, false);
+        // In the repair category its button pays the repair.
+        c.repair->ui->button->onClick.AddListener([ref] {
+            if (ServiceMenu* m = ref.get()) m->OnCarRepairPressed();
+        });
+    }
+    Refills<&ServiceMenu::UpdateColorsUI>(c.paint, menu);
+    Refills<&ServiceMenu::UpdateWheelsUI>(c.wheels, menu);
+    Refills<&ServiceMenu::UpdateWheelsColorUI>(c.wheelColor, menu);
+    Refills<&ServiceMenu::UpdateEngineUI>(c.engine, menu);
+    Refills<&ServiceMenu::UpdateSuspensionUI>(c.suspension, menu);
+    Refills<&ServiceMenu::UpdateBrakesUI>(c.brakes, menu);
+    menu->chasisColor = c.paint;
+    menu->wheels = c.wheels;
+    menu->wheelsColor = c.wheelColor;
+    menu->engine = c.engine;
+    menu->suspension = c.suspension;
+    menu->brakes = c.brakes;
+    menu->repair = c.repair;
+
+    // Apply (with the price), back to the default category, and out.
+    dt::Button* apply =
+        LabelledButton(menuRoot, "Service apply", 1040.0f, 20.0f, 220.0f, 70.0f, "service_apply");
+    auto* applyButton = apply->gameObject()->AddComponent<ServiceApplyButton>();
+    dt::GameObject* price = Place("Price", apply->transform(), 0.0f, 72.0f, 220.0f, 30.0f);
+    applyButton->price = price;
+    applyButton->text = scene_ui::AddText(price, "", 22.0f, kMarker, true);
+    dt::GameObject* ad = Place("Advert", apply->transform(), 0.0f, 72.0f, 220.0f, 30.0f);
+    scene_ui::AddText(ad, "", 22.0f, kMarker, true);
+    Localize(ad, "service_advert");
+    ad->SetActive(false);
+    applyButton->ad = ad;
+    apply->onClick.AddListener([ref] {
+        if (ServiceMenu* m = ref.get()) m->OnApplyPressed();
+    });
+    LabelledButton(menuRoot, "Service back", 1040.0f, 140.0f, 220.0f, 54.0f, "service_back")
+        ->onClick.AddListener([ref] {
+            if (ServiceMenu* m = ref.get()) m->OnExitCategoryPressed();
+        });
+    LabelledButton(menuRoot, "Service exit", 1040.0f, 640.0f, 220.0f, 60.0f, "service_exit")
+        ->onClick.AddListener([ref] {
+            if (ServiceMenu* m = ref.get()) m->OnExitPressed();
+        });
+    return c;
+}
+
+void SetPoses(const Categories& c, const dt::Vec3& car, const dt::Vec3& forward, const dt::Vec3& right) {
+    const dt::Vec3 up(0.0f, 1.0f, 0.0f);
+    const auto pose = [&](float f, float r, float u) {
+        return PoseAround(car, car + forward * f + right * r + up * u);
+    };
+    for (CarServiceCategory* category : {c.paint, c.wheelColor, c.repair})
+        if (category) category->cameraPos = pose(4.5f, -3.5f, 2.0f);
+    if (c.wheels) c.wheels->cameraPos = pose(1.5f, -3.5f, 0.8f);
+    for (CarServiceCategory* category : {c.engine, c.suspension, c.brakes})
+        if (category) category->cameraPos = pose(5.0f, 0.0f, 1.6f);
+}
+
+}  // namespace drivetown::service_menu
