@@ -61,11 +61,14 @@ CarServiceCategory* Category(dt::GameObject* service, dt::Transform* menuRoot, c
         auto* slot = o->AddComponent<ServiceButton>();
         o->AddComponent<dt::Image>()->color = scene_ui::kPanel;
         slot->button = o->AddComponent<dt::Button>();
-        dt::GameObject* icon = Place("Icon", o->transform(), 12.0f, 44.0f, kSlotWidth - 30.0f, 60.0f);
+        dt::GameObject* icon = Place("Icon", o->transform(), 17.0f, 56.0f, kSlotWidth - 40.0f, 50.0f);
         slot->image = icon->AddComponent<dt::Image>();
+        slot->label = scene_ui::AddText(Place("Name", o->transform(), 0.0f, 30.0f, kSlotWidth - 6.0f, 24.0f),
+                                        "", 16.0f, scene_ui::kLight, true);
         slot->money = Marker(o->transform(), "Price", 8.0f, nullptr);
         slot->free = Marker(o->transform(), "Free", 8.0f, "service_free");
         slot->ad = Marker(o->transform(), "Advert", 8.0f, "service_advert");
+        slot->ad.SetShown(false);
     }
     panel->SetActive(false);
     ui->button = LabelledButton(menuRoot, name + " button", 20.0f, 620.0f - 62.0f * static_cast<float>(row),

@@ -25,7 +25,8 @@ struct PriceConfig {
 class ServiceButton : public dt::Component {
 public:
     dt::Ref<dt::Button> button;
-    dt::Ref<dt::Image> image;
+    dt::Ref<dt::Image> image;  // the option's icon; a colour without an icon shows as its swatch
+    dt::Ref<dt::Text> label;   // the option's name, when there is a label
     PriceConfig money;
     PriceConfig free;
     PriceConfig ad;

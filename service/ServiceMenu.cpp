@@ -127,7 +127,10 @@ void ServiceMenu::FillBase(CarServiceCategory* category, const std::vector<Entry
         if (slot->image) {
             if (!option.icon.empty()) slot->image->SetSprite(option.icon);
             slot->image->color = option.iconColor;
+            if (const auto* colour = dynamic_cast<const ColorConfig*>(&option); colour && option.icon.empty())
+                slot->image->color = colour->color;
         }
+        if (slot->label) slot->label->SetText(option.name);
         if (slot->money.text) slot->money.text->SetText(std::to_string(option.price));
         SetMarkers(*slot, option, false);
         if (dt::Button* button = slot->button.get()) {
