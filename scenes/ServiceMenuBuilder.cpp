@@ -161,10 +161,10 @@ Categories Build(dt::GameObject* serviceObject, ServiceMenu* menu, dt::Transform
         ->onClick.AddListener([ref] {
             if (ServiceMenu* m = ref.get()) m->OnExitCategoryPressed();
         });
-    LabelledButton(menuRoot, "Service exit", 1040.0f, 640.0f, 220.0f, 60.0f, "service_exit")
-        ->onClick.AddListener([ref] {
-            if (ServiceMenu* m = ref.get()) m->OnExitPressed();
-        });
+    c.exit = LabelledButton(menuRoot, "Service exit", 1040.0f, 640.0f, 220.0f, 60.0f, "service_exit");
+    c.exit->onClick.AddListener([ref] {
+        if (ServiceMenu* m = ref.get()) m->OnExitPressed();
+    });
     return c;
 }
 

@@ -19,6 +19,7 @@ struct Categories {
     CarServiceCategory* suspension = nullptr;
     CarServiceCategory* brakes = nullptr;
     CarServiceCategory* repair = nullptr;  // only with `withRepair`
+    dt::Button* exit = nullptr;            // the menu's way out
 };
 
 // The categories under `service` (the default is paint) and their panels in
