@@ -41,8 +41,8 @@ void MenuService::ExitService() {
     if (rotatingCamera) rotatingCamera->SetAutoRotate(true);
     if (ServiceMenu* menu = Ui()) menu->Hide();
     open_ = false;
-    if (rotatingCamera) rotatingCamera->SetEnabled(true);
     ChangeCategory(nullptr);
+    // After the category change, which turns it off with no category: the menu's showroom orbits again.
     if (rotatingCamera) rotatingCamera->SetEnabled(true);
     ReleaseCar();
     selectedConfig = nullptr;
