@@ -5,8 +5,10 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
+#include "core/prefs/HashedKey.h"
 #include "core/text/ChatSanitizer.h"
 #include "platform/engine/Log.h"
+#include "platform/prefs/PrefsStore.h"
 
 namespace drivetown {
 
@@ -132,6 +134,24 @@ std::string TuningState::Serialize() const {
     json["Door"] = Door;
     // Invalid UTF-8 cannot remain after cleaning; replacing keeps the writer from throwing regardless.
     return json.dump(-1, ' ', true, JsonWriter::error_handler_t::replace);
+}
+
+std::string TuningState::StorageKey(std::string_view carId) {
+    return HashedKey(carId);
+}
+
+bool TuningState::IsStored(std::string_view carId) {
+    return !carId.empty() && dt::Prefs::HasKey(StorageKey(carId));
+}
+
+TuningState TuningState::Stored(std::string_view carId) {
+    if (!IsStored(carId)) return TuningState();
+    return Create(dt::Prefs::GetString(StorageKey(carId)));
+}
+
+void TuningState::Store(std::string_view carId) const {
+    if (carId.empty()) return;
+    dt::Prefs::SetString(StorageKey(carId), Serialize());
 }
 
 std::string TuningState::PieceKey(std::size_t index) {

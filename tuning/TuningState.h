@@ -65,6 +65,15 @@ public:
 
     bool operator==(const TuningState&) const = default;
 
+    // --- storage: a car's state is its text under the hashed key of the car's
+    //     id itself (no prefix or suffix).
+    static std::string StorageKey(std::string_view carId);
+    // The stored state of a car; the default when none is stored or the id is empty.
+    static TuningState Stored(std::string_view carId);
+    static bool IsStored(std::string_view carId);
+    // Stores this state's text for the car (nothing for an empty id).
+    void Store(std::string_view carId) const;
+
     // --- network form
     // "tuning_state_part{index}".
     static std::string PieceKey(std::size_t index);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "platform/engine/GameObject.h"
 #include "platform/render/MeshRenderer.h"
@@ -66,6 +67,61 @@ TEST_F(MaterialPainterTest, NothingForAMissingRendererOrSlot) {
     EXPECT_EQ(MaterialPainter::GetInstance(renderer, 1, cache), nullptr);
     EXPECT_EQ(MaterialPainter::GetInstance(renderer, 7, cache), nullptr);
     EXPECT_EQ(cache, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Each shader family takes the colour in its own properties; a copy leaves the
+// original alone.
+TEST_F(MaterialPainterTest, ColoursGoWhereTheShaderFamilyReadsThem) {
+    using Mode = MaterialPainter::ColorMode;
+    const struct {
+        const char* shader;
+        Mode mode;
+        std::vector<const char*> written;
+    } cases[] = {
+        {"QX/MaskedStandart(Specular setup)", Mode::Mask, {"_MaskColor"}},
+        {"Custom/StandardColor3 (Specular setup)", Mode::Mask, {"_MaskColor"}},
+        {"ColorMask/Standard", Mode::ColorMask, {"_RedColor", "_BlueColor", "_GreenColor", "_AlphaColor"}},
+        {"Standard", Mode::Default, {"_Color"}},
+    };
+    const dt::Vec4 red(1.0f, 0.0f, 0.0f, 1.0f);
+    for (const auto& c : cases) {
+        EXPECT_EQ(MaterialPainter::GetColorMode(c.shader), c.mode) << c.shader;
+        auto original = std::make_shared<dt::Material>(c.shader, "m");
+        const auto copy = MaterialPainter::ApplyColor(original, red, true);
+        ASSERT_NE(copy, original) << c.shader;
+        for (const char* property : c.written) {
+            EXPECT_EQ(copy->GetColor(property), red) << c.shader << " " << property;
+            EXPECT_NE(original->GetColor(property), red) << c.shader << " " << property;
+        }
+        EXPECT_EQ(MaterialPainter::ApplyColor(original, red, false), original);
+        EXPECT_EQ(original->GetColor(c.written.front()), red) << c.shader;
+        dt::MaterialPropertyBlock block;
+        MaterialPainter::ApplyColor(block, c.shader, red);
+        EXPECT_EQ(block.GetColor(dt::Material::PropertyToId(c.written.back())), red) << c.shader;
+    }
+}
+
+TEST_F(MaterialPainterTest, ApplyMaterialCopiesIntoTheOwnMaterialOrSharesIt) {
+    auto shared = std::make_shared<dt::Material>("Standard", "body");
+    dt::MeshRenderer* one = Renderer("one", shared);
+    dt::MeshRenderer* two = Renderer("two", shared);
+    auto paint = std::make_shared<dt::Material>("Standard", "paint");
+    paint->SetColor(dt::Vec4(0.0f, 1.0f, 0.0f, 1.0f));
+    paint->SetFloat("_Glossiness", 0.9f);
+    MaterialPainter::ApplyMaterial(paint, 0, one, false);
+    EXPECT_EQ(one->material()->color(), paint->color());
+    EXPECT_FLOAT_EQ(one->material()->GetFloat("_Glossiness"), 0.9f);
+    EXPECT_NE(one->sharedMaterial(), paint);
+    EXPECT_NE(two->material()->color(), paint->color()) << "the sibling keeps the shared material";
+    MaterialPainter::ApplyMaterial(paint, 0, two, true);
+    EXPECT_EQ(two->sharedMaterial(), paint);
+    MaterialPainter::ApplyMaterial(paint, -1, two, false);  // refused quietly
+    MaterialPainter::ApplyMaterial(nullptr, 0, two, false);
+    EXPECT_EQ(two->sharedMaterial(), paint);
 }
 
 }  // namespace

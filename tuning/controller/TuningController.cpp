@@ -4,11 +4,9 @@
 #include <cmath>
 #include <utility>
 
-#include "core/prefs/HashedKey.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Transform.h"
-#include "platform/prefs/PrefsStore.h"
 #include "tuning/MaterialPainter.h"
 #include "vehicle/catalogue/CarSettings.h"
 #include "vehicle/catalogue/CarStateHolder.h"
@@ -113,13 +111,11 @@ void TuningController::Initialize() {
 }
 
 std::string TuningController::StorageKey(std::string_view id) {
-    return HashedKey(id);
+    return TuningState::StorageKey(id);
 }
 
 TuningState TuningController::GetTuningState(std::string_view id) {
-    const std::string key = StorageKey(id);
-    if (id.empty() || !dt::Prefs::HasKey(key)) return TuningState();
-    return TuningState::Create(dt::Prefs::GetString(key));
+    return TuningState::Stored(id);
 }
 
 TuningState TuningController::GetTuningState(const CarState& car) {
@@ -131,11 +127,11 @@ void TuningController::Load() {
         dt::Log::Warning("TuningController: " + dt::Log::Quote(gameObject()->name()) +
                          " has no car id; its tuning is neither loaded nor stored");
         savedState = TuningState();
-    } else if (dt::Prefs::HasKey(StorageKey(carId))) {
-        savedState = GetTuningState(carId);
+    } else if (TuningState::IsStored(carId)) {
+        savedState = TuningState::Stored(carId);
     } else {
         savedState = TuningState();
-        dt::Prefs::SetString(StorageKey(carId), savedState.Serialize());
+        savedState.Store(carId);
     }
     currentState = savedState.Clone();
     ApplyCurrentState();
@@ -146,7 +142,7 @@ void TuningController::Save() {
         dt::Log::Warning("TuningController: " + dt::Log::Quote(gameObject()->name()) +
                          " has no car id; its tuning is not stored");
     } else {
-        dt::Prefs::SetString(StorageKey(carId), currentState.Serialize());
+        currentState.Store(carId);
     }
     savedState = currentState.Clone();
 }
@@ -230,16 +226,19 @@ void TuningController::SetGlassTint(float value) {
     currentState.GlassTint = value;
     const GlassTintConfig& glass = c.glassTintConfig;
     const float alpha = std::clamp(InRange(value, glass.min, glass.max), 0.0f, 1.0f);
-    const std::shared_ptr<dt::Material> base = MaterialPainter::FindMaterial(glass.material);
+    // One temporary copy of the glass with the new alpha, copied into each renderer's own material.
+    std::shared_ptr<dt::Material> tint;
+    if (const std::shared_ptr<dt::Material> base = MaterialPainter::FindMaterial(glass.material)) {
+        dt::Vec4 color = base->color();
+        color.a = alpha;
+        tint = MaterialPainter::ApplyColor(base, color, true);
+    }
     for (const auto& ref : toneRenderers_) {
         CarToneRenderer* holder = ref.get();
         if (!holder) continue;
         dt::MeshRenderer* renderer = holder->renderer();
-        if (base) {
-            dt::Vec4 color = base->color();
-            color.a = alpha;
-            MaterialPainter::ApplyMaterial(MaterialPainter::ApplyColor(base, color, true),
-                                           holder->materialIndex, renderer, false);
+        if (tint) {
+            MaterialPainter::ApplyMaterial(tint, holder->materialIndex, renderer, false);
         } else if (auto own = MaterialPainter::GetInstance(renderer, holder->materialIndex)) {
             dt::Vec4 color = own->color();
             color.a = alpha;

@@ -19,10 +19,13 @@
 // number is ignored, so nothing out of range reaches the physics; option
 // values that would (a negative spring, an engine of no power) are ignored
 // too. Engine tiers give the engine's peak power in kW (the torque follows
-// from it) and the top speed in km/h.
+// from it) and the top speed in km/h. Applying a state also applies the
+// camber and the spoiler, so that bought ones show again after a reload.
 //
 // Limits: main thread only. The hood is stored but has no model to show; the
-// nitro tier is stored and not applied. A car without a catalogue entry keeps
+// nitro tier is stored and not applied; a suspension tier sets the springs and
+// dampers, not the anti-roll stiffness. A door style closes the car's parts
+// at once; one caught in the middle of its animation still ends it. A car without a catalogue entry keeps
 // default states and applies nothing.
 #include <cstdint>
 #include <random>

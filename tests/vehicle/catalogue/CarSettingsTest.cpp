@@ -167,6 +167,29 @@ TEST_F(CatalogueTest, TheDefaultCarFallsBackToTheFirstEntryAndIsStored) {
 }
 
 // The catalogue the game ships, as the build copies it beside this program.
+TEST_F(CatalogueTest, ModelOptionsAreReadWithTheirSwitches) {
+    const auto settings = CarSettings::Parse(R"({"cars": [{"id": "a", "tuning": {
+        "wheels": true, "spoilers": true, "hoods": true,
+        "wheelConfigs": [{"ID": "w0", "model": "Wheel X", "positionOffset": [0.1, 0, 0],
+                          "rotationOffset": [0, 90, 0], "scale": 1.2, "colorable": false}],
+        "spoilersConfig": [{"ID": "s0"}, {"ID": "s1", "model": "Wing", "price": 300}],
+        "hoodsConfig": [{"ID": "h0", "model": "Scoop"}]}}]})");
+    ASSERT_TRUE(settings);
+    const TuningConfig& t = settings->cars[0].tuning;
+    EXPECT_TRUE(t.wheels && t.spoilers && t.hoods);
+    ASSERT_EQ(t.wheelConfigs.size(), 1u);
+    EXPECT_EQ(t.wheelConfigs[0].modelName, "Wheel X");
+    EXPECT_EQ(t.wheelConfigs[0].positionOffset, dt::Vec3(0.1f, 0.0f, 0.0f));
+    EXPECT_EQ(t.wheelConfigs[0].rotationOffset, dt::Vec3(0.0f, 90.0f, 0.0f));
+    EXPECT_FLOAT_EQ(t.wheelConfigs[0].scale, 1.2f);
+    EXPECT_FALSE(t.wheelConfigs[0].colorable);
+    ASSERT_EQ(t.spoilersConfig.size(), 2u);
+    EXPECT_TRUE(t.spoilersConfig[0].modelName.empty());
+    EXPECT_EQ(t.spoilersConfig[1].price, 300);
+    ASSERT_EQ(t.hoodsConfig.size(), 1u);
+    EXPECT_EQ(t.hoodsConfig[0].modelName, "Scoop");
+}
+
 class ShippedCatalogueTest : public CatalogueTest {
 protected:
     void SetUp() override {
@@ -196,6 +219,20 @@ TEST_F(ShippedCatalogueTest, LoadsCleanlyWithCarsOfEveryKind) {
         EXPECT_GT(car.enginePower, 0);
         EXPECT_GT(car.maxSpeed, 0);
         EXPECT_TRUE(templates.insert(car.gameModel).second) << "two cars share a game model";
+        // Every category offered has something to offer.
+        const TuningConfig& t = car.tuning;
+        EXPECT_TRUE(t.wheels && t.wheelColor && t.spoilers && t.doors && t.number);
+        const std::pair<bool, std::size_t> offered[] = {{t.chasisColor, t.chasisColors.size()},
+                                                        {t.wheels, t.wheelConfigs.size()},
+                                                        {t.wheelColor, t.wheelColors.size()},
+                                                        {t.engine, t.engineConfigs.size()},
+                                                        {t.suspension, t.suspensionConfigs.size()},
+                                                        {t.brakes, t.brakesConfigs.size()},
+                                                        {t.nitro, t.nitroConfigs.size()},
+                                                        {t.spoilers, t.spoilersConfig.size()},
+                                                        {t.hoods, t.hoodsConfig.size()},
+                                                        {t.doors, t.doorConfigs.size()}};
+        for (const auto& [on, count] : offered) EXPECT_TRUE(!on || count > 0);
         if (car.unlockByTime) {
             ++timeUnlocked;
             EXPECT_FLOAT_EQ(car.lockHours, 24.0f);
