@@ -9,6 +9,7 @@
 //  10  touch controls: the thumbs' trigger spheres (CarAssembly::kThumbLayer)
 //  11  the walking player's trigger capsule
 //  12  the dashboard's touch controls, seen only by the driver's scan (CarAssembly::kCabinThumbLayer)
+//  13  the trigger volumes of pickups and gas pumps
 #include "content/cars/CarAssembly.h"
 #include "content/cars/CarModels.h"
 #include "content/city/CityBuilder.h"
@@ -22,13 +23,16 @@ inline constexpr int kCar = CarModels::kCarLayer;
 inline constexpr int kPlayer = 11;
 inline constexpr int kThumbs = CarAssembly::kThumbLayer;
 inline constexpr int kCabinThumbs = CarAssembly::kCabinThumbLayer;
+inline constexpr int kPickups = 13;
 
 inline constexpr unsigned Mask(int layer) {
     return 1u << static_cast<unsigned>(layer);
 }
 
 static_assert(kPlayer != kCar && kPlayer != kThumbs && kPlayer != kWater && kCar != kThumbs &&
-                  kCabinThumbs != kThumbs && kCabinThumbs != kPlayer && kCabinThumbs != kCar,
+                  kCabinThumbs != kThumbs && kCabinThumbs != kPlayer && kCabinThumbs != kCar &&
+                  kPickups != kWorld && kPickups != kWater && kPickups != kCar && kPickups != kPlayer &&
+                  kPickups != kThumbs && kPickups != kCabinThumbs,
               "each kind of collider keeps its own layer");
 }  // namespace city_layers
 

@@ -11,6 +11,7 @@
 //   7. the on-foot and the in-car overlays
 //   8. the game controller, which reads all of the above when it is created
 //   9. the harbour's drowning volumes and the drowning countdown
+//  10. the economy: money, the daily bonus, pickups and gas stations (CityEconomy.cpp)
 // Layers are in CityLayers.h; overlay layouts use a 1280 x 720 reference screen.
 #include "scenes/CityScene.h"
 
@@ -45,6 +46,7 @@
 #include "platform/vehicle/cameras/CinematicCamera.h"
 #include "platform/vehicle/cameras/FixedCamera.h"
 #include "scenes/CarControlsBinder.h"
+#include "scenes/CityEconomy.h"
 #include "scenes/CityLayers.h"
 #include "scenes/CityLayoutHolder.h"
 #include "scenes/CityOverlayLayout.h"
@@ -529,6 +531,7 @@ void BuildCityScene(dt::Scene&) {
     GameController::WireOverlay(*overlay,
                                 dt::GameObject::Create("Game controller")->AddComponent<GameController>());
     BuildWater(city);
+    BuildCityEconomy(city);
     BuildCarService(city, *overlay);
 }
 

@@ -161,6 +161,14 @@ dt::AudioClipPtr SynthesizedSounds::IndicatorTick() {
     return mix.ToClip("indicator_tick");
 }
 
+dt::AudioClipPtr SynthesizedSounds::Coin() {
+    Mix mix(0.35);
+    // Two bright bell tones, the second a fourth above.
+    mix.Add(0.0, 0.12, [](double t) { return 0.35 * std::sin(kTau * 1318.5 * t) * std::exp(-t / 0.05); });
+    mix.Add(0.08, 0.27, [](double t) { return 0.35 * std::sin(kTau * 1760.0 * t) * std::exp(-t / 0.08); });
+    return mix.ToClip("coin");
+}
+
 dt::AudioClipPtr SynthesizedSounds::DoorOpen() {
     Mix mix(0.5);
     Noise noise(11);

@@ -24,6 +24,7 @@ public:
     static dt::AudioClipPtr Horn();           // 1 s two-tone horn
     static dt::AudioClipPtr Siren();          // 2 s loop, high-low
     static dt::AudioClipPtr IndicatorTick();  // 0.06 s relay click
+    static dt::AudioClipPtr Coin();           // 0.35 s two bell tones: money paid
     static dt::AudioClipPtr DoorOpen();       // 0.5 s latch and swing
     static dt::AudioClipPtr DoorClose();      // 0.35 s slam
     // kMusicLoopCount loops of 8 s (16 beats at 120 per minute).

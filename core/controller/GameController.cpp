@@ -8,6 +8,7 @@
 #include "core/player/PlayerCar.h"
 #include "core/scenes/SceneLoader.h"
 #include "core/state/GameState.h"
+#include "economy/WorldPickup.h"
 #include "interaction/hud/CarCanvas.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/character/FirstPersonCharacter.h"
@@ -29,6 +30,8 @@ namespace {
 using InCarListener = GlobalEvents::GlobalDelegate<bool, EnterExitCar*>;
 using RestartListener = GlobalEvents::GlobalDelegate<>;
 using SwitchListener = GlobalEvents::GlobalDelegate<int>;
+using HornListener = GlobalEvents::GlobalDelegate<dt::VehicleController*>;
+using PickupListener = GlobalEvents::GlobalDelegate<WorldPickupItem*>;
 }  // namespace
 
 bool GameController::PlayerInCarSaved() {
@@ -94,21 +97,27 @@ void GameController::OnCreate() {
 }
 
 void GameController::OnEnable() {
+    GlobalEvents::onCarHorn.Subscribe(HornListener::Bind<&GameController::OnCarHorn>(this));
     GlobalEvents::onPlayerInCarStateChanged.Subscribe(
         InCarListener::Bind<&GameController::OnPlayerInCarStateChanged>(this));
     GlobalEvents::onRestartPressed.Subscribe(RestartListener::Bind<&GameController::OnRestartPressed>(this));
     GlobalEvents::onIntentToSwitchScene.Subscribe(
         SwitchListener::Bind<&GameController::OnIntentToSwitchScene>(this));
+    GlobalEvents::onWorldItemPickedUp.Subscribe(
+        PickupListener::Bind<&GameController::OnWorldItemPickedUp>(this));
     settingsListener_ = GameSettings::onSettingsClosed().AddListener([this] { OnUpdateGameSettings(); });
 }
 
 void GameController::OnDisable() {
+    GlobalEvents::onCarHorn.Unsubscribe(HornListener::Bind<&GameController::OnCarHorn>(this));
     GlobalEvents::onPlayerInCarStateChanged.Unsubscribe(
         InCarListener::Bind<&GameController::OnPlayerInCarStateChanged>(this));
     GlobalEvents::onRestartPressed.Unsubscribe(
         RestartListener::Bind<&GameController::OnRestartPressed>(this));
     GlobalEvents::onIntentToSwitchScene.Unsubscribe(
         SwitchListener::Bind<&GameController::OnIntentToSwitchScene>(this));
+    GlobalEvents::onWorldItemPickedUp.Unsubscribe(
+        PickupListener::Bind<&GameController::OnWorldItemPickedUp>(this));
     GameSettings::onSettingsClosed().RemoveListener(settingsListener_);
 }
 
@@ -289,6 +298,10 @@ void GameController::OnUpdateGameSettings() {
     dt::VehicleSettings::Instance().autoReverse = !ManualTransmission();
     for (dt::VehicleController* car : dt::GameObject::FindAll<dt::VehicleController>(true))
         GameSettings::ApplyToCar(gameSettings(), *car);
+}
+
+void GameController::OnWorldItemPickedUp(WorldPickupItem* item) {
+    if (dynamic_cast<PoliceBlinkerPickup*>(item)) LendSiren();
 }
 
 bool GameController::LendSiren() {

@@ -18,10 +18,13 @@
 // foot beside it, and announces the state to PlayerCar's listeners. Every
 // change of state is stored under "player_in_car".
 //
+// A police blinker pickup heard on the bus (onWorldItemPickedUp) lends the
+// current car its siren (LendSiren); the horn heard on the bus (onCarHorn)
+// asks nothing of the controller.
+//
 // Limits: a missing current car (none spawned, or destroyed) is skipped by
-// every handler and control. The maps that follow the player and the police
-// blinker pickup are not part of the game yet: LendSiren is the loan such a
-// pickup asks for.
+// every handler and control. The maps that follow the player are not part of
+// the game yet.
 #include <cstdint>
 #include <string_view>
 #include <utility>
@@ -44,6 +47,7 @@ class CarCanvas;
 class FPSCanvas;
 class FPSInputController;
 class GasolineUI;
+class WorldPickupItem;
 
 class GameController : public dt::Component {
 public:
@@ -119,6 +123,8 @@ private:
     void OnPlayerInCarStateChanged(bool playerInCar, EnterExitCar* car);
     void OnRestartPressed();
     void OnIntentToSwitchScene(int scene);
+    void OnCarHorn(dt::VehicleController*) {}
+    void OnWorldItemPickedUp(WorldPickupItem* item);
     void PlacePlayerBesideCar();
     void SendToRoom(std::string_view call, bool enabled) const;
     // The one path of the signal calls to the room: sends `call` (when given)

@@ -59,6 +59,8 @@ void Gasoline::OnDisable() {
 }
 
 void Gasoline::OnLateFrame() {
+    // Whoever raised the level past full (or wrote a non-number), driven or not.
+    if (!(gasoline >= 0.0f && gasoline <= 1.0f)) gasoline = Mend(gasoline, defaultValue);
     dt::VehicleController* controller = car.get();
     if (!controller || !controller->canControl) return;
     if (controller->engineRunning()) {

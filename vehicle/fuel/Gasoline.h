@@ -11,7 +11,8 @@
 //
 // Limits: the tank never holds more than 1: Refuel caps the level, a stored
 // value outside 0..1 (or not a number) is mended on reading, and a level
-// raised above 1 directly is capped at the next step and when saved.
+// raised above 1 directly (or set to a non-number) is mended after the next
+// frame, whether the car is driven or not, and when saved.
 #include <string>
 
 #include "platform/engine/Component.h"

@@ -1,5 +1,6 @@
 // The game controller in a small game scene: the start on foot or in the car,
-// the enter and leave requests, the in-car controls and the siren loan.
+// the enter and leave requests, the in-car controls and the siren loan (also
+// from a police blinker pickup heard on the bus).
 #include "core/controller/GameController.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include "core/player/PlayerCar.h"
 #include "core/scenes/SceneLoader.h"
 #include "core/state/GameState.h"
+#include "economy/WorldPickup.h"
 #include "platform/engine/LogCapture.h"
 #include "platform/ui/Sprite.h"
 #include "tests/vehicle/player/CarSceneFixture.h"
@@ -234,6 +236,46 @@ TEST_F(GameControllerTest, ASecondPickupExtendsTheLoanAndTheHornGetsItsOwnClipBa
     Frames(404, 0.25f);  // past 300 s after the second
     EXPECT_FALSE(current.siren->gameObject()->activeSelf());
     EXPECT_EQ(horn->clip(), own);
+}
+
+// A pickup of type T on its own object, taken by code as a car entering it would.
+template <class T>
+T* MakePickup(bool isStatic, const char* id) {
+    dt::GameObject* object = dt::GameObject::Create(id);
+    T* item = object->AddComponent<T>();
+    item->isStatic = isStatic;
+    item->id = id;
+    return item;
+}
+
+TEST_F(GameControllerTest, AStaticPoliceBlinkerPickupLendsTheSirenAndASecondOneExtendsTheLoan) {
+    LoadScene(CarOptions{.siren = true});
+    Frames(1);
+    const CarManager::Car& current = Controller().CurrentCar();
+    dt::AudioSource* horn = current.horn->source.get();
+    const dt::AudioClipPtr own = horn->clip();
+
+    // Neither money nor a spawned blinker (never announced on the bus) lends anything.
+    MakePickup<MoneyPickup>(true, "coin_1")->Pickup();
+    MakePickup<PoliceBlinkerPickup>(false, "spawned")->Pickup();
+    EXPECT_FALSE(current.siren->gameObject()->activeSelf());
+    EXPECT_EQ(horn->clip(), own);
+
+    MakePickup<PoliceBlinkerPickup>(true, "blinker_1")->Pickup();
+    EXPECT_TRUE(current.siren->gameObject()->activeSelf());
+    EXPECT_EQ(horn->clip(), current.siren->hornClip);
+    Frames(400, 0.25f);  // 100 s
+    MakePickup<PoliceBlinkerPickup>(true, "blinker_2")->Pickup();
+    Frames(1000, 0.25f);  // 350 s after the first, 250 s after the second
+    EXPECT_TRUE(current.siren->gameObject()->activeSelf());
+    Frames(204, 0.25f);  // past 300 s after the second
+    EXPECT_FALSE(current.siren->gameObject()->activeSelf());
+    EXPECT_EQ(horn->clip(), own) << "the horn's own clip, not the siren's";
+
+    // A disabled controller no longer listens.
+    Controller().SetEnabled(false);
+    MakePickup<PoliceBlinkerPickup>(true, "blinker_3")->Pickup();
+    EXPECT_FALSE(current.siren->gameObject()->activeSelf());
 }
 
 TEST_F(GameControllerTest, SirenLoanOfADestroyedCarEndsQuietly) {

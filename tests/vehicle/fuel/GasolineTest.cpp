@@ -91,7 +91,13 @@ TEST_F(GasolineTest, TheTankNeverHoldsMoreThanFull) {
     EXPECT_FLOAT_EQ(tank->gasoline, 1.0f);
     EXPECT_FLOAT_EQ(StoredFloat("hatch_gasoline", -1.0f), 1.0f);
 
-    // Raised directly past full (a gas station does that): capped when saved.
+    // Raised directly past full, in a car nobody drives: capped after the frame.
+    controller->canControl = false;
+    tank->gasoline = 1.3f;
+    Frames(1);
+    EXPECT_FLOAT_EQ(tank->gasoline, 1.0f);
+
+    // And when saved.
     tank->gasoline = 1.6f;
     tank->SetEnabled(false);
     EXPECT_FLOAT_EQ(StoredFloat("hatch_gasoline", -1.0f), 1.0f);
