@@ -140,15 +140,16 @@ CarService* PlaceCarService(const dt::Vec3& floor, float yawDegrees, float kerbD
         menu->baseUI = overlay->gameObject()->GetOrAddComponent<GUIGroup>();
         menu->baseUI->fade = false;
     }
+    PlayerMoney* money = dt::GameObject::FindFirst<PlayerMoney>(true);
+    if (!money) money = dt::GameObject::Create("Money")->AddComponent<PlayerMoney>();
+    service->money = money;
     const service_menu::Categories categories =
-        service_menu::Build(object, menu, menuRoot->transform(), true);
+        service_menu::Build(object, menu, menuRoot->transform(), true, money);
     service->repairCategory = categories.repair;
     service->SetUi(menu);
     const dt::Vec3 forward = garage->forward(), right = garage->right();
     service_menu::SetPoses(categories, place->transform()->position(), forward, right);
 
-    if (!dt::GameObject::FindFirst<PlayerMoney>(true))
-        dt::GameObject::Create("Money")->AddComponent<PlayerMoney>();
     if (!dt::GameObject::FindFirst<Lexicor::TextLocalizationManager>(true))
         dt::GameObject::Create("Localization")->AddComponent<Lexicor::TextLocalizationManager>();
     object->SetActive(true);

@@ -1,5 +1,6 @@
 #include "scenes/MenuGarage.h"
 
+#include "economy/PlayerMoney.h"
 #include "localization/LocalizableEntity.h"
 #include "platform/engine/Log.h"
 #include "platform/render/Camera.h"
@@ -70,9 +71,14 @@ MenuService* BuildMenuGarage(dt::Camera& camera, GUIGroup& mainMenu) {
     auto* menu = menuRoot->AddComponent<CarServiceMenuUI>();
     menu->service = garage;
     menu->baseUI = &mainMenu;
+    PlayerMoney* money = dt::GameObject::FindFirst<PlayerMoney>(true);
+    if (!money) money = dt::GameObject::Create("Money")->AddComponent<PlayerMoney>();
+    garage->money = money;
     const service_menu::Categories categories =
-        service_menu::Build(object, menu, menuRoot->transform(), false);
+        service_menu::Build(object, menu, menuRoot->transform(), false, money);
     menu->noVideo = NoVideoPanel(menuRoot->transform());
+    service_menu::SetPoses(categories, place->transform()->position(), dt::Vec3(0.0f, 0.0f, 1.0f),
+                           dt::Vec3(1.0f, 0.0f, 0.0f));
     garage->SetUi(menu);
     // Out of the garage, the model goes too.
     const dt::Ref<dt::GameObject> view(object);

@@ -1,7 +1,6 @@
 #include "scenes/MenuScene.h"
 
 #include "core/scenes/SceneLoader.h"
-#include "economy/PlayerMoney.h"
 #include "localization/LocalizableEntity.h"
 #include "localization/LocalizationManager.h"
 #include "platform/engine/Application.h"
@@ -43,8 +42,6 @@ void BuildMenuScene(dt::Scene&) {
     open->onClick.AddListener([ref] {
         if (MenuService* g = ref.get()) OpenMenuGarage(*g);
     });
-    if (!dt::GameObject::FindFirst<PlayerMoney>(true))
-        dt::GameObject::Create("Money")->AddComponent<PlayerMoney>();
     if (!dt::GameObject::FindFirst<Lexicor::TextLocalizationManager>(true))
         dt::GameObject::Create("Localization")->AddComponent<Lexicor::TextLocalizationManager>();
 }

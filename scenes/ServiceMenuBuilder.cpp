@@ -7,6 +7,7 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/PointerArea.h"
 #include "platform/ui/Text.h"
+#include "scenes/MoneyReadout.h"
 #include "scenes/SceneUi.h"
 #include "ui/GUIGroup.h"
 
@@ -103,7 +104,8 @@ dt::GameObject* CreateMenuRoot(const char* name, int sortingOrder) {
     return root;
 }
 
-Categories Build(dt::GameObject* serviceObject, ServiceMenu* menu, dt::Transform* menuRoot, bool withRepair) {
+Categories Build(dt::GameObject* serviceObject, ServiceMenu* menu, dt::Transform* menuRoot, bool withRepair,
+                 PlayerMoney* money) {
     const dt::Ref<ServiceMenu> ref(menu);
     // Behind everything: drags turn the orbit camera, and touches go no further.
     dt::GameObject* drag = Fill("Service drag area", menuRoot);
@@ -165,6 +167,17 @@ Categories Build(dt::GameObject* serviceObject, ServiceMenu* menu, dt::Transform
     c.exit->onClick.AddListener([ref] {
         if (ServiceMenu* m = ref.get()) m->OnExitPressed();
     });
+    if (money) {
+        dt::GameObject* row = Place("Service money", menuRoot, 490.0f, 650.0f, 300.0f, 50.0f);
+        row->AddComponent<dt::Image>()->color = scene_ui::kPanel;
+        auto* readout = row->AddComponent<MoneyReadout>();
+        readout->amountText = scene_ui::AddText(Fill("Amount", row->transform()), "", 28.0f, kMarker, true);
+        readout->amountText->SetText(std::to_string(money->Money()));
+        const dt::Ref<MoneyReadout> shown(readout);
+        money->onMoneyUpdate.AddListener([shown](const std::string& amount) {
+            if (MoneyReadout* r = shown.get()) r->OnMoneyUpdate(amount);
+        });
+    }
     return c;
 }
 

@@ -4,6 +4,7 @@
 // along the bottom, the apply, back and exit buttons, and a transparent area
 // behind them that turns the orbit camera and keeps touches from the screens
 // below. Texts are localized (ids "service_...").
+#include "economy/PlayerMoney.h"
 #include "platform/engine/GameObject.h"
 #include "service/ServiceBehaviour.h"
 #include "service/ServiceMenu.h"
@@ -23,8 +24,10 @@ struct Categories {
 };
 
 // The categories under `service` (the default is paint) and their panels in
-// the menu's canvas; `menu` is filled and wired to them.
-Categories Build(dt::GameObject* serviceObject, ServiceMenu* menu, dt::Transform* menuRoot, bool withRepair);
+// the menu's canvas; `menu` is filled and wired to them. With `money`, the
+// player's money shows at the top.
+Categories Build(dt::GameObject* serviceObject, ServiceMenu* menu, dt::Transform* menuRoot, bool withRepair,
+                 PlayerMoney* money);
 
 // Camera poses around a car at `car` facing `forward`.
 void SetPoses(const Categories& c, const dt::Vec3& car, const dt::Vec3& forward, const dt::Vec3& right);
