@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "core/prefs/HashedKey.h"
+#include "interaction/objects/InteractiveCarPart.h"
 #include "service/TierProgress.h"
 #include "tests/service/ServiceFixture.h"
 
@@ -34,16 +35,21 @@ TEST(RepairCostTest, GrowsWithTheDamageUpToTheFullCost) {
 TEST_F(CarServiceTest, EnteringPlacesTheCarHoldsTheSunAndClosesTheDoorLeavingPutsItAllBack) {
     MakeMoney(0);
     RecordingCar* car = MakeCar();
+    auto* driverDoor = dt::GameObject::Create("Driver door", car->transform())->AddComponent<InteractiveCarPart>();
+    driverDoor->time = 0.0f;
     MakeGarage();
-    door->Interact();
     Frames(2);
-    ASSERT_TRUE(door->IsOpened());
+    ASSERT_TRUE(door->IsOpened()) << "the garage stands open";
+    driverDoor->Interact();
+    Frames(2);
+    ASSERT_TRUE(driverDoor->IsOpened());
 
     service->EnterService();
     EXPECT_TRUE(service->IsOpen());
     EXPECT_EQ(service->PassBehaviour(), car);
     EXPECT_EQ(car->transform()->position(), place->position());
     EXPECT_FALSE(door->IsOpened());
+    EXPECT_FALSE(driverDoor->IsOpened()) << "closed as the player would";
     EXPECT_EQ(sun, (std::vector<bool>{true}));
     EXPECT_FALSE(walker->activeSelf());
     EXPECT_EQ(service->activeCategory.get(), paint) << "no repair due: the default category";
