@@ -22,7 +22,7 @@ namespace drivetown {
 namespace {
 
 // The garage's inside, metres: across, deep, high; the wall thickness.
-constexpr float kWidth = 7.0f;
+constexpr float kWidth = 8.0f;
 constexpr float kDepth = 9.0f;
 constexpr float kHeight = 3.6f;
 constexpr float kWall = 0.3f;
