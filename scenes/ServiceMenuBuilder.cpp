@@ -5,7 +5,9 @@
 #include "localization/LocalizableEntity.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/InputField.h"
 #include "platform/ui/PointerArea.h"
+#include "platform/ui/Slider.h"
 #include "platform/ui/Text.h"
 #include "scenes/MoneyReadout.h"
 #include "scenes/SceneUi.h"
@@ -46,7 +48,7 @@ PriceConfig Marker(dt::Transform* slot, const char* name, float y, const char* l
 
 // One category: its button in the left column, its panel of option slots.
 CarServiceCategory* Category(dt::GameObject* service, dt::Transform* menuRoot, const std::string& name,
-                             const char* labelId, int row, bool withSlots) {
+                             const char* labelId, int row, bool withSlots = true) {
     dt::GameObject* object = dt::GameObject::Create(name + " category", service->transform());
     auto* category = object->AddComponent<CarServiceCategory>();
     dt::GameObject* panelHolder =
@@ -80,6 +82,21 @@ CarServiceCategory* Category(dt::GameObject* service, dt::Transform* menuRoot, c
     });
     category->ui = ui;
     return category;
+}
+
+// A labelled slider in a category's panel, reporting to the menu's `set`.
+dt::Slider* PanelSlider(CarServiceCategory* category, ServiceMenu* menu, const std::string& name, float y,
+                        const char* labelId, void (TuningBehaviour::*set)(float)) {
+    dt::Transform* panel = category->ui->main.get();
+    dt::GameObject* label = Place(name + " label", panel, 0.0f, y, 200.0f, 40.0f);
+    scene_ui::AddText(label, "", 22.0f, scene_ui::kLight);
+    if (labelId) Localize(label, labelId);
+    dt::Slider* slider = scene_ui::AddSlider(Place(name, panel, 210.0f, y + 8.0f, 480.0f, 24.0f));
+    const dt::Ref<ServiceMenu> ref(menu);
+    slider->onValueChanged.AddListener([ref, set](float value) {
+        if (ServiceMenu* m = ref.get()) (m->*set)(value);
+    });
+    return slider;
 }
 
 template <void (ServiceMenu::*Fill)()>
@@ -123,8 +140,29 @@ Categories Build(dt::GameObject* serviceObject, ServiceMenu* menu, dt::Transform
     c.engine = Category(serviceObject, menuRoot, "Engine", "service_engine", 3, true);
     c.suspension = Category(serviceObject, menuRoot, "Suspension", "service_suspension", 4, true);
     c.brakes = Category(serviceObject, menuRoot, "Brakes", "service_brakes", 5, true);
+    c.doors = Category(serviceObject, menuRoot, "Doors", "service_doors", 6);
+    c.clearance = Category(serviceObject, menuRoot, "Clearance", "service_clearance", 7, false);
+    c.clearance->useRotation = true;
+    PanelSlider(c.clearance, menu, "Front clearance", 64.0f, "service_front",
+                &TuningBehaviour::SetFrontClirrens);
+    PanelSlider(c.clearance, menu, "Rear clearance", 12.0f, "service_rear",
+                &TuningBehaviour::SetRearClirrens);
+    c.tint = Category(serviceObject, menuRoot, "Tint", "service_tint", 8, false);
+    PanelSlider(c.tint, menu, "Tint slider", 40.0f, nullptr, &TuningBehaviour::SetGlassTint);
+    c.plate = Category(serviceObject, menuRoot, "Plate", "service_plate", 9, false);
+    {
+        dt::GameObject* field = Place("Plate field", c.plate->ui->main.get(), 0.0f, 30.0f, 360.0f, 56.0f);
+        field->AddComponent<dt::Image>()->color = scene_ui::kLight;
+        auto* input = field->AddComponent<dt::InputField>();
+        input->SetTextComponent(
+            scene_ui::AddText(Fill("Text", field->transform()), "", 28.0f, scene_ui::kInk, true));
+        input->SetCharacterLimit(static_cast<int>(TuningState::NUMBER_MAX_LENGTH));
+        input->onEndEdit.AddListener([ref](std::string number) {
+            if (ServiceMenu* m = ref.get()) m->SetCarNumber(number);
+        });
+    }
     if (withRepair) {
-        c.repair = Category(serviceObject, menuRoot, "Repair", "service_repair", 6, false);
+        c.repair = Category(serviceObject, menuRoot, "Repair", "service_repair", 10, false);
         // In the repair category its button pays the repair.
         c.repair->ui->button->onClick.AddListener([ref] {
             if (ServiceMenu* m = ref.get()) m->OnCarRepairPressed();
@@ -136,12 +174,17 @@ Categories Build(dt::GameObject* serviceObject, ServiceMenu* menu, dt::Transform
     Refills<&ServiceMenu::UpdateEngineUI>(c.engine, menu);
     Refills<&ServiceMenu::UpdateSuspensionUI>(c.suspension, menu);
     Refills<&ServiceMenu::UpdateBrakesUI>(c.brakes, menu);
+    Refills<&ServiceMenu::UpdateDoorsUI>(c.doors, menu);
     menu->chasisColor = c.paint;
     menu->wheels = c.wheels;
     menu->wheelsColor = c.wheelColor;
     menu->engine = c.engine;
     menu->suspension = c.suspension;
     menu->brakes = c.brakes;
+    menu->doors = c.doors;
+    menu->clirrens = c.clearance;
+    menu->glassTint = c.tint;
+    menu->number = c.plate;
     menu->repair = c.repair;
 
     // Apply (with the price), back to the default category, and out.
@@ -186,9 +229,10 @@ void SetPoses(const Categories& c, const dt::Vec3& car, const dt::Vec3& forward,
     const auto pose = [&](float f, float r, float u) {
         return PoseAround(car, car + forward * f + right * r + up * u);
     };
-    for (CarServiceCategory* category : {c.paint, c.wheelColor, c.repair})
+    for (CarServiceCategory* category : {c.paint, c.wheelColor, c.repair, c.tint, c.doors, c.plate})
         if (category) category->cameraPos = pose(4.5f, -3.5f, 2.0f);
-    if (c.wheels) c.wheels->cameraPos = pose(1.5f, -3.5f, 0.8f);
+    for (CarServiceCategory* category : {c.wheels, c.clearance})
+        if (category) category->cameraPos = pose(1.5f, -3.5f, 0.8f);
     for (CarServiceCategory* category : {c.engine, c.suspension, c.brakes})
         if (category) category->cameraPos = pose(5.0f, 0.0f, 1.6f);
 }

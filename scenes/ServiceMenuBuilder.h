@@ -19,8 +19,12 @@ struct Categories {
     CarServiceCategory* engine = nullptr;
     CarServiceCategory* suspension = nullptr;
     CarServiceCategory* brakes = nullptr;
-    CarServiceCategory* repair = nullptr;  // only with `withRepair`
-    dt::Button* exit = nullptr;            // the menu's way out
+    CarServiceCategory* doors = nullptr;
+    CarServiceCategory* clearance = nullptr;  // front and rear sliders
+    CarServiceCategory* tint = nullptr;       // a slider
+    CarServiceCategory* plate = nullptr;      // the number field
+    CarServiceCategory* repair = nullptr;     // only with `withRepair`
+    dt::Button* exit = nullptr;               // the menu's way out
 };
 
 // The categories under `service` (the default is paint) and their panels in
