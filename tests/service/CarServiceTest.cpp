@@ -35,7 +35,8 @@ TEST(RepairCostTest, GrowsWithTheDamageUpToTheFullCost) {
 TEST_F(CarServiceTest, EnteringPlacesTheCarHoldsTheSunAndClosesTheDoorLeavingPutsItAllBack) {
     MakeMoney(0);
     RecordingCar* car = MakeCar();
-    auto* driverDoor = dt::GameObject::Create("Driver door", car->transform())->AddComponent<InteractiveCarPart>();
+    auto* driverDoor =
+        dt::GameObject::Create("Driver door", car->transform())->AddComponent<InteractiveCarPart>();
     driverDoor->time = 0.0f;
     MakeGarage();
     Frames(2);
@@ -279,6 +280,44 @@ TEST_F(CarServiceTest, TheApplyButtonFollowsTheCost) {
     EXPECT_TRUE(button->interactable);
     EXPECT_TRUE(apply->price->activeSelf());
     EXPECT_EQ(apply->text->text(), "300");
+}
+
+TEST_F(CarServiceTest, TheCameraEasesTowardTheCategoryPoseOnlyWhileOpenAndNotOrbiting) {
+    MakeMoney(0);
+    MakeCar();
+    MakeGarage();
+    dt::Transform* camera = dt::GameObject::Create("Camera")->transform();
+    service->camTransform = camera;
+    paint->cameraPos.position = dt::Vec3(0.0f, 0.0f, 60.0f);
+    engine->cameraPos.position = dt::Vec3(0.0f, 60.0f, 0.0f);
+    engine->useRotation = true;
+
+    camera->SetPosition(dt::Vec3(0.0f));
+    Frames(1);
+    EXPECT_EQ(camera->position(), dt::Vec3(0.0f)) << "closed";
+
+    service->EnterService();
+    camera->SetPosition(dt::Vec3(0.0f));
+    Frames(1);
+    // A sixtieth of a second moves a sixth of the way.
+    EXPECT_NEAR(camera->position().z, 10.0f, 1e-3f);
+
+    engine->Select();
+    const dt::Vec3 before = camera->position();
+    Frames(3);
+    EXPECT_EQ(camera->position(), before) << "the orbit camera has it";
+}
+
+TEST_F(CarServiceTest, ACategoryChosenWhileTheServiceIsClosedChangesNothing) {
+    MakeMoney(0);
+    RecordingCar* car = MakeCar();
+    MakeGarage();
+    service->EnterService();
+    service->ExitService();
+    car->current.ChasisColor = 2;
+    engine->Select();
+    EXPECT_EQ(service->activeCategory.get(), nullptr);
+    EXPECT_EQ(car->current.ChasisColor, 2) << "not reverted";
 }
 
 }  // namespace
