@@ -27,6 +27,7 @@
 #include "platform/audio/AudioListener.h"
 #include "platform/character/FirstPersonCharacter.h"
 #include "platform/engine/GameObject.h"
+#include "platform/engine/Log.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/render/Camera.h"
@@ -50,6 +51,7 @@
 #include "scenes/CityLayers.h"
 #include "scenes/CityLayoutHolder.h"
 #include "scenes/CityOverlayLayout.h"
+#include "scenes/CityService.h"
 #include "scenes/DashboardReadout.h"
 #include "scenes/HazardToggle.h"
 #include "scenes/HintsToggle.h"
@@ -504,6 +506,21 @@ void BuildWater(const CityLayout& city) {
     drowned->SetActive(false);
 }
 
+// ---- 10. the car service, at the front of its lot, the door to the street (the overlay hidden inside)
+
+void BuildCarService(const CityLayout& city, CarCanvas& overlay) {
+    const CityLot* lot = city.FindLot(CityLayout::kCarServiceLot);
+    if (!lot) {
+        dt::Log::Warning("City: no lot for the car service");
+        return;
+    }
+    // The garage's door half a metre inside the lot's front; the kerb lies a sidewalk beyond it.
+    constexpr float kGarageHalfDepth = 4.5f;
+    const float back = lot->size.z * 0.5f - kGarageHalfDepth - 0.5f;
+    PlaceCarService(lot->At(dt::Vec3(0.0f, 0.0f, back)), lot->yawDegrees, city.settings.kerbHeight,
+                    kGarageHalfDepth + 0.5f + city.settings.sidewalkWidth, &overlay);
+}
+
 }  // namespace
 
 void BuildCityScene(dt::Scene&) {
@@ -521,6 +538,7 @@ void BuildCityScene(dt::Scene&) {
                                 dt::GameObject::Create("Game controller")->AddComponent<GameController>());
     BuildWater(city);
     BuildCityEconomy(city);
+    BuildCarService(city, *overlay);
 }
 
 }  // namespace drivetown
