@@ -1,5 +1,7 @@
 #include "ads/FullScreenAdvert.h"
 
+#include "localization/LocalizationManager.h"
+
 #include <cmath>
 #include <utility>
 
@@ -10,10 +12,19 @@
 namespace drivetown {
 namespace {
 
-std::string Fill(const std::string& pattern, int seconds) {
+std::string Fill(const std::string& pattern, const std::string& value) {
     std::string out = pattern;
-    if (const auto at = out.find("{0}"); at != std::string::npos) out.replace(at, 3, std::to_string(seconds));
+    if (const auto at = out.find("{0}"); at != std::string::npos) out.replace(at, 3, value);
     return out;
+}
+
+// The text of `id` in the player's language; the id itself when the scene
+// has no texts or lacks it.
+std::string Localized(const std::string& id) {
+    if (id.empty()) return {};
+    if (const auto* texts = dt::GameObject::FindFirst<Lexicor::TextLocalizationManager>())
+        if (std::optional<std::string> value = texts->GetValue(id)) return *value;
+    return id;
 }
 
 }  // namespace
@@ -62,7 +73,10 @@ void FullScreenAdvert::Open(const dt::AdShowRequest& request, std::function<void
     kind_ = request.kind;
     remaining_ = std::isfinite(request.seconds) && request.seconds > 0.0f ? request.seconds : 0.0f;
     shownSecond_ = -1;
-    if (dt::Text* t = title.get(); t && !cards.empty()) t->SetText(cards[request.creative % cards.size()]);
+    if (dt::Text* t = title.get(); t && !cards.empty()) {
+        const Card& card = cards[request.creative % cards.size()];
+        t->SetText(Fill(Localized(card.id), card.argument));
+    }
     if (dt::RectTransform* p = panel.get()) p->gameObject()->SetActive(true);
     ShowCountdown();
 }
@@ -74,9 +88,10 @@ void FullScreenAdvert::ShowCountdown() {
     const bool rewarded = kind_ == dt::AdKind::Rewarded;
     if (dt::Text* t = countdown.get()) {
         if (second > 0)
-            t->SetText(Fill(rewarded ? rewardCountdownText : closeCountdownText, second));
+            t->SetText(
+                Fill(Localized(rewarded ? rewardCountdownId : closeCountdownId), std::to_string(second)));
         else
-            t->SetText(rewarded ? rewardEarnedText : closeReadyText);
+            t->SetText(Localized(rewarded ? rewardEarnedId : closeReadyId));
     }
     if (dt::Button* close = closeButton.get()) close->interactable = rewarded || second <= 0;
 }

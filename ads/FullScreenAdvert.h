@@ -32,13 +32,21 @@ public:
     dt::Ref<dt::Text> title;           // the card's headline
     dt::Ref<dt::Text> countdown;       // seconds left, then what the close gives
     dt::Ref<dt::Button> closeButton;
+    // A card: the localization id of its headline and what stands for "{0}"
+    // in it (a car's name).
+    struct Card {
+        std::string id;
+        std::string argument;
+    };
     // The cards, one per advert in turn (a car of the catalogue, the next race).
-    std::vector<std::string> cards;
-    // Texts; "{0}" stands for the seconds left.
-    std::string rewardCountdownText = "Reward in {0} s";
-    std::string rewardEarnedText = "Reward earned";
-    std::string closeCountdownText = "Close in {0} s";
-    std::string closeReadyText = "";
+    std::vector<Card> cards;
+    // Localization ids of the countdown's texts; "{0}" stands for the seconds
+    // left. Read from the scene's text localization manager when shown; an id
+    // it lacks shows as itself. An empty id shows nothing.
+    std::string rewardCountdownId = "ads_reward_in";
+    std::string rewardEarnedId = "ads_reward_earned";
+    std::string closeCountdownId = "ads_close_in";
+    std::string closeReadyId = "";
 
     bool showing() const { return static_cast<bool>(done_); }
     dt::AdKind kind() const { return kind_; }

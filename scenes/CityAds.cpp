@@ -2,6 +2,7 @@
 
 #include "ads/AdsManager.h"
 #include "ads/FullScreenAdvert.h"
+#include "localization/LocalizableEntity.h"
 #include "platform/engine/GameObject.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
@@ -9,6 +10,7 @@
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 #include "scenes/SceneUi.h"
+#include "service/MenuService.h"
 #include "vehicle/catalogue/CarSettings.h"
 
 namespace drivetown {
@@ -40,6 +42,8 @@ void BuildAdvert() {
                                   34.0f, scene_ui::kLight, true);
     dt::Button* close = AddButton(Place("Close advert", root, 1110.0f, 620.0f, 150.0f, 70.0f), "Close", 26.0f,
                                   dt::Vec4(0.2f, 0.2f, 0.25f, 0.95f));
+    close->transform()->Find("Label")->gameObject()->AddComponent<Lexicor::TextLocalizableEntity>()->ID =
+        "ads_close";
 
     // Made inactive so the advert's references are set before it is created.
     canvas->gameObject()->SetActive(false);
@@ -49,17 +53,29 @@ void BuildAdvert() {
     advert->countdown = countdown;
     advert->closeButton = close;
     if (const CarSettings* catalogue = CarSettings::Instance())
-        for (const CarState& car : catalogue->cars) advert->cards.push_back("Drive the " + car.name);
-    advert->cards.push_back("Next race: the harbour loop");
+        for (const CarState& car : catalogue->cars) advert->cards.push_back({"ads_card_car", car.name});
+    advert->cards.push_back({"ads_card_race", ""});
     canvas->gameObject()->SetActive(true);
 }
 
 }  // namespace
 
-void BuildCityAds() {
+void BuildAds() {
     if (AdsManager::Instance()) return;
     BuildAdvert();
     AdsManager::CreateManager();
+}
+
+void WireGarageAdverts(MenuService& garage) {
+    garage.adverts.ready = [] {
+        const AdsManager* ads = AdsManager::Instance();
+        return ads && ads->HasAdsReward();
+    };
+    // The manager calls back only for a watched advert; one closed early leaves the option locked.
+    garage.adverts.show = [](std::function<void(bool)> done) {
+        if (AdsManager* ads = AdsManager::Instance())
+            ads->ShowAdsReward([done = std::move(done)] { done(true); });
+    };
 }
 
 void OfferInterstitialOn(dt::Button& close) {

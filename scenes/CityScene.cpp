@@ -524,7 +524,7 @@ void BuildCarService(const CityLayout& city, CarCanvas& overlay) {
 }  // namespace
 
 void BuildCityScene(dt::Scene&) {
-    BuildCityAds();
+    BuildAds();
     const CityLayout& city = BuildCity();
     scene_ui::AddClickSound();
     BuildInteractiveCanvas();

@@ -8,6 +8,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "scenes/BuildList.h"
+#include "scenes/CityAds.h"
 #include "scenes/MenuGarage.h"
 #include "scenes/SceneUi.h"
 #include "ui/GUIGroup.h"
@@ -30,10 +31,14 @@ void BuildMenuScene(dt::Scene&) {
                       dt::Application::productName(), 72.0f, scene_ui::kLight, true);
     dt::Button* drive = scene_ui::AddButton(
         scene_ui::Place("Drive button", root, 490.0f, 260.0f, 300.0f, 80.0f), "Drive", 36.0f);
+    drive->transform()->Find("Label")->gameObject()->AddComponent<Lexicor::TextLocalizableEntity>()->ID =
+        "menu_drive";
     drive->onClick.AddListener(
         [] { QX::SceneLoader::LoadScene(build_index::kCity, true, true, dt::LoadMode::Single); });
 
+    BuildAds();
     MenuService* garage = BuildMenuGarage(*camera, *mainGroup);
+    WireGarageAdverts(*garage);
     dt::Button* open =
         scene_ui::AddButton(scene_ui::Place("Garage button", root, 490.0f, 160.0f, 300.0f, 80.0f), "", 36.0f);
     dt::GameObject* label = scene_ui::Fill("Label", open->transform());

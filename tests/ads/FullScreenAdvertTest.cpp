@@ -7,6 +7,10 @@
 #include <vector>
 
 #include "ads/AdsDelayHost.h"
+#include "localization/BuiltInResources.h"
+#include "localization/LocalizationManager.h"
+#include "localization/LocalizationSettings.h"
+#include "platform/prefs/PrefsStore.h"
 #include "platform/ui/UiSystem.h"
 #include "tests/platform/engine/EngineFixture.h"
 
@@ -18,6 +22,11 @@ class FullScreenAdvertTest : public dt::test::EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
+        // The game's own texts, in English.
+        Lexicor::LocalizationSettings::ResetForTests();
+        BuiltInResources::SetFolder(DT_SOURCE_DATA_DIR);
+        dt::Prefs::SetString(Lexicor::LocalizationSettings::kUserLanguageKey, "English");
+        texts = dt::GameObject::Create("Localization")->AddComponent<Lexicor::TextLocalizationManager>();
         AdsDelayHost::Boot();
         dt::GameObject* root = dt::CreateUiObject("Advert canvas", nullptr);
         root->SetActive(false);
@@ -28,7 +37,7 @@ protected:
             dt::CreateUiObject("Countdown", advert->panel->transform())->AddComponent<dt::Text>();
         advert->closeButton =
             dt::CreateUiObject("Close", advert->panel->transform())->AddComponent<dt::Button>();
-        advert->cards = {"Drive the Sedan", "Next race"};
+        advert->cards = {{"ads_card_car", "Sedan"}, {"ads_card_race", ""}};
         root->SetActive(true);
     }
     // As an SDK does: from its own thread.
@@ -42,7 +51,13 @@ protected:
         }).join();
         Frames(1);
     }
+    void TearDown() override {
+        Lexicor::LocalizationSettings::ResetForTests();
+        BuiltInResources::SetFolder({});
+        EngineTest::TearDown();
+    }
     FullScreenAdvert* advert = nullptr;
+    Lexicor::TextLocalizationManager* texts = nullptr;
     std::vector<dt::AdCompletion> ends;
 };
 
@@ -51,7 +66,7 @@ TEST_F(FullScreenAdvertTest, AnInterstitialClosesOnlyAfterItsCountdown) {
     Request(dt::AdKind::Interstitial, 3);
     ASSERT_TRUE(advert->showing());
     EXPECT_TRUE(advert->panel->gameObject()->activeSelf());
-    EXPECT_EQ(advert->title->text(), "Next race");
+    EXPECT_EQ(advert->title->text(), "Next race: the harbour loop");
     EXPECT_EQ(advert->countdown->text(), "Close in 3 s");
     EXPECT_FALSE(advert->closeButton->interactable);
     advert->Close();
@@ -89,6 +104,15 @@ TEST_F(FullScreenAdvertTest, AnAdvertStillShowingWhenTheGameDropsItEndsClosedEar
     Frames(1);
     EXPECT_EQ(ends, (std::vector<dt::AdCompletion>{dt::AdCompletion::ClosedEarly}));
     EXPECT_EQ(dt::CurrentAdPresenter(), nullptr);
+}
+
+// The card and the countdown are in the player's language.
+TEST_F(FullScreenAdvertTest, TheAdvertSpeaksThePlayersLanguage) {
+    dt::Prefs::SetString(Lexicor::LocalizationSettings::kUserLanguageKey, "Russian");
+    texts->SynchronizeData();
+    Request(dt::AdKind::Rewarded, 0);
+    EXPECT_EQ(advert->title->text(), "Прокатись: Sedan");
+    EXPECT_EQ(advert->countdown->text(), "Награда через 3 с");
 }
 
 }  // namespace
