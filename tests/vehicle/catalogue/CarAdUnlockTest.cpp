@@ -3,7 +3,7 @@
 
 #include "ads/AdsData.h"
 #include "ads/AdsManager.h"
-#include "tests/ads/FakeAdSdks.h"
+#include "tests/ads/FakeLiteManager.h"
 #include "tests/vehicle/catalogue/CatalogueFixture.h"
 
 using namespace drivetown;
@@ -14,14 +14,8 @@ namespace {
 class CarAdUnlockTest : public CatalogueTest {};
 
 TEST_F(CarAdUnlockTest, OnlyAWatchedAdvertUnlocksAnAdCar) {
-    auto sdk = std::make_shared<drivetown::test::FakeLiteSdk>();
-    sdk->initialized = true;
-    AdsSettings settings;
-    settings.liteGameId = "game";
-    settings.forceMode = AdsForceMode::ForceLite;
-    SetLoadedAdsSettings(settings);
-    AdsManager::SetSdkFactory({[sdk] { return sdk; }, {}});
-    AdsManager::CreateManager();
+    auto sdk = drivetown::test::StartManagerOnFakeLite();
+    const AdsSettings& settings = LoadedAdsSettings();
 
     CarState car;
     car.id = "car-ad";

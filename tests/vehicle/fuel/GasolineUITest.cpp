@@ -10,7 +10,7 @@
 #include "core/events/GlobalEvents.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
-#include "tests/ads/FakeAdSdks.h"
+#include "tests/ads/FakeLiteManager.h"
 #include "tests/vehicle/fuel/FuelFixture.h"
 #include "vehicle/fuel/GasolineUI.h"
 
@@ -136,14 +136,8 @@ TEST_F(GasolineUITest, TheAdvertRewardFillsTheTankAndIsReported) {
 // advert is ready; a watched one fills and stores the tank, a skipped one
 // gives nothing.
 TEST_F(GasolineUITest, AWatchedRewardedAdvertRefillsTheTankAndASkippedOneDoesNot) {
-    auto sdk = std::make_shared<drivetown::test::FakeLiteSdk>();
-    sdk->initialized = true;
-    AdsSettings settings;
-    settings.liteGameId = "game";
-    settings.forceMode = AdsForceMode::ForceLite;
-    SetLoadedAdsSettings(settings);
-    AdsManager::SetSdkFactory({[sdk] { return sdk; }, {}});
-    AdsManager::CreateManager();
+    auto sdk = drivetown::test::StartManagerOnFakeLite();
+    const AdsSettings& settings = LoadedAdsSettings();
     Frames(80, kFrame);  // started, and the first loads asked for
     ASSERT_FALSE(sdk->load.expired());
 
