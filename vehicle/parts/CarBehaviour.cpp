@@ -7,6 +7,9 @@ namespace drivetown {
 void CarBehaviour::OnCreate() {
     parts.clear();
     for (CarPart* part : gameObject()->GetComponentsInChildren<CarPart>(true)) parts.emplace_back(part);
+    obstacles.clear();
+    for (dt::NavMeshObstacle* obstacle : gameObject()->GetComponentsInChildren<dt::NavMeshObstacle>(true))
+        obstacles.emplace_back(obstacle);
     controller = gameObject()->GetComponent<dt::VehicleController>();
 }
 
@@ -44,6 +47,9 @@ void CarBehaviour::OnFixedStep() {
     if (carvingStateInitialized && carving == lastCarvingState) return;
     carvingStateInitialized = true;
     lastCarvingState = carving;
+    for (const dt::Ref<dt::NavMeshObstacle>& ref : obstacles)
+        if (dt::NavMeshObstacle* obstacle = ref.get(); obstacle && obstacle->carving() != carving)
+            obstacle->SetCarving(carving);
 }
 
 }  // namespace drivetown

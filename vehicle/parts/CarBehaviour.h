@@ -5,14 +5,16 @@
 //
 // Each physics step it also works out whether the car should cut its shape out
 // of the pedestrians' navigation mesh: only while it (nearly) stands, below
-// kCarvingSpeed. The decision is applied again after each enable. The engine
-// has no navigation obstacles yet, so the decision is only kept (carving()).
+// kCarvingSpeed, and switches its navigation obstacles (NavMeshObstacle among
+// the descendants, gathered on creation) to that. The decision is applied
+// again after each enable; a car that keeps its speed changes no obstacle.
 #include <vector>
 
 #include "interaction/objects/CarPartType.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/Notification.h"
 #include "platform/engine/Ref.h"
+#include "platform/nav/NavMeshObstacle.h"
 #include "platform/vehicle/VehicleController.h"
 #include "vehicle/parts/CarPart.h"
 
@@ -25,6 +27,8 @@ public:
 
     // Every CarPart among the descendants, inactive ones included; gathered on creation.
     std::vector<dt::Ref<CarPart>> parts;
+    // Every navigation obstacle among the descendants, inactive ones included; gathered on creation.
+    std::vector<dt::Ref<dt::NavMeshObstacle>> obstacles;
     // The vehicle controller on the car object, found on creation.
     dt::Ref<dt::VehicleController> controller;
     bool carvingStateInitialized = false;

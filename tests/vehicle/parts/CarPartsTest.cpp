@@ -91,7 +91,12 @@ TEST_F(CarPartsTest, TheCarCarvesOnlyBelowTenKilometresAnHour) {
     car->AddComponent<dt::BoxCollider>()->SetSize(dt::Vec3(1.7f, 0.6f, 4.1f));
     auto* body = car->AddComponent<dt::Rigidbody>();
     car->AddComponent<dt::VehicleController>()->SetSettings(dt::VehicleSettingsRecord::FourWheelCar());
+    // Its navigation obstacle, on a child that starts inactive.
+    dt::GameObject* shape = dt::GameObject::Create("obstacle", car->transform());
+    shape->SetActive(false);
+    auto* obstacle = shape->AddComponent<dt::NavMeshObstacle>();
     auto* behaviour = car->AddComponent<CarBehaviour>();
+    ASSERT_EQ(behaviour->obstacles.size(), 1u);
     // Forward speed held for a few steps, whatever the fall does to the rest.
     auto drive = [&](float kmh) {
         for (int i = 0; i < 3; ++i) {
@@ -102,17 +107,26 @@ TEST_F(CarPartsTest, TheCarCarvesOnlyBelowTenKilometresAnHour) {
     drive(0.0f);
     EXPECT_TRUE(behaviour->carvingStateInitialized);
     EXPECT_TRUE(behaviour->carving());
+    EXPECT_TRUE(obstacle->carving());
     drive(12.0f);
     EXPECT_FALSE(behaviour->carving());
+    EXPECT_FALSE(obstacle->carving());
+    // A car that keeps its speed changes no obstacle after the first step.
+    obstacle->SetCarving(true);
+    drive(12.0f);
+    EXPECT_TRUE(obstacle->carving());
     drive(9.0f);
     EXPECT_TRUE(behaviour->carving());
+    EXPECT_TRUE(obstacle->carving());
 
     // Enabling again applies the state anew on the next step.
     behaviour->SetEnabled(false);
     behaviour->SetEnabled(true);
     EXPECT_FALSE(behaviour->carvingStateInitialized);
+    obstacle->SetCarving(false);
     drive(9.0f);
     EXPECT_TRUE(behaviour->carving());
+    EXPECT_TRUE(obstacle->carving());
 }
 
 TEST_F(CarPartsTest, ACarWithoutAControllerAlwaysMoves) {
