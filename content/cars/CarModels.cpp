@@ -5,7 +5,8 @@
 #include <memory>
 #include <utility>
 
-#include "content/cars/CarShapes.h"
+#include "content/shapes/ModelMaterials.h"
+#include "content/shapes/ShapeBuilder.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Rigidbody.h"
@@ -416,12 +417,11 @@ void Lamp(dt::GameObject* lights, const char* name, float xFromSide, float y, fl
 
 void BuildHierarchy(const CarModelTraits& traits, dt::GameObject* root, bool withPhysics) {
     const Frame f = FrameOf(traits);
-    const auto body = Paint(traits.name + " Body", traits.bodyColor);
-    const auto trim = Paint(traits.name + " Trim", traits.trimColor);
+    const auto body = ModelMaterials::Make(ModelLook::PaintedMetal, traits.name + " Body", traits.bodyColor);
+    const auto trim = ModelMaterials::Make(ModelLook::Plastic, traits.name + " Trim", traits.trimColor);
     // See-through, so that the glass tint shows.
-    auto glass = std::make_shared<dt::Material>("Transparent", traits.name + " Glass");
-    glass->SetColor(Vec4(0.35f, 0.45f, 0.55f, 0.75f));
-    const auto tyre = Paint("Tyre", Vec4(0.06f, 0.06f, 0.06f, 1.0f));
+    const auto glass = ModelMaterials::Make(ModelLook::Glass, traits.name + " Glass");
+    const auto tyre = ModelMaterials::Make(ModelLook::Rubber, "Tyre");
 
     // Body and cabin (the pickup's body is its nose and bed, the cabin its cab):
     // shaped meshes over the colliders' boxes.
@@ -447,7 +447,7 @@ void BuildHierarchy(const CarModelTraits& traits, dt::GameObject* root, bool wit
     Collide(cabin, cabinSize, withPhysics);
 
     // Wheels, at rest until the controller moves them.
-    const auto steel = Paint("Steel Rim", Vec4(0.6f, 0.61f, 0.63f, 1.0f));
+    const auto steel = ModelMaterials::Make(ModelLook::Chrome, "Steel Rim");
     dt::GameObject* wheels = Child(Names::kWheels, root);
     for (int i = 0; i < 4; ++i) {
         const dt::WheelSettings& settings = traits.vehicle.wheels[static_cast<std::size_t>(i)];
@@ -753,7 +753,7 @@ std::vector<CarModelTraits> MakeAll() {
 
 dt::GameObject* CarModels::BuildWheel(const WheelModel& model, dt::Transform* parent) {
     dt::GameObject* root = dt::GameObject::Create(model.name, parent);
-    static const auto tyre = Paint("Tyre", Vec4(0.06f, 0.06f, 0.06f, 1.0f));
+    static const auto tyre = ModelMaterials::Make(ModelLook::Rubber, "Tyre");
     // Built at the reference size; the catalogue scales it to each car's wheel.
     dt::GameObject* tyreObject = dt::GameObject::Create("Tyre", root->transform());
     tyreObject->transform()->SetLocalRotation(dt::QuatFromEuler(Vec3(0.0f, 0.0f, 90.0f)));

@@ -12,7 +12,7 @@
 // StylingEntity and the "Number Plate" a CarNumber.
 //
 // Shapes: a lofted body with wheel openings, a raked glasshouse with pillars
-// and roof, bumpers, grille, arches and mirrors (CarShapes.h), flat-shaded;
+// and roof, bumpers, grille, arches and mirrors (content/shapes), flat-shaded;
 // the body style sets the glasshouse and the tail (a steep hatch, a boot, a
 // fastback, an open bed, a tall estate roof). Hood, trunk lid and door
 // windows follow the body's lines; the hinges stay where the frame puts them.

@@ -1,5 +1,5 @@
 #pragma once
-// CarShapes: the low-poly pieces the car bodies are made of, flat-shaded (one
+// ShapeBuilder: the low-poly pieces the cars and the city are made of, flat-shaded (one
 // normal per face) so the facets read as panels under the sun.
 //
 // ShapeBuilder gathers faces into one mesh, each face turned to face away

@@ -1,4 +1,4 @@
-#include "content/cars/CarShapes.h"
+#include "content/shapes/ShapeBuilder.h"
 
 #include <cmath>
 
