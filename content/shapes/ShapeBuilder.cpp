@@ -82,12 +82,18 @@ void ShapeBuilder::Hexahedron(const Vec3 (&c)[8]) {
     face(3, 0, 4, 7);
 }
 
-void ShapeBuilder::Block(const Vec3& center, const Vec3& size) {
+void ShapeBuilder::Block(const Vec3& center, const Vec3& size, bool withBottom) {
     const Vec3 h = size * 0.5f;
     const Vec3 lo = center - h, hi = center + h;
-    Hexahedron({Vec3(lo.x, lo.y, lo.z), Vec3(hi.x, lo.y, lo.z), Vec3(hi.x, lo.y, hi.z),
-                Vec3(lo.x, lo.y, hi.z), Vec3(lo.x, hi.y, lo.z), Vec3(hi.x, hi.y, lo.z),
-                Vec3(hi.x, hi.y, hi.z), Vec3(lo.x, hi.y, hi.z)});
+    const Vec3 c[8] = {Vec3(lo.x, lo.y, lo.z), Vec3(hi.x, lo.y, lo.z), Vec3(hi.x, lo.y, hi.z),
+                       Vec3(lo.x, lo.y, hi.z), Vec3(lo.x, hi.y, lo.z), Vec3(hi.x, hi.y, lo.z),
+                       Vec3(hi.x, hi.y, hi.z), Vec3(lo.x, hi.y, hi.z)};
+    if (withBottom) Quad(c[0], c[1], c[2], c[3], Vec3(0.0f, -1.0f, 0.0f));
+    Quad(c[4], c[5], c[6], c[7], Vec3(0.0f, 1.0f, 0.0f));
+    Quad(c[0], c[1], c[5], c[4], Vec3(0.0f, 0.0f, -1.0f));
+    Quad(c[1], c[2], c[6], c[5], Vec3(1.0f, 0.0f, 0.0f));
+    Quad(c[2], c[3], c[7], c[6], Vec3(0.0f, 0.0f, 1.0f));
+    Quad(c[3], c[0], c[4], c[7], Vec3(-1.0f, 0.0f, 0.0f));
 }
 
 void ShapeBuilder::Beam(const Vec3& a, const Vec3& b, float thickness) {

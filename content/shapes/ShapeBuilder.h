@@ -31,8 +31,9 @@ public:
     void Loft(const std::vector<LoftSection>& sections);
     // A six-faced solid: corners 0..3 the bottom ring, 4..7 the top ring above them.
     void Hexahedron(const dt::Vec3 (&corners)[8]);
-    // An axis-aligned box by its centre and size.
-    void Block(const dt::Vec3& center, const dt::Vec3& size);
+    // An axis-aligned box by its centre and size; `withBottom` false leaves
+    // out the face underneath (a piece standing on the ground never shows it).
+    void Block(const dt::Vec3& center, const dt::Vec3& size, bool withBottom = true);
     // A square beam from `a` to `b`, `thickness` across.
     void Beam(const dt::Vec3& a, const dt::Vec3& b, float thickness);
     // A half ring over a wheel at `center`, in the plane x = center.x: from the
