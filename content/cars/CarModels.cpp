@@ -518,7 +518,8 @@ void BuildHierarchy(const CarModelTraits& traits, dt::GameObject* root, bool wit
     Child(Names::kRadio, root, Vec3(0.0f, f.bodyTop + 0.1f, f.cabinFront - 0.35f));
     dt::GameObject* slots = Child(Names::kTrunkSlots, root);
     const float trunkZ = (f.cabinRear - f.length * 0.5f) * 0.5f;
-    const float floorY = traits.pickupBed ? f.bodyTop + 0.05f : f.bodyBottom + 0.15f;
+    // On the bed floor of the pickup, on the boot floor of the others.
+    const float floorY = traits.pickupBed ? l.bedFloor + 0.03f : f.bodyBottom + 0.15f;
     for (int i = 0; i < 3; ++i)
         Child(("Slot " + std::to_string(i + 1)).c_str(), slots,
               Vec3((static_cast<float>(i) - 1.0f) * f.width * 0.28f, floorY, trunkZ));
