@@ -273,7 +273,8 @@ dt::GameObject* SolidBox(const std::string& name, dt::Transform* parent, const C
     return object;
 }
 
-void BuildStreetLight(dt::Transform* parent, const CityStreetLight& light, int index,
+// `reach`: the flat direction the arm holds the lamp out over the street (zero for none).
+void BuildStreetLight(dt::Transform* parent, const CityStreetLight& light, int index, const dt::Vec3& reach,
                       const Palette& palette) {
     dt::GameObject* pole = dt::GameObject::Create("Street light " + std::to_string(index), parent);
     pole->transform()->SetPosition(light.base + dt::Vec3(0.0f, light.height * 0.5f, 0.0f));
@@ -281,10 +282,19 @@ void BuildStreetLight(dt::Transform* parent, const CityStreetLight& light, int i
     Draw(pole, palette.pole, palette.metal);
     pole->AddComponent<dt::BoxCollider>();
 
+    // A foot and an arm out over the street; the head hangs at the arm's end.
+    const dt::Vec3 top = light.base + dt::Vec3(0.0f, light.height, 0.0f);
+    const dt::Vec3 end = top + reach * 1.2f;
+    ShapeBuilder arm;
+    arm.Block(light.base + dt::Vec3(0.0f, 0.3f, 0.0f), dt::Vec3(0.35f, 0.6f, 0.35f), false);
+    arm.Beam(top - dt::Vec3(0.0f, 0.4f, 0.0f), end + dt::Vec3(0.0f, 0.1f, 0.0f), 0.08f);
+    Draw(dt::GameObject::Create("Street light " + std::to_string(index) + " arm", parent),
+         arm.Build("Street light arm"), palette.metal);
+
     // The head is not a child of the pole so it keeps its own scale.
     dt::GameObject* head = dt::GameObject::Create("Lamp " + std::to_string(index), parent);
-    head->transform()->SetPosition(light.base + dt::Vec3(0.0f, light.height, 0.0f));
-    head->transform()->SetLocalScale(dt::Vec3(0.5f, 0.2f, 0.5f));
+    head->transform()->SetPosition(end);
+    head->transform()->SetLocalScale(dt::Vec3(0.55f, 0.15f, 0.55f));
     Draw(head, palette.box, palette.lamp);
     auto* lamp = head->AddComponent<dt::Light>();
     lamp->type = dt::LightType::Point;
@@ -363,8 +373,18 @@ dt::GameObject* CityBuilder::Build(const CityLayout& layout) {
     }
     for (std::size_t i = 0; i < layout.trees.size(); ++i)
         BuildTree(parent, layout.trees[i], static_cast<int>(i), palette);
-    for (std::size_t i = 0; i < layout.streetLights.size(); ++i)
-        BuildStreetLight(parent, layout.streetLights[i], static_cast<int>(i), palette);
+    for (std::size_t i = 0; i < layout.streetLights.size(); ++i) {
+        // Out from the middle of the block the light stands on, towards the junction.
+        const dt::Vec3 base = layout.streetLights[i].base;
+        dt::Vec3 reach(0.0f);
+        for (const CityBlock& block : layout.blocks)
+            if (block.area.ContainsXZ(base)) {
+                reach = base - block.area.center();
+                reach.y = 0.0f;
+                reach = glm::length(reach) > 0.01f ? glm::normalize(reach) : dt::Vec3(0.0f);
+            }
+        BuildStreetLight(parent, layout.streetLights[i], static_cast<int>(i), reach, palette);
+    }
 
     CityBox seaFloor = harbour.water;
     seaFloor.max.y = floor;

@@ -6,7 +6,8 @@
 // on the street faces of the downtown blocks, a parapet and a plant room on
 // the roof), street furniture (benches and bins along the kerbs, street signs
 // at the corners the lamps leave free, none near a named lot), street lights
-// (a pole and a point light each), trees, the quay's deck, edge and bollards,
+// (a pole with a foot and an arm over the street, a point light in the head
+// at its end), trees, the quay's deck, edge and bollards,
 // the sea floor, the water surface and the deep-water trigger volume on its
 // own layer. Every mesh is static so renderers of one material batch (the
 // materials come from ModelMaterials, one per look); every solid part has a
