@@ -11,9 +11,13 @@
 // CarToneRenderer, the wheel places CarWheel, a "Spoiler" mount a
 // StylingEntity and the "Number Plate" a CarNumber.
 //
-// Limits: boxes and cylinders, not modelled bodies; the cars differ in size,
-// colour, mass, power, gearing, grip and drive, not in shape details beyond
-// two or four doors, a pickup bed and a light bar.
+// Shapes: a lofted body with wheel openings, a raked glasshouse with pillars
+// and roof, bumpers, grille, arches and mirrors (content/shapes), flat-shaded;
+// the body style sets the glasshouse and the tail (a steep hatch, a boot, a
+// fastback, an open bed, a tall estate roof). Hood, trunk lid and door
+// windows follow the body's lines; the hinges stay where the frame puts them.
+//
+// Limits: colliders stay boxes (the body and the cabin) whatever the shape.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +31,9 @@
 
 namespace drivetown {
 
+// The shape family of a body: where the glasshouse sits and how the tail ends.
+enum class CarBodyStyle { Hatchback, Sedan, Coupe, Pickup, Suv };
+
 // The character of one car model.
 struct CarModelTraits {
     std::string name;   // the game template's name; "<name> Garage", "<name> AI", "<name> Online" follow
@@ -36,6 +43,7 @@ struct CarModelTraits {
     bool fourDoors = true;
     bool pickupBed = false;  // an open bed behind the cabin; the trunk is its tailgate
     bool sirenBar = false;   // a light bar on the roof and a siren
+    CarBodyStyle style = CarBodyStyle::Sedan;
     dt::Vec4 bodyColor{0.7f, 0.1f, 0.1f, 1.0f};
     dt::Vec4 trimColor{0.1f, 0.1f, 0.12f, 1.0f};
     float cameraDistance = 6.0f;  // the chase camera's framing

@@ -1,7 +1,14 @@
 #include "content/city/CityBuilder.h"
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include "content/shapes/ModelMaterials.h"
+#include "content/shapes/ShapeBuilder.h"
 
 #include "platform/physics/Collider.h"
 #include "platform/render/Light.h"
@@ -13,30 +20,9 @@ namespace drivetown {
 
 namespace {
 
-std::shared_ptr<dt::Material> Paint(const char* name, const dt::Vec4& color) {
-    auto material = std::make_shared<dt::Material>("Standard", name);
-    material->SetColor(color);
-    return material;
+std::shared_ptr<dt::Material> Look(ModelLook look, const char* name) {
+    return ModelMaterials::Make(look, name);
 }
-
-struct Palette {
-    std::shared_ptr<dt::Mesh> box = dt::Mesh::Box(dt::Vec3(1.0f));
-    std::shared_ptr<dt::Mesh> pole = dt::Mesh::Cylinder(0.5f, 1.0f, 8);
-    std::shared_ptr<dt::Material> road = Paint("Road", dt::Vec4(0.22f, 0.22f, 0.24f, 1.0f));
-    std::shared_ptr<dt::Material> sidewalk = Paint("Sidewalk", dt::Vec4(0.62f, 0.60f, 0.56f, 1.0f));
-    std::shared_ptr<dt::Material> lawn = Paint("Lawn", dt::Vec4(0.30f, 0.55f, 0.25f, 1.0f));
-    std::shared_ptr<dt::Material> seaFloor = Paint("Sea floor", dt::Vec4(0.35f, 0.32f, 0.25f, 1.0f));
-    std::shared_ptr<dt::Material> water = Paint("Water", dt::Vec4(0.10f, 0.30f, 0.50f, 1.0f));
-    std::shared_ptr<dt::Material> metal = Paint("Pole", dt::Vec4(0.25f, 0.27f, 0.30f, 1.0f));
-    std::shared_ptr<dt::Mesh> crown = dt::Mesh::Sphere(0.5f, 10, 6);
-    std::shared_ptr<dt::Material> bark = Paint("Bark", dt::Vec4(0.35f, 0.24f, 0.15f, 1.0f));
-    std::shared_ptr<dt::Material> leaves = Paint("Leaves", dt::Vec4(0.18f, 0.42f, 0.16f, 1.0f));
-    std::shared_ptr<dt::Material> lamp = Paint("Lamp", dt::Vec4(1.0f, 0.92f, 0.70f, 1.0f));
-    std::shared_ptr<dt::Material> facades[CityLayout::kBuildingStyles] = {
-        Paint("Facade brick", dt::Vec4(0.62f, 0.36f, 0.28f, 1.0f)),
-        Paint("Facade stone", dt::Vec4(0.75f, 0.72f, 0.64f, 1.0f)),
-        Paint("Facade glass", dt::Vec4(0.40f, 0.50f, 0.58f, 1.0f))};
-};
 
 void Draw(dt::GameObject* object, const std::shared_ptr<dt::Mesh>& mesh,
           const std::shared_ptr<dt::Material>& material) {
@@ -44,6 +30,231 @@ void Draw(dt::GameObject* object, const std::shared_ptr<dt::Mesh>& mesh,
     renderer->SetMesh(mesh);
     renderer->SetSharedMaterial(material);
     renderer->SetStatic(true);
+}
+
+// What the builder paints with: one material per look, shared by every piece
+// of that look, so the static batcher merges them into few draws.
+struct Palette {
+    std::shared_ptr<dt::Mesh> box = dt::Mesh::Box(dt::Vec3(1.0f));
+    std::shared_ptr<dt::Mesh> pole = dt::Mesh::Cylinder(0.5f, 1.0f, 8);
+    std::shared_ptr<dt::Mesh> crown = dt::Mesh::Sphere(0.5f, 10, 6);
+    std::shared_ptr<dt::Material> road = Look(ModelLook::Asphalt, "Road");
+    std::shared_ptr<dt::Material> concrete = Look(ModelLook::Concrete, "Sidewalk");
+    std::shared_ptr<dt::Material> lawn = Look(ModelLook::Grass, "Lawn");
+    std::shared_ptr<dt::Material> seaFloor = Look(ModelLook::SeaFloor, "Sea floor");
+    std::shared_ptr<dt::Material> water = Look(ModelLook::Water, "Water");
+    std::shared_ptr<dt::Material> metal = Look(ModelLook::StreetMetal, "Pole");
+    std::shared_ptr<dt::Material> bark = Look(ModelLook::Bark, "Bark");
+    std::shared_ptr<dt::Material> leaves = Look(ModelLook::Leaves, "Leaves");
+    std::shared_ptr<dt::Material> lamp = Look(ModelLook::LampGlow, "Lamp");
+    std::shared_ptr<dt::Material> window = Look(ModelLook::Window, "Windows");
+    std::shared_ptr<dt::Material> shopWindow = Look(ModelLook::ShopWindow, "Shop windows");
+    std::shared_ptr<dt::Material> door = Look(ModelLook::Door, "Doors");
+    std::shared_ptr<dt::Material> awning = Look(ModelLook::Awning, "Awnings");
+    std::shared_ptr<dt::Material> wood = Look(ModelLook::Wood, "Benches");
+    std::shared_ptr<dt::Material> sign = Look(ModelLook::Sign, "Signs");
+    std::shared_ptr<dt::Material> facades[CityLayout::kBuildingStyles] = {
+        Look(ModelLook::Brick, "Facade brick"), Look(ModelLook::Stone, "Facade stone"),
+        Look(ModelLook::FacadeGlass, "Facade glass")};
+};
+
+// Pieces gathered per material, drawn by one static object each.
+struct Pieces {
+    std::vector<std::pair<std::shared_ptr<dt::Material>, ShapeBuilder>> byMaterial;
+
+    ShapeBuilder& operator[](const std::shared_ptr<dt::Material>& material) {
+        for (auto& [m, shape] : byMaterial)
+            if (m == material) return shape;
+        byMaterial.emplace_back(material, ShapeBuilder());
+        return byMaterial.back().second;
+    }
+    void Emit(const std::string& name, dt::Transform* parent) const {
+        for (const auto& [material, shape] : byMaterial) {
+            if (shape.empty()) continue;
+            dt::GameObject* object = dt::GameObject::Create(name + " " + material->name(), parent);
+            Draw(object, shape.Build(name.c_str()), material);
+        }
+    }
+};
+
+// One face of a building: its outward normal, the direction along it (the
+// face's right seen from outside), the bottom-left corner and its width.
+struct Face {
+    dt::Vec3 normal, along, corner;
+    float width;
+    // The point `x` along, `y` up and `out` in front of the face.
+    dt::Vec3 At(float x, float y, float out) const {
+        return corner + along * x + dt::Vec3(0, y, 0) + normal * out;
+    }
+};
+
+void FacadeQuad(ShapeBuilder& shape, const Face& face, float x0, float x1, float y0, float y1, float out) {
+    shape.Quad(face.At(x0, y0, out), face.At(x1, y0, out), face.At(x1, y1, out), face.At(x0, y1, out),
+               face.normal);
+}
+
+constexpr float kStorey = 3.2f;
+constexpr float kGroundStorey = 4.0f;
+constexpr float kWindowBay = 3.0f;
+
+// Storeys of windows, piers between the bays, the ground floor (a shop front
+// downtown, else windows and an entrance on the main street face), a parapet
+// and a rooftop plant room.
+void DetailBuilding(const CityBuilding& building, const CityBlock& block, bool downtown,
+                    const Palette& palette, Pieces& pieces) {
+    const CityBox& b = building.box;
+    const float base = b.min.y, top = b.max.y;
+    const dt::Vec3 size = b.size();
+    const std::shared_ptr<dt::Material>& facade =
+        palette.facades[building.style % CityLayout::kBuildingStyles];
+    const Face faces[4] = {
+        {dt::Vec3(0, 0, -1), dt::Vec3(-1, 0, 0), dt::Vec3(b.max.x, base, b.min.z), size.x},
+        {dt::Vec3(1, 0, 0), dt::Vec3(0, 0, -1), dt::Vec3(b.max.x, base, b.max.z), size.z},
+        {dt::Vec3(0, 0, 1), dt::Vec3(1, 0, 0), dt::Vec3(b.min.x, base, b.max.z), size.x},
+        {dt::Vec3(-1, 0, 0), dt::Vec3(0, 0, 1), dt::Vec3(b.min.x, base, b.min.z), size.z},
+    };
+    // The faces towards the block's edge look onto streets; the main one is
+    // on the axis the building stands further out along.
+    const dt::Vec3 out = b.center() - block.inner.center();
+    const int mainFace = std::fabs(out.x) > std::fabs(out.z) ? (out.x > 0 ? 1 : 3) : (out.z > 0 ? 2 : 0);
+    const bool curtainWall = building.style == 2;
+    for (int f = 0; f < 4; ++f) {
+        const Face& face = faces[f];
+        const bool street = glm::dot(face.normal, out) > 0.0f;
+        const int bays = std::max(1, static_cast<int>((face.width - 1.2f) / kWindowBay));
+        const float bay = (face.width - 1.2f) / static_cast<float>(bays);
+        // Window rows, one band per storey; the piers in front cut it into windows.
+        for (float y = kGroundStorey; y + kStorey <= size.y - 0.8f; y += kStorey)
+            FacadeQuad(pieces[palette.window], face, 0.6f, face.width - 0.6f, y + 0.8f, y + 2.6f, 0.03f);
+        if (!curtainWall)
+            for (int i = 0; i <= bays; ++i) {
+                const float x = 0.6f + bay * static_cast<float>(i);
+                FacadeQuad(pieces[facade], face, x - 0.45f, x + 0.45f, kGroundStorey, size.y - 0.5f, 0.06f);
+            }
+        if (downtown && street) {
+            // The shop front: a glazed ground floor, a door and an awning over it.
+            FacadeQuad(pieces[palette.shopWindow], face, 0.8f, face.width - 0.8f, 0.35f, 3.2f, 0.04f);
+            FacadeQuad(pieces[palette.door], face, face.width * 0.5f - 0.8f, face.width * 0.5f + 0.8f, 0.0f,
+                       2.5f, 0.07f);
+            const float a0 = 0.7f, a1 = face.width - 0.7f;
+            pieces[palette.awning].Hexahedron({face.At(a0, 3.45f, 0.0f), face.At(a1, 3.45f, 0.0f),
+                                               face.At(a1, 3.05f, 1.2f), face.At(a0, 3.05f, 1.2f),
+                                               face.At(a0, 3.6f, 0.0f), face.At(a1, 3.6f, 0.0f),
+                                               face.At(a1, 3.2f, 1.2f), face.At(a0, 3.2f, 1.2f)});
+        } else {
+            FacadeQuad(pieces[palette.window], face, 0.6f, face.width - 0.6f, 1.0f, 2.8f, 0.03f);
+            if (f == mainFace) {
+                // The entrance with a canopy over it.
+                FacadeQuad(pieces[palette.door], face, face.width * 0.5f - 0.9f, face.width * 0.5f + 0.9f,
+                           0.0f, 2.6f, 0.07f);
+                const dt::Vec3 c = face.At(face.width * 0.5f, 2.95f, 0.55f);
+                const dt::Vec3 extent = glm::abs(face.along) * 2.6f + glm::abs(face.normal) * 1.1f;
+                pieces[palette.concrete].Block(c, extent + dt::Vec3(0.0f, 0.15f, 0.0f));
+            }
+        }
+    }
+    // The roof: a concrete deck, a parapet round it and a plant room.
+    const float t = 0.3f, h = 0.8f;
+    ShapeBuilder& roof = pieces[palette.concrete];
+    roof.Quad(dt::Vec3(b.min.x, top + 0.01f, b.min.z), dt::Vec3(b.max.x, top + 0.01f, b.min.z),
+              dt::Vec3(b.max.x, top + 0.01f, b.max.z), dt::Vec3(b.min.x, top + 0.01f, b.max.z),
+              dt::Vec3(0, 1, 0));
+    const dt::Vec3 c = b.center();
+    roof.Block(dt::Vec3(c.x, top + h * 0.5f, b.min.z + t * 0.5f), dt::Vec3(size.x, h, t), false);
+    roof.Block(dt::Vec3(c.x, top + h * 0.5f, b.max.z - t * 0.5f), dt::Vec3(size.x, h, t), false);
+    roof.Block(dt::Vec3(b.min.x + t * 0.5f, top + h * 0.5f, c.z), dt::Vec3(t, h, size.z - 2.0f * t), false);
+    roof.Block(dt::Vec3(b.max.x - t * 0.5f, top + h * 0.5f, c.z), dt::Vec3(t, h, size.z - 2.0f * t), false);
+    roof.Block(dt::Vec3(c.x + size.x * 0.2f, top + 1.2f, c.z - size.z * 0.15f), dt::Vec3(3.5f, 2.4f, 3.0f),
+               false);
+}
+
+// Whether a piece standing at `p` would be in the way of a named lot (with room around it).
+bool NearLot(const CityLayout& layout, const dt::Vec3& p, float room) {
+    for (const CityLot& lot : layout.lots) {
+        const float reach = 0.5f * std::sqrt(lot.size.x * lot.size.x + lot.size.z * lot.size.z) + room;
+        const dt::Vec3 d = p - lot.center;
+        if (d.x * d.x + d.z * d.z < reach * reach) return true;
+    }
+    return false;
+}
+
+// A bench along `along`, its seat facing `facing`: seat, back and a foot.
+void Bench(Pieces& pieces, const Palette& palette, const dt::Vec3& at, const dt::Vec3& along,
+           const dt::Vec3& facing) {
+    const dt::Vec3 a = glm::abs(along), f = glm::abs(facing);
+    pieces[palette.wood].Block(at + dt::Vec3(0, 0.45f, 0), a * 1.7f + f * 0.45f + dt::Vec3(0, 0.06f, 0));
+    pieces[palette.wood].Block(at + dt::Vec3(0, 0.75f, 0) - facing * 0.22f,
+                               a * 1.7f + f * 0.06f + dt::Vec3(0, 0.45f, 0), false);
+    pieces[palette.metal].Block(at + dt::Vec3(0, 0.21f, 0), a * 1.2f + f * 0.3f + dt::Vec3(0, 0.42f, 0),
+                                false);
+}
+
+void Bin(Pieces& pieces, const Palette& palette, const dt::Vec3& at) {
+    pieces[palette.metal].Block(at + dt::Vec3(0, 0.47f, 0), dt::Vec3(0.5f, 0.94f, 0.5f), false);
+}
+
+void StreetSign(Pieces& pieces, const Palette& palette, const dt::Vec3& at, const dt::Vec3& along) {
+    pieces[palette.metal].Block(at + dt::Vec3(0, 1.4f, 0), dt::Vec3(0.08f, 2.8f, 0.08f), false);
+    pieces[palette.sign].Block(at + dt::Vec3(0, 2.6f, 0) + along * 0.45f,
+                               glm::abs(along) * 1.0f + dt::Vec3(0.0f, 0.25f, 0.0f) +
+                                   (dt::Vec3(1.0f) - glm::abs(along)) * dt::Vec3(0.04f, 0.0f, 0.04f));
+}
+
+// Benches and bins along the kerb of each side of a block, a street sign at
+// the corners the lamps leave free; nothing near a named lot.
+void Furnish(const CityLayout& layout, const CityBlock& block, const Palette& palette, Pieces& pieces) {
+    const CityBox& a = block.area;
+    const float y = a.max.y, kerb = 0.9f;
+    const dt::Vec3 corners[4] = {
+        dt::Vec3(a.min.x + kerb, y, a.min.z + kerb), dt::Vec3(a.max.x - kerb, y, a.min.z + kerb),
+        dt::Vec3(a.max.x - kerb, y, a.max.z - kerb), dt::Vec3(a.min.x + kerb, y, a.max.z - kerb)};
+    const dt::Vec3 centre = a.center();
+    for (int side = 0; side < 4; ++side) {
+        const dt::Vec3 from = corners[side], to = corners[(side + 1) % 4];
+        const dt::Vec3 along = glm::normalize(to - from);
+        dt::Vec3 inward = centre - (from + to) * 0.5f;
+        inward.y = 0.0f;
+        inward = glm::normalize(inward);
+        const dt::Vec3 bench = from + (to - from) * 0.35f;
+        const dt::Vec3 bin = from + (to - from) * 0.65f;
+        // Benches face the street, their backs to the buildings.
+        if (!NearLot(layout, bench, 4.0f)) Bench(pieces, palette, bench, along, -inward);
+        if (!NearLot(layout, bin, 4.0f)) Bin(pieces, palette, bin);
+    }
+    for (int corner : {1, 3})
+        if (!NearLot(layout, corners[corner], 4.0f))
+            StreetSign(pieces, palette, corners[corner],
+                       corner == 1 ? dt::Vec3(-1, 0, 0) : dt::Vec3(1, 0, 0));
+}
+
+// Paths across the park, crossing in its middle, with benches beside them.
+void FurnishPark(const CityBlock& park, const Palette& palette, Pieces& pieces) {
+    const CityBox& lawn = park.inner;
+    const dt::Vec3 c = lawn.center();
+    const float y = lawn.min.y + 0.03f;
+    const dt::Vec3 size = lawn.size();
+    pieces[palette.concrete].Block(dt::Vec3(c.x, y, c.z), dt::Vec3(size.x, 0.02f, 2.4f), false);
+    pieces[palette.concrete].Block(dt::Vec3(c.x, y + 0.005f, c.z), dt::Vec3(2.4f, 0.02f, size.z), false);
+    for (float s : {-0.3f, 0.3f}) {
+        Bench(pieces, palette, dt::Vec3(c.x + size.x * s, lawn.min.y, c.z + 2.0f), dt::Vec3(1, 0, 0),
+              dt::Vec3(0, 0, -1));
+        Bench(pieces, palette, dt::Vec3(c.x - 2.0f, lawn.min.y, c.z + size.z * s), dt::Vec3(0, 0, 1),
+              dt::Vec3(1, 0, 0));
+    }
+}
+
+// The quay: a concrete deck, an edge along the water and bollards on it.
+void BuildQuay(const CityHarbour& harbour, const Palette& palette, Pieces& pieces) {
+    const CityBox& q = harbour.quay;
+    const float edge = q.max.z;
+    pieces[palette.concrete].Block(
+        dt::Vec3((q.min.x + q.max.x) * 0.5f, 0.005f, (q.min.z + edge) * 0.5f + 0.3f),
+        dt::Vec3(q.size().x, 0.01f, edge - q.min.z - 0.6f), false);
+    pieces[palette.concrete].Block(dt::Vec3((q.min.x + q.max.x) * 0.5f, 0.06f, edge - 0.3f),
+                                   dt::Vec3(q.size().x, 0.12f, 0.6f), false);
+    for (float x = q.min.x + 4.0f; x < q.max.x - 2.0f; x += 8.0f) {
+        pieces[palette.metal].Block(dt::Vec3(x, 0.4f, edge - 0.35f), dt::Vec3(0.3f, 0.55f, 0.3f), false);
+    }
 }
 
 // A box object spanning `box`: the unit box scaled, so one mesh serves all.
@@ -62,7 +273,8 @@ dt::GameObject* SolidBox(const std::string& name, dt::Transform* parent, const C
     return object;
 }
 
-void BuildStreetLight(dt::Transform* parent, const CityStreetLight& light, int index,
+// `reach`: the flat direction the arm holds the lamp out over the street (zero for none).
+void BuildStreetLight(dt::Transform* parent, const CityStreetLight& light, int index, const dt::Vec3& reach,
                       const Palette& palette) {
     dt::GameObject* pole = dt::GameObject::Create("Street light " + std::to_string(index), parent);
     pole->transform()->SetPosition(light.base + dt::Vec3(0.0f, light.height * 0.5f, 0.0f));
@@ -70,10 +282,19 @@ void BuildStreetLight(dt::Transform* parent, const CityStreetLight& light, int i
     Draw(pole, palette.pole, palette.metal);
     pole->AddComponent<dt::BoxCollider>();
 
+    // A foot and an arm out over the street; the head hangs at the arm's end.
+    const dt::Vec3 top = light.base + dt::Vec3(0.0f, light.height, 0.0f);
+    const dt::Vec3 end = top + reach * 1.2f;
+    ShapeBuilder arm;
+    arm.Block(light.base + dt::Vec3(0.0f, 0.3f, 0.0f), dt::Vec3(0.35f, 0.6f, 0.35f), false);
+    arm.Beam(top - dt::Vec3(0.0f, 0.4f, 0.0f), end + dt::Vec3(0.0f, 0.1f, 0.0f), 0.08f);
+    Draw(dt::GameObject::Create("Street light " + std::to_string(index) + " arm", parent),
+         arm.Build("Street light arm"), palette.metal);
+
     // The head is not a child of the pole so it keeps its own scale.
     dt::GameObject* head = dt::GameObject::Create("Lamp " + std::to_string(index), parent);
-    head->transform()->SetPosition(light.base + dt::Vec3(0.0f, light.height, 0.0f));
-    head->transform()->SetLocalScale(dt::Vec3(0.5f, 0.2f, 0.5f));
+    head->transform()->SetPosition(end);
+    head->transform()->SetLocalScale(dt::Vec3(0.55f, 0.15f, 0.55f));
     Draw(head, palette.box, palette.lamp);
     auto* lamp = head->AddComponent<dt::Light>();
     lamp->type = dt::LightType::Point;
@@ -95,6 +316,11 @@ void BuildTree(dt::Transform* parent, const CityTree& tree, int index, const Pal
     crown->transform()->SetPosition(tree.base + dt::Vec3(0.0f, trunk + width * 0.4f, 0.0f));
     crown->transform()->SetLocalScale(dt::Vec3(width, width * 1.1f, width));
     Draw(crown, palette.crown, palette.leaves);
+    // A second, lower clump makes the crown less of a ball.
+    dt::GameObject* low = dt::GameObject::Create("Crown " + std::to_string(index) + " low", parent);
+    low->transform()->SetPosition(tree.base + dt::Vec3(width * 0.2f, trunk + width * 0.05f, -width * 0.15f));
+    low->transform()->SetLocalScale(dt::Vec3(width * 0.75f, width * 0.6f, width * 0.75f));
+    Draw(low, palette.crown, palette.leaves);
 }
 
 }  // namespace
@@ -113,7 +339,7 @@ dt::GameObject* CityBuilder::Build(const CityLayout& layout) {
 
     for (std::size_t b = 0; b < layout.blocks.size(); ++b) {
         const CityBlock& block = layout.blocks[b];
-        SolidBox("Block " + std::to_string(b), parent, block.area, palette, palette.sidewalk);
+        SolidBox("Block " + std::to_string(b), parent, block.area, palette, palette.concrete);
         if (block.park) {
             // The lawn is a thin slab on the block; walking on it is walking on the block.
             CityBox lawn = block.inner;
@@ -121,15 +347,44 @@ dt::GameObject* CityBuilder::Build(const CityLayout& layout) {
             Draw(BoxObject("Park lawn", parent, lawn), palette.box, palette.lawn);
         }
     }
+    const float middle = static_cast<float>(layout.settings.blocksPerSide - 1) * 0.5f;
+    const float downtownReach = static_cast<float>(layout.settings.blocksPerSide) * 0.25f;
     for (std::size_t i = 0; i < layout.buildings.size(); ++i) {
         const CityBuilding& building = layout.buildings[i];
         SolidBox("Building " + std::to_string(i), parent, building.box, palette,
                  palette.facades[building.style % CityLayout::kBuildingStyles]);
+        const CityBlock& block = layout.blocks[static_cast<std::size_t>(building.block)];
+        const bool downtown = std::fabs(static_cast<float>(block.column) - middle) <= downtownReach &&
+                              std::fabs(static_cast<float>(block.row) - middle) <= downtownReach;
+        Pieces pieces;
+        DetailBuilding(building, block, downtown, palette, pieces);
+        pieces.Emit("Building " + std::to_string(i) + " details", parent);
+    }
+    for (std::size_t b = 0; b < layout.blocks.size(); ++b) {
+        Pieces pieces;
+        Furnish(layout, layout.blocks[b], palette, pieces);
+        if (layout.blocks[b].park) FurnishPark(layout.blocks[b], palette, pieces);
+        pieces.Emit("Block " + std::to_string(b) + " furniture", parent);
+    }
+    {
+        Pieces pieces;
+        BuildQuay(harbour, palette, pieces);
+        pieces.Emit("Quay", parent);
     }
     for (std::size_t i = 0; i < layout.trees.size(); ++i)
         BuildTree(parent, layout.trees[i], static_cast<int>(i), palette);
-    for (std::size_t i = 0; i < layout.streetLights.size(); ++i)
-        BuildStreetLight(parent, layout.streetLights[i], static_cast<int>(i), palette);
+    for (std::size_t i = 0; i < layout.streetLights.size(); ++i) {
+        // Out from the middle of the block the light stands on, towards the junction.
+        const dt::Vec3 base = layout.streetLights[i].base;
+        dt::Vec3 reach(0.0f);
+        for (const CityBlock& block : layout.blocks)
+            if (block.area.ContainsXZ(base)) {
+                reach = base - block.area.center();
+                reach.y = 0.0f;
+                reach = glm::length(reach) > 0.01f ? glm::normalize(reach) : dt::Vec3(0.0f);
+            }
+        BuildStreetLight(parent, layout.streetLights[i], static_cast<int>(i), reach, palette);
+    }
 
     CityBox seaFloor = harbour.water;
     seaFloor.max.y = floor;

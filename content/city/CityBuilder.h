@@ -1,10 +1,18 @@
 #pragma once
 // Turns a CityLayout into scene objects under one "City" root: the paved
 // ground (streets and quay), raised blocks whose edges are the kerbs, the park
-// lawn, buildings, street lights (a pole and a point light each), the sea floor,
-// the water surface and the deep-water trigger volume on its own layer. Every
-// mesh is static so renderers of one material batch; every solid part has a
-// static box collider, so the kerbs are real steps.
+// lawn with its paths, buildings with their details (window rows by storey,
+// piers between the bays, an entrance with a canopy, shop fronts with awnings
+// on the street faces of the downtown blocks, a parapet and a plant room on
+// the roof), street furniture (benches and bins along the kerbs, street signs
+// at the corners the lamps leave free, none near a named lot), street lights
+// (a pole with a foot and an arm over the street, a point light in the head
+// at its end), trees, the quay's deck, edge and bollards,
+// the sea floor, the water surface and the deep-water trigger volume on its
+// own layer. Every mesh is static so renderers of one material batch (the
+// materials come from ModelMaterials, one per look); every solid part has a
+// static box collider, so the kerbs are real steps. Details and furniture
+// have none: they stand within a building's box or on the sidewalk's edge.
 //
 // Limits: builds on the main thread at a frame boundary (in a scene builder);
 // the road and sidewalk points stay plain data in the layout for the traffic

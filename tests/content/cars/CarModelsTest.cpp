@@ -184,6 +184,50 @@ TEST_F(CarModelsTest, EveryModelSettlesOnItsWheelsAndDrivesOff) {
     EXPECT_NEAR(wheel->localPosition().y, position.y, 1e-4f);
 }
 
+// The world box of the mesh at `path`.
+dt::Bounds Drawn(dt::GameObject* car, const std::string& path) {
+    dt::Transform* t = At(car, path);
+    if (!t) return {};
+    auto* renderer = t->gameObject()->GetComponent<dt::MeshRenderer>();
+    return renderer ? renderer->worldBounds() : dt::Bounds{};
+}
+
+TEST_F(CarModelsTest, LidsLieOnTheBodyAndWindowsStayInsideTheGlasshouse) {
+    for (const CarModelTraits& traits : CarModels::All()) {
+        SCOPED_TRACE(traits.name);
+        dt::GameObject* car = CarModels::Build(traits, nullptr, false);
+        Frames(1);
+        const dt::Bounds body = Drawn(car, "Body");
+        const dt::Bounds glass = Drawn(car, "Cabin");
+        ASSERT_FALSE(body.empty());
+        ASSERT_FALSE(glass.empty());
+        EXPECT_LT(body.max.x - body.min.x, traits.size.x + 0.01f) << "no wider than the car";
+        // The body's top line is where the hood is hinged.
+        const float top = Local(car, At(car, "Parts/Hood")).y;
+        EXPECT_GT(glass.max.y, top + 0.3f) << "the glasshouse stands on the body";
+        const dt::Bounds hood = Drawn(car, "Parts/Hood/Panel");
+        ASSERT_FALSE(hood.empty());
+        EXPECT_NEAR(hood.min.y, top, 0.1f) << "the hood lies on the body";
+        EXPECT_GT(hood.max.z, body.max.z - 0.15f) << "and reaches the nose";
+        if (!traits.pickupBed) {
+            const dt::Bounds lid = Drawn(car, "Parts/Trunk/Panel");
+            ASSERT_FALSE(lid.empty());
+            EXPECT_NEAR(lid.min.y, top, 0.1f) << "the trunk lid lies on the body";
+            EXPECT_LT(lid.min.z, body.min.z + 0.15f) << "and reaches the tail";
+        }
+        for (const char* pane : {"Parts/Door FL/Window FL/Panel", "Parts/Door FR/Window FR/Panel"}) {
+            const dt::Bounds window = Drawn(car, pane);
+            ASSERT_FALSE(window.empty()) << pane;
+            EXPECT_GE(window.min.y, top - 0.05f) << pane << " above the door";
+            EXPECT_LE(window.max.y, glass.max.y) << pane << " below the roof";
+            EXPECT_LE(window.max.z, glass.max.z) << pane << " behind the windscreen's foot";
+            EXPECT_LE(std::abs(window.center().x), traits.size.x * 0.5f + 0.05f) << pane;
+        }
+        dt::GameObject::Destroy(car);
+        Frames(1);
+    }
+}
+
 TEST_F(CarModelsTest, AShowroomModelHasNoPhysics) {
     dt::GameObject* car = CarModels::Build(*CarModels::Find("Sedan"), nullptr, false);
     Frames(1);

@@ -1,7 +1,9 @@
 // The city built into a scene: objects, colliders, kerbs and the water volume.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "content/city/CityBuilder.h"
@@ -49,6 +51,38 @@ TEST_F(CityBuilderTest, EveryPartIsStaticAndSolidPartsCollide) {
                                     city.streetLights.size() + 1 + 1);
     for (const dt::BoxCollider* c : colliders) EXPECT_EQ(c->attachedRigidbody(), nullptr);
     EXPECT_EQ(root->GetComponentsInChildren<dt::Light>().size(), city.streetLights.size());
+}
+
+// Whether `p` lies on `lot` grown by `margin` on every side.
+bool OnLot(const CityLot& lot, const dt::Vec3& p, float margin) {
+    const dt::Vec3 d = p - lot.center;
+    const float x = glm::dot(d, lot.Right()), z = glm::dot(d, lot.Forward());
+    return std::abs(x) < lot.size.x * 0.5f + margin && std::abs(z) < lot.size.z * 0.5f + margin;
+}
+
+TEST_F(CityBuilderTest, FacadeDetailsAndStreetFurnitureKeepClearOfTheNamedLots) {
+    ASSERT_FALSE(city.lots.empty());
+    int furniture = 0, details = 0;
+    for (const dt::MeshRenderer* r : root->GetComponentsInChildren<dt::MeshRenderer>()) {
+        const std::string& name = r->gameObject()->name();
+        const bool isFurniture = name.find("furniture") != std::string::npos;
+        const bool isDetail = name.find("details") != std::string::npos;
+        if (!isFurniture && !isDetail) continue;
+        (isFurniture ? furniture : details)++;
+        // Room for what the lot's system puts at its edges (the pumps on the sidewalk).
+        const float margin = isFurniture ? 2.0f : 0.0f;
+        const dt::Mesh& mesh = *r->mesh();
+        const auto& p = mesh.positions();
+        const auto& i = mesh.indices();
+        for (std::size_t t = 0; t + 2 < i.size(); t += 3) {
+            const dt::Vec3 centre =
+                r->transform()->TransformPoint((p[i[t]] + p[i[t + 1]] + p[i[t + 2]]) / 3.0f);
+            for (const CityLot& lot : city.lots)
+                ASSERT_FALSE(OnLot(lot, centre, margin)) << name << " on " << lot.name;
+        }
+    }
+    EXPECT_GT(furniture, 0);
+    EXPECT_GT(details, 0);
 }
 
 TEST_F(CityBuilderTest, StreetsAreAtZeroAndKerbsAreSteps) {

@@ -1,0 +1,63 @@
+#pragma once
+// ModelMaterials: the one table of what the cars and the city are painted
+// with. Each look has a kind (painted metal, glass, rubber, asphalt, concrete,
+// brick, grass, water, a facade with windows ...), the shader it is drawn
+// with today, a colour and a gloss. Every model piece asks for its material
+// here, so a renderer's own named materials can replace the table's entries
+// in this one file.
+//
+// Limits: a new material per call (pieces that share one keep the pointer);
+// main thread only, as materials are.
+#include <memory>
+#include <string>
+
+#include "platform/engine/Math.h"
+#include "platform/render/Material.h"
+
+namespace drivetown {
+
+enum class ModelLook {
+    PaintedMetal,  // car bodies (their colour is the car's)
+    Glass,         // car windows, see-through
+    Rubber,        // tyres
+    Chrome,        // rims
+    Plastic,       // bumpers, grilles, arches, mirrors' caps
+    Asphalt,       // roads
+    Concrete,      // sidewalks, kerbs, roofs, the quay
+    Brick,         // brick facades
+    Stone,         // stone facades
+    FacadeGlass,   // glass office facades
+    Window,        // window rows (lit at night)
+    ShopWindow,    // shop fronts on the ground floor
+    Door,          // entrances
+    Awning,        // shop awnings
+    Grass,         // the park's lawn
+    Water,         // the harbour
+    SeaFloor,
+    Bark,
+    Leaves,
+    StreetMetal,  // poles, bins, bollards, sign posts
+    Wood,         // benches
+    Sign,         // street sign plates
+    LampGlow,     // street lamp heads
+};
+
+struct ModelLookEntry {
+    ModelLook look;
+    const char* kind;    // the kind of surface, as a lit-material set names it
+    const char* shader;  // drawn with today
+    dt::Vec4 color;
+    float glossiness;
+    dt::Vec4 emission;  // black for most
+};
+
+class ModelMaterials {
+public:
+    static const ModelLookEntry& Entry(ModelLook look);
+    // A new material of `look` named `name`; `color` when given (alpha > 0)
+    // replaces the table's colour (a car's own paint).
+    static std::shared_ptr<dt::Material> Make(ModelLook look, const std::string& name,
+                                              const dt::Vec4& color = dt::Vec4(0.0f));
+};
+
+}  // namespace drivetown
