@@ -19,6 +19,7 @@
 #include "interaction/touch/Dashboard.h"
 #include "interaction/touch/ToggleThumbs.h"
 #include "platform/audio/AudioSource.h"
+#include "platform/nav/NavMeshObstacle.h"
 #include "platform/net/NetClient.h"
 #include "platform/net/NetworkView.h"
 #include "platform/physics/Collider.h"
@@ -321,6 +322,10 @@ dt::GameObject* CarAssembly::BuildGameCar(const CarModelTraits& traits, dt::Tran
     dt::GameObject* car = CarModels::Build(traits, parent, true);
     if (networked) car->AddComponent<dt::NetworkView>();
     AddParts(car, false);
+    // The car's box in the pedestrians' navigation mesh, cut out while it stands (CarBehaviour).
+    auto* obstacle = car->AddComponent<dt::NavMeshObstacle>();
+    obstacle->size = traits.size;
+    obstacle->center = Vec3(0.0f, traits.size.y * 0.5f, 0.0f);
     car->AddComponent<CarBehaviour>();
     auto* seat = car->AddComponent<EnterExitCar>();
     seat->getOutPosition = Find(car, {Names::kGetOut})->transform();

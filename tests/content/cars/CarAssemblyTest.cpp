@@ -101,6 +101,10 @@ TEST_F(CarAssemblyTest, AFullCarIsBuiltWithEveryPartFound) {
     auto* behaviour = car->GetComponent<CarBehaviour>();
     ASSERT_NE(behaviour, nullptr);
     EXPECT_EQ(behaviour->parts.size(), 11u) << "four doors, their windows, hood, trunk, gas cap";
+    // Its box in the navigation mesh, carving while the new car stands.
+    ASSERT_EQ(behaviour->obstacles.size(), 1u);
+    EXPECT_GT(behaviour->obstacles.front()->size.z, 3.0f);
+    EXPECT_TRUE(behaviour->obstacles.front()->carving());
     for (CarPartType type :
          {CarPartType::DOOR_FL, CarPartType::DOOR_RR, CarPartType::HOOD, CarPartType::TRUNK,
           CarPartType::GAS_TANK, CarPartType::WINDOW_FL, CarPartType::WINDOW_RR}) {
