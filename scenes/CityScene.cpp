@@ -45,6 +45,7 @@
 #include "platform/vehicle/cameras/CinematicCamera.h"
 #include "platform/vehicle/cameras/FixedCamera.h"
 #include "scenes/CarControlsBinder.h"
+#include "scenes/CityDayNight.h"
 #include "scenes/CityEconomy.h"
 #include "scenes/CityLayers.h"
 #include "scenes/CityLayoutHolder.h"
@@ -115,6 +116,7 @@ const CityLayout& BuildCity() {
     dt::Light* light = sun->AddComponent<dt::Light>();
     light->type = dt::LightType::Directional;
     light->intensity = 1.1f;
+    BuildCityDayNight(sun);
     return holder->layout;
 }
 
