@@ -186,6 +186,7 @@ void DrawFrames(benchmark::State& state, void (*build)(), int without = 0) {
     dt::RenderSettings::Current().shadows = (without & 1) == 0;
     dt::RenderSettings::Current().multisampling = (without & 2) == 0;
     if (without & 4) dt::RenderSettings::Current().cloudCover = 0.0f;
+    dt::QualitySettings::SetQualityLevel(without & 8 ? 1 : 2);
     dt::Engine& engine = dt::Engine::Instance();
     engine.RunFrames(3, 1.0f / 60.0f);
     for (auto _ : state) {
@@ -195,7 +196,8 @@ void DrawFrames(benchmark::State& state, void (*build)(), int without = 0) {
     Report(state, renderer->stats());
 }
 
-// The argument's bits leave out what they name: 1 the sun's shadows, 2 multisampling, 4 the clouds.
+// The argument's bits leave out what they name: 1 the sun's shadows, 2 multisampling, 4 the clouds;
+// 8 draws at the Medium quality level (a smaller shadow map, two samples) instead of High.
 void CityFrame(benchmark::State& state) {
     DrawFrames(state, BuildCity, static_cast<int>(state.range(0)));
 }
@@ -207,7 +209,15 @@ void CubesFrame(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(CityPlan)->Unit(benchmark::kMicrosecond);
-BENCHMARK(CityFrame)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Arg(7)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(CityFrame)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(3)
+    ->Arg(7)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(CubesFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) {
