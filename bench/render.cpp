@@ -180,9 +180,13 @@ void CityPlan(benchmark::State& state) {
 }
 
 // Whole engine frames drawn offscreen at 1280 x 720, waiting for the GPU each frame.
-void DrawFrames(benchmark::State& state, void (*build)()) {
+void DrawFrames(benchmark::State& state, void (*build)(), int without = 0) {
     Reset();
     build();
+    dt::RenderSettings::Current().shadows = (without & 1) == 0;
+    dt::RenderSettings::Current().multisampling = (without & 2) == 0;
+    if (without & 4) dt::RenderSettings::Current().cloudCover = 0.0f;
+    dt::QualitySettings::SetQualityLevel(without & 8 ? 1 : 2);
     dt::Engine& engine = dt::Engine::Instance();
     engine.RunFrames(3, 1.0f / 60.0f);
     for (auto _ : state) {
@@ -192,8 +196,10 @@ void DrawFrames(benchmark::State& state, void (*build)()) {
     Report(state, renderer->stats());
 }
 
+// The argument's bits leave out what they name: 1 the sun's shadows, 2 multisampling, 4 the clouds;
+// 8 draws at the Medium quality level (a smaller shadow map, two samples) instead of High.
 void CityFrame(benchmark::State& state) {
-    DrawFrames(state, BuildCity);
+    DrawFrames(state, BuildCity, static_cast<int>(state.range(0)));
 }
 
 void CubesFrame(benchmark::State& state) {
@@ -203,7 +209,15 @@ void CubesFrame(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(CityPlan)->Unit(benchmark::kMicrosecond);
-BENCHMARK(CityFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(CityFrame)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(3)
+    ->Arg(7)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(CubesFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) {

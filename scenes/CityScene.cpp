@@ -17,6 +17,7 @@
 
 #include <cmath>
 
+#include "city/daynight/Sun.h"
 #include "content/city/CityBuilder.h"
 #include "content/city/CityGenerator.h"
 #include "core/controller/AudioManager.h"
@@ -47,6 +48,7 @@
 #include "platform/vehicle/cameras/FixedCamera.h"
 #include "scenes/CarControlsBinder.h"
 #include "scenes/CityAds.h"
+#include "scenes/CityDayNight.h"
 #include "scenes/CityEconomy.h"
 #include "scenes/CityLayers.h"
 #include "scenes/CityLayoutHolder.h"
@@ -118,6 +120,7 @@ const CityLayout& BuildCity() {
     dt::Light* light = sun->AddComponent<dt::Light>();
     light->type = dt::LightType::Directional;
     light->intensity = 1.1f;
+    BuildCityDayNight(sun);
     return holder->layout;
 }
 
@@ -517,8 +520,16 @@ void BuildCarService(const CityLayout& city, CarCanvas& overlay) {
     // The garage's door half a metre inside the lot's front; the kerb lies a sidewalk beyond it.
     constexpr float kGarageHalfDepth = 4.5f;
     const float back = lot->size.z * 0.5f - kGarageHalfDepth - 0.5f;
-    PlaceCarService(lot->At(dt::Vec3(0.0f, 0.0f, back)), lot->yawDegrees, city.settings.kerbHeight,
-                    kGarageHalfDepth + 0.5f + city.settings.sidewalkWidth, &overlay);
+    CarService* service =
+        PlaceCarService(lot->At(dt::Vec3(0.0f, 0.0f, back)), lot->yawDegrees, city.settings.kerbHeight,
+                        kGarageHalfDepth + 0.5f + city.settings.sidewalkWidth, &overlay);
+    // Inside the garage the sun stands at noon, and goes on from where it was when the car leaves.
+    if (Sun* sun = dt::GameObject::FindFirst<Sun>(); service && sun) {
+        const dt::Ref<Sun> ref(sun);
+        service->onSunHold.AddListener([ref](bool hold) {
+            if (Sun* s = ref.get()) s->HoldAtNoon(hold);
+        });
+    }
 }
 
 }  // namespace

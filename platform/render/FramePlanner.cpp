@@ -5,6 +5,7 @@
 
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Transform.h"
+#include "platform/render/Frustum.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/RenderSettings.h"
 #include "platform/render/RenderWorld.h"
@@ -12,29 +13,6 @@
 namespace dt {
 
 namespace {
-
-// The six planes of a view frustum, from a clip-from-world matrix (points
-// inside give dot(plane, (p, 1)) >= 0 for all six).
-struct Frustum {
-    std::array<Vec4, 6> planes;
-
-    explicit Frustum(const Mat4& m) {
-        const auto row = [&](int i) { return Vec4(m[0][i], m[1][i], m[2][i], m[3][i]); };
-        const Vec4 r0 = row(0), r1 = row(1), r2 = row(2), r3 = row(3);
-        planes = {r3 + r0, r3 - r0, r3 + r1, r3 - r1, r3 + r2, r3 - r2};
-    }
-
-    bool Intersects(const Bounds& b) const {
-        if (b.empty()) return false;
-        for (const Vec4& p : planes) {
-            // The corner farthest along the plane's normal.
-            const Vec3 corner(p.x >= 0 ? b.max.x : b.min.x, p.y >= 0 ? b.max.y : b.min.y,
-                              p.z >= 0 ? b.max.z : b.min.z);
-            if (glm::dot(Vec3(p), corner) + p.w < 0.0f) return false;
-        }
-        return true;
-    }
-};
 
 bool OnLayer(std::uint32_t mask, int layer) {
     return layer >= 0 && layer < 32 && (mask >> layer & 1u) != 0;
@@ -156,6 +134,7 @@ void FramePlanner::PlanCamera(const Camera& camera, const std::vector<Bounds>& b
             item.block = r->BlockFor(slot);
             item.model = model;
             item.distance = glm::length(bounds[i].center() - pass.position);
+            item.bounds = bounds[i];
             ChooseLights(item, bounds[i], budget);
             (material->isTransparent() ? pass.transparent : pass.opaque).push_back(std::move(item));
         }
@@ -166,6 +145,7 @@ void FramePlanner::PlanCamera(const Camera& camera, const std::vector<Bounds>& b
         item.mesh = b.mesh;
         item.material = b.material;
         item.distance = glm::length(b.bounds.center() - pass.position);
+        item.bounds = b.bounds;
         item.merged = true;
         ChooseLights(item, b.bounds, budget);
         pass.opaque.push_back(std::move(item));

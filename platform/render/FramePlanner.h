@@ -41,6 +41,7 @@ struct DrawItem {
     const PropertySet* block = nullptr;  // overrides of the material, or none
     Mat4 model{1.0f};
     float distance = 0.0f;  // camera to the centre of the bounds
+    Bounds bounds;          // in the world
     std::array<std::int16_t, Light::kMaxLightsPerObject> lights{};
     int lightCount = 0;
     bool merged = false;  // a static batch
@@ -72,8 +73,9 @@ struct FramePlan {
     std::vector<LightData> lights;  // point and spot lights of the frame
     bool hasSun = false;
     LightData sun;
-    // What drawing the plan costs: one call per item, one per sky, one per
-    // pass with flares (they share one call).
+    // What the planner expects drawing the plan to cost: one call per item,
+    // one per sky, one per pass with flares (they share one call). The sun's
+    // shadow map adds its own calls when drawn (RenderStats::shadowDraws).
     RenderStats stats;
 };
 

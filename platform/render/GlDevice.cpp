@@ -7,21 +7,36 @@
 #include <vector>
 
 #include "platform/engine/Log.h"
+#include "platform/engine/Time.h"
+#include "platform/render/Frustum.h"
+#include "platform/render/RenderSettings.h"
 
 namespace dt {
 
 namespace {
 
-// Shared by the lit shader (reflections) and the sky.
+// Shared by the lit shader (reflections, fog) and the sky.
 const char* kSkyFunction = R"(
 uniform vec3 uSkyTop;
 uniform vec3 uSkyHorizon;
 uniform vec3 uSkyGround;
 uniform float uSkyThickness;
+uniform vec3 uSkyTint;
+uniform int uSunOn;
+uniform vec3 uSunDir;
+uniform vec3 uSunColor;
 vec3 SkyColor(vec3 d) {
     float y = clamp(d.y, -1.0, 1.0);
-    if (y >= 0.0) return mix(uSkyHorizon, uSkyTop, pow(y, 0.5 * max(uSkyThickness, 0.05)));
-    return mix(uSkyHorizon, uSkyGround, pow(-y, 0.3));
+    if (y >= 0.0) return mix(uSkyHorizon, uSkyTop, pow(y, 0.5 * max(uSkyThickness, 0.05))) * uSkyTint;
+    return mix(uSkyHorizon, uSkyGround, pow(-y, 0.3)) * uSkyTint;
+}
+// The sun's glow in the sky: wide and warm when the sun is low.
+vec3 SunGlow(vec3 d) {
+    if (uSunOn == 0) return vec3(0.0);
+    vec3 s = -uSunDir;
+    float c = max(dot(d, s), 0.0);
+    float low = 1.0 - clamp(s.y * 2.0, 0.0, 1.0);
+    return uSunColor * (pow(c, 6.0) * 0.3 * low + pow(c, 48.0) * 0.2) * step(-0.15, s.y);
 }
 )";
 
@@ -54,24 +69,58 @@ uniform vec3 uEmission;
 uniform float uGloss;
 uniform int uLit;
 uniform sampler2D uMainTex;
+uniform sampler2D uEmissionMap;
+uniform int uEmissionMapOn;
+uniform float uReflectivity;
+uniform vec2 uScroll;
+uniform float uWaves;
+uniform float uTime;
 uniform vec3 uCameraPos;
 uniform vec3 uAmbient;
 uniform vec4 uFog;
-uniform int uSunOn;
-uniform vec3 uSunDir;
-uniform vec3 uSunColor;
+uniform float uFogSky;
 uniform int uLightCount;
 uniform vec4 uLightPos[8];
 uniform vec4 uLightColor[8];
 uniform vec4 uLightSpot[8];
 uniform float uReflection;
+uniform int uShadowOn;
+uniform highp sampler2DShadow uShadowMap;
+uniform mat4 uShadowMatrix;
+// x: a texel in the map's units, y: strength, z: normal offset (m), w: fade end (m)
+uniform vec4 uShadowSet;
 layout(location = 0) out vec4 oColor;
+
+// The share of the sun that reaches this point: four filtered taps (each
+// comparing 2 x 2 texels) soften the edge over about three texels.
+float SunVisibility(vec3 n, float distance) {
+    if (uShadowOn == 0) return 1.0;
+    vec4 p = uShadowMatrix * vec4(vWorld + n * uShadowSet.z, 1.0);
+    if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
+    float t = uShadowSet.x * 0.8;
+    float lit = texture(uShadowMap, vec3(p.xy + vec2(-t, -t), p.z));
+    lit += texture(uShadowMap, vec3(p.xy + vec2(t, -t), p.z));
+    lit += texture(uShadowMap, vec3(p.xy + vec2(-t, t), p.z));
+    lit += texture(uShadowMap, vec3(p.xy + vec2(t, t), p.z));
+    float fade = smoothstep(uShadowSet.w * 0.8, uShadowSet.w, distance);
+    return mix(1.0 - uShadowSet.y * (1.0 - lit * 0.25), 1.0, fade);
+}
+
 void main() {
-    vec4 base = uColor * texture(uMainTex, vUv);
+    vec2 uv = vUv + uScroll * uTime;
+    vec4 base = uColor * texture(uMainTex, uv);
     vec3 color = base.rgb;
+    vec3 toCamera = uCameraPos - vWorld;
+    float distance = length(toCamera);
+    vec3 v = toCamera / max(distance, 1e-4);
     if (uLit == 1) {
         vec3 n = normalize(vNormal);
-        vec3 v = normalize(uCameraPos - vWorld);
+        if (uWaves > 0.0) {
+            // Small moving ripples: the normal tilts with two crossing waves.
+            vec2 w = vWorld.xz;
+            n = normalize(n + uWaves * vec3(cos(w.x * 0.9 + uTime * 1.7) + 0.6 * cos(w.x * 0.4 - w.y * 1.3 + uTime),
+                                            0.0, sin(w.y * 1.1 + uTime * 1.3)));
+        }
         float shininess = mix(8.0, 256.0, clamp(uGloss, 0.0, 1.0));
         float specular = clamp(uGloss, 0.0, 1.0) * 0.6;
         vec3 diffuse = uAmbient;
@@ -79,8 +128,9 @@ void main() {
         if (uSunOn == 1) {
             vec3 l = -uSunDir;
             float ndl = max(dot(n, l), 0.0);
-            diffuse += uSunColor * ndl;
-            if (ndl > 0.0) spec += uSunColor * pow(max(dot(n, normalize(l + v)), 0.0), shininess) * specular;
+            float sun = ndl > 0.0 ? SunVisibility(n, distance) : 1.0;
+            diffuse += uSunColor * ndl * sun;
+            if (ndl > 0.0) spec += uSunColor * pow(max(dot(n, normalize(l + v)), 0.0), shininess) * specular * sun;
         }
         for (int i = 0; i < uLightCount; ++i) {
             vec3 toLight = uLightPos[i].xyz - vWorld;
@@ -97,12 +147,28 @@ void main() {
             if (ndl > 0.0)
                 spec += uLightColor[i].rgb * pow(max(dot(n, normalize(l + v)), 0.0), shininess) * specular * fade;
         }
-        vec3 reflection = SkyColor(reflect(-v, n)) * uReflection * clamp(uGloss, 0.0, 1.0) * 0.2;
-        color = base.rgb * diffuse + spec + reflection + uEmission;
+        color = base.rgb * diffuse + spec;
+        // Uniform branches: the software renderer pays only for what a material uses.
+        if (uGloss > 0.0 || uReflectivity > 0.0) {
+            vec3 r = reflect(-v, n);
+            vec3 sky = SkyColor(r) + SunGlow(r);
+            // Glass and water: more of the sky the flatter the view (Schlick).
+            float facing = 1.0 - max(dot(n, v), 0.0);
+            float fresnel = 0.04 + 0.96 * facing * facing * facing * facing * facing;
+            float mirror = clamp(uReflectivity, 0.0, 1.0) * mix(0.25, 1.0, fresnel) * uReflection;
+            color = mix(color, sky, mirror) + sky * uReflection * clamp(uGloss, 0.0, 1.0) * 0.2;
+        }
+        if (uEmissionMapOn == 1)
+            color += uEmission * texture(uEmissionMap, uv).rgb;
+        else
+            color += uEmission;
     }
-    float distance = length(uCameraPos - vWorld);
-    float keep = exp(-(uFog.w * distance) * (uFog.w * distance));
-    oColor = vec4(mix(uFog.rgb, color, keep), base.a);
+    if (uFog.w > 0.0) {
+        float keep = exp(-(uFog.w * distance) * (uFog.w * distance));
+        vec3 fog = mix(uFog.rgb, uSkyHorizon * uSkyTint + SunGlow(-v), clamp(uFogSky, 0.0, 1.0));
+        color = mix(fog, color, keep);
+    }
+    oColor = vec4(color, base.a);
 }
 )";
 
@@ -119,17 +185,59 @@ const char* kSkyFragment = R"(
 in vec2 vNdc;
 uniform mat4 uInvViewProj;
 uniform vec3 uCameraPos;
-uniform vec3 uTint;
-uniform int uSunOn;
-uniform vec3 uSunDir;
-uniform vec3 uSunColor;
+uniform vec2 uSunDisk;
+uniform vec3 uAmbient;
+uniform float uCloudCover;
+uniform vec3 uCloudColor;
+uniform vec2 uCloudShift;
 layout(location = 0) out vec4 oColor;
+
+float Hash(vec2 p) {
+    return fract(sin(dot(p, vec2(127.1, 311.7))) * 43758.5453);
+}
+float Noise(vec2 p) {
+    vec2 i = floor(p);
+    vec2 f = fract(p);
+    f = f * f * (3.0 - 2.0 * f);
+    return mix(mix(Hash(i), Hash(i + vec2(1.0, 0.0)), f.x), mix(Hash(i + vec2(0.0, 1.0)), Hash(i + vec2(1.0)), f.x),
+               f.y);
+}
+
 void main() {
     vec4 far = uInvViewProj * vec4(vNdc, 1.0, 1.0);
     vec3 d = normalize(far.xyz / far.w - uCameraPos);
-    vec3 color = SkyColor(d) * uTint;
-    if (uSunOn == 1) color += uSunColor * pow(max(dot(d, -uSunDir), 0.0), 1500.0);
+    vec3 color = SkyColor(d) + SunGlow(d);
+    vec3 s = -uSunDir;
+    if (uSunOn == 1 && uSunDisk.x > 0.0) {
+        float c = dot(d, s);
+        float edge = cos(uSunDisk.x);
+        color += uSunColor * uSunDisk.y * smoothstep(edge - (1.0 - edge) * 0.6, edge, c);
+    }
+    if (uCloudCover > 0.0 && d.y > 0.0) {
+        // Clouds on a flat layer overhead, thinning towards the horizon.
+        vec2 p = d.xz / (d.y + 0.12) * 1.5 + uCloudShift;
+        float n = Noise(p) * 0.55 + Noise(p * 2.3 + 7.1) * 0.3 + Noise(p * 5.1 + 3.7) * 0.15;
+        float cover = smoothstep(1.0 - uCloudCover, 1.15 - uCloudCover * 0.7, n) * smoothstep(0.0, 0.2, d.y);
+        vec3 light = uAmbient + (uSunOn == 1 ? uSunColor * (0.55 + 0.45 * max(s.y, 0.0)) : vec3(0.0));
+        vec3 cloud = uCloudColor * light * (0.75 + 0.25 * n) + SunGlow(d) * 0.5;
+        color = mix(color, cloud, cover * 0.9);
+    }
     oColor = vec4(color, 1.0);
+}
+)";
+
+const char* kDepthVertex = R"(
+layout(location = 0) in vec3 aPosition;
+uniform mat4 uLightMvp;
+void main() {
+    gl_Position = uLightMvp * vec4(aPosition, 1.0);
+}
+)";
+
+const char* kDepthFragment = R"(
+layout(location = 0) out vec4 oColor;
+void main() {
+    oColor = vec4(1.0);
 }
 )";
 
@@ -215,6 +323,10 @@ struct PropertyIds {
     int top = Material::PropertyToId("_TopColor");
     int horizon = Material::PropertyToId("_HorizonColor");
     int ground = Material::PropertyToId("_GroundColor");
+    int emissionMap = Material::PropertyToId("_EmissionMap");
+    int reflectivity = Material::PropertyToId("_Reflectivity");
+    int scroll = Material::PropertyToId("_ScrollSpeed");
+    int waves = Material::PropertyToId("_Waves");
 };
 
 const PropertyIds& Ids() {
@@ -253,12 +365,18 @@ SkyLook SkyOf(const RenderSettings& s) {
     return look;
 }
 
-void SetSky(int top, int horizon, int ground, int thickness, const SkyLook& look) {
-    glUniform3fv(top, 1, &look.top.x);
-    glUniform3fv(horizon, 1, &look.horizon.x);
-    glUniform3fv(ground, 1, &look.ground.x);
-    glUniform1f(thickness, look.thickness);
+float FloatOf(const Material& m, const PropertySet* block, int id, float fallback) {
+    const MaterialProperty* p = Lookup(m, block, id, PropertyKind::Float);
+    return p && std::isfinite(p->value.x) ? p->value.x : fallback;
 }
+
+float Finite(float value, float fallback) {
+    return std::isfinite(value) ? value : fallback;
+}
+
+// How far behind the view's shadowed part the sun's camera stands, so tall
+// objects outside that part still cast into it.
+constexpr float kCasterReach = 120.0f;
 
 }  // namespace
 
@@ -281,7 +399,8 @@ bool GlDevice::Build(const char* glslVersion, std::string* error) {
     lit_.id = Link(header, kLitVertex, std::string(kSkyFunction) + kLitFragment, error);
     sky_.id = Link(header, kSkyVertex, std::string(kSkyFunction) + kSkyFragment, error);
     flare_.id = Link(header, kFlareVertex, kFlareFragment, error);
-    if (!lit_.id || !sky_.id || !flare_.id) return false;
+    depth_.id = Link(header, kDepthVertex, kDepthFragment, error);
+    if (!lit_.id || !sky_.id || !flare_.id || !depth_.id) return false;
 
     glGenTextures(1, &whiteTexture_);
     glBindTexture(GL_TEXTURE_2D, whiteTexture_);
@@ -308,6 +427,8 @@ bool GlDevice::Build(const char* glslVersion, std::string* error) {
 
     glUseProgram(lit_.id);
     glUniform1i(lit_.At("uMainTex"), 0);
+    glUniform1i(lit_.At("uShadowMap"), 1);
+    glUniform1i(lit_.At("uEmissionMap"), 2);
     glUseProgram(0);
     return true;
 }
@@ -323,8 +444,10 @@ GlDevice::~GlDevice() {
     glDeleteVertexArrays(1, &emptyVao_);
     glDeleteVertexArrays(1, &flareVao_);
     glDeleteBuffers(1, &flareVbo_);
-    for (const Program* p : {&lit_, &sky_, &flare_})
+    for (const Program* p : {&lit_, &sky_, &flare_, &depth_})
         if (p->id) glDeleteProgram(p->id);
+    FreeShadowMap();
+    FreeTarget();
 }
 
 void GlDevice::Sweep() {
@@ -418,11 +541,31 @@ void GlDevice::SetFrameUniforms(Program& p, const FramePlan& plan, const CameraP
     glUniform3fv(p.At("uAmbient"), 1, &ambient.x);
     const Vec4 fog(Vec3(s.fogColor), std::isfinite(s.fogDensity) ? std::max(s.fogDensity, 0.0f) : 0.0f);
     glUniform4fv(p.At("uFog"), 1, &fog.x);
+    glUniform1f(p.At("uFogSky"), std::clamp(Finite(s.fogSkyBlend, 0.0f), 0.0f, 1.0f));
+    glUniform1f(p.At("uReflection"), std::clamp(s.reflectionIntensity, 0.0f, 1.0f));
+    // Scrolling textures and waves repeat well within a float's precision.
+    glUniform1f(p.At("uTime"), static_cast<float>(std::fmod(Time::time(), 3600.0)));
+    SetSky(p, plan, s);
+    glUniform1i(p.At("uShadowOn"), shadowOn_ ? 1 : 0);
+    if (shadowOn_) {
+        glUniformMatrix4fv(p.At("uShadowMatrix"), 1, GL_FALSE, &shadowMatrix_[0][0]);
+        glUniform4fv(p.At("uShadowSet"), 1, &shadowSet_.x);
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, shadowTexture_);
+        glActiveTexture(GL_TEXTURE0);
+    }
+}
+
+void GlDevice::SetSky(Program& p, const FramePlan& plan, const RenderSettings& s) {
+    const SkyLook look = SkyOf(s);
+    glUniform3fv(p.At("uSkyTop"), 1, &look.top.x);
+    glUniform3fv(p.At("uSkyHorizon"), 1, &look.horizon.x);
+    glUniform3fv(p.At("uSkyGround"), 1, &look.ground.x);
+    glUniform1f(p.At("uSkyThickness"), look.thickness);
+    glUniform3fv(p.At("uSkyTint"), 1, &look.tint.x);
     glUniform1i(p.At("uSunOn"), plan.hasSun ? 1 : 0);
     glUniform3fv(p.At("uSunDir"), 1, &plan.sun.direction.x);
     glUniform3fv(p.At("uSunColor"), 1, &plan.sun.color.x);
-    glUniform1f(p.At("uReflection"), std::clamp(s.reflectionIntensity, 0.0f, 1.0f));
-    SetSky(p.At("uSkyTop"), p.At("uSkyHorizon"), p.At("uSkyGround"), p.At("uSkyThickness"), SkyOf(s));
 }
 
 void GlDevice::DrawOne(const DrawItem& item, const FramePlan& plan, RenderStats& stats) {
@@ -444,6 +587,17 @@ void GlDevice::DrawOne(const DrawItem& item, const FramePlan& plan, RenderStats&
     const MaterialProperty* gloss = Lookup(m, item.block, ids.gloss, PropertyKind::Float);
     glUniform1f(p.At("uGloss"), gloss ? gloss->value.x : 0.0f);
     glUniform1i(p.At("uLit"), m.shader() == "Unlit" ? 0 : 1);
+    glUniform1f(p.At("uReflectivity"), FloatOf(m, item.block, ids.reflectivity, 0.0f));
+    glUniform1f(p.At("uWaves"), std::max(FloatOf(m, item.block, ids.waves, 0.0f), 0.0f));
+    const Vec4 scroll = ColorOf(m, item.block, ids.scroll, Vec4(0.0f));
+    glUniform2f(p.At("uScroll"), Finite(scroll.x, 0.0f), Finite(scroll.y, 0.0f));
+    const MaterialProperty* emissionMap = Lookup(m, item.block, ids.emissionMap, PropertyKind::Texture);
+    const bool hasEmissionMap = emissionMap && emissionMap->texture && !emissionMap->texture->image().empty();
+    glUniform1i(p.At("uEmissionMapOn"), hasEmissionMap ? 1 : 0);
+    if (hasEmissionMap) {
+        glActiveTexture(GL_TEXTURE2);
+        glBindTexture(GL_TEXTURE_2D, TextureFor(emissionMap->texture));
+    }
 
     const MaterialProperty* tex = Lookup(m, item.block, ids.mainTex, PropertyKind::Texture);
     const Vec4 st = tex ? Vec4(tex->scale, tex->offset) : Vec4(1.0f, 1.0f, 0.0f, 0.0f);
@@ -492,12 +646,18 @@ void GlDevice::DrawSky(const FramePlan& plan, const CameraPass& pass, const Rend
     const Mat4 inverse = glm::inverse(viewProj);
     glUniformMatrix4fv(p.At("uInvViewProj"), 1, GL_FALSE, &inverse[0][0]);
     glUniform3fv(p.At("uCameraPos"), 1, &pass.position.x);
-    const SkyLook look = SkyOf(s);
-    SetSky(p.At("uSkyTop"), p.At("uSkyHorizon"), p.At("uSkyGround"), p.At("uSkyThickness"), look);
-    glUniform3fv(p.At("uTint"), 1, &look.tint.x);
-    glUniform1i(p.At("uSunOn"), plan.hasSun ? 1 : 0);
-    glUniform3fv(p.At("uSunDir"), 1, &plan.sun.direction.x);
-    glUniform3fv(p.At("uSunColor"), 1, &plan.sun.color.x);
+    SetSky(p, plan, s);
+    const float diskRadius = glm::radians(std::clamp(Finite(s.sunDiskSize, 0.0f), 0.0f, 20.0f));
+    glUniform2f(p.At("uSunDisk"), diskRadius, std::clamp(Finite(s.sunDiskBrightness, 0.0f), 0.0f, 100.0f));
+    const Vec3 ambient = Vec3(s.ambientColor) * std::max(Finite(s.ambientIntensity, 0.0f), 0.0f);
+    glUniform3fv(p.At("uAmbient"), 1, &ambient.x);
+    glUniform1f(p.At("uCloudCover"), std::clamp(Finite(s.cloudCover, 0.0f), 0.0f, 1.0f));
+    glUniform3fv(p.At("uCloudColor"), 1, &s.cloudColor.x);
+    // Drift from the start of the run, wrapped so it keeps its precision.
+    const double t = Time::time();
+    const Vec2 shift(static_cast<float>(std::fmod(t * Finite(s.cloudDrift.x, 0.0f), 1000.0)),
+                     static_cast<float>(std::fmod(t * Finite(s.cloudDrift.y, 0.0f), 1000.0)));
+    glUniform2f(p.At("uCloudShift"), shift.x, shift.y);
     glDisable(GL_DEPTH_TEST);
     glDepthMask(GL_FALSE);
     glBindVertexArray(emptyVao_);
@@ -545,6 +705,200 @@ void GlDevice::DrawFlares(const FramePlan& plan, const CameraPass& pass, RenderS
     stats.triangles += count * 2;
 }
 
+void GlDevice::FreeShadowMap() {
+    if (shadowFbo_) glDeleteFramebuffers(1, &shadowFbo_);
+    if (shadowTexture_) glDeleteTextures(1, &shadowTexture_);
+    shadowFbo_ = shadowTexture_ = 0;
+    shadowSize_ = 0;
+}
+
+bool GlDevice::EnsureShadowMap(int size) {
+    if (shadowFbo_ && shadowSize_ == size) return true;
+    FreeShadowMap();
+    glGenTextures(1, &shadowTexture_);
+    glBindTexture(GL_TEXTURE_2D, shadowTexture_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT,
+                 nullptr);
+    // Linear filtering with comparison: each look-up blends four compared texels.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glGenFramebuffers(1, &shadowFbo_);
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTexture_, 0);
+    const GLenum none = GL_NONE;
+    glDrawBuffers(1, &none);
+    glReadBuffer(GL_NONE);
+    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (!complete) {
+        if (!shadowFailed_) Log::Warning("Renderer: the shadow map cannot be drawn into; no shadows");
+        shadowFailed_ = true;
+        FreeShadowMap();
+        return false;
+    }
+    shadowSize_ = size;
+    return true;
+}
+
+bool GlDevice::DrawShadowMap(const FramePlan& plan, const CameraPass& pass, const RenderSettings& s,
+                             RenderStats& stats) {
+    const int size = QualitySettings::shadowMapSize();
+    const float reach = Finite(s.shadowDistance, 0.0f);
+    const float strength = std::clamp(Finite(s.shadowStrength, 0.0f), 0.0f, 1.0f);
+    const Vec3 sun = plan.sun.direction;
+    // Made before the shadow map may be (which binds framebuffers).
+    GLint target = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
+    if (!s.shadows || !plan.hasSun || size <= 0 || reach <= 0.0f || strength <= 0.0f || shadowFailed_ ||
+        !(glm::length(sun) > 0.5f))
+        return false;
+    const bool ready = EnsureShadowMap(size);
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
+    if (!ready) return false;
+
+    // The part of the view up to `reach` from the camera, as a sphere: its
+    // size does not change as the camera turns, so shadows do not swim.
+    const Mat4 inverse = glm::inverse(pass.projection * pass.view);
+    Vec3 nearCorner[4], farCorner[4];
+    Vec3 farCentre(0.0f);
+    for (int i = 0; i < 4; ++i) {
+        const float x = i & 1 ? 1.0f : -1.0f, y = i & 2 ? 1.0f : -1.0f;
+        const Vec4 n = inverse * Vec4(x, y, -1.0f, 1.0f), f = inverse * Vec4(x, y, 1.0f, 1.0f);
+        nearCorner[i] = Vec3(n) / n.w;
+        farCorner[i] = Vec3(f) / f.w;
+        farCentre += farCorner[i] * 0.25f;
+    }
+    const Vec3 forward = glm::normalize(farCentre - pass.position);
+    Vec3 points[8];
+    Vec3 centre(0.0f);
+    for (int i = 0; i < 4; ++i) {
+        const float nearDepth = glm::dot(nearCorner[i] - pass.position, forward);
+        const float farDepth = glm::dot(farCorner[i] - pass.position, forward);
+        const float t = farDepth > nearDepth
+                            ? std::clamp((reach - nearDepth) / (farDepth - nearDepth), 0.0f, 1.0f)
+                            : 1.0f;
+        points[i] = nearCorner[i];
+        points[i + 4] = nearCorner[i] + (farCorner[i] - nearCorner[i]) * t;
+    }
+    for (const Vec3& p : points) centre += p * 0.125f;
+    float radius = 0.0f;
+    for (const Vec3& p : points) radius = std::max(radius, glm::length(p - centre));
+    radius = std::ceil(radius);
+    if (!(radius > 0.0f) || !std::isfinite(radius)) return false;
+
+    const Vec3 l = glm::normalize(sun);
+    const Vec3 up = std::abs(l.y) > 0.99f ? Vec3(1.0f, 0.0f, 0.0f) : Vec3(0.0f, 1.0f, 0.0f);
+    const Mat4 view = glm::lookAt(centre - l * (radius + kCasterReach), centre, up);
+    Mat4 projection = glm::ortho(-radius, radius, -radius, radius, 0.1f, 2.0f * radius + kCasterReach);
+    // Whole texels only: the map slides by texels as the camera moves, so
+    // shadow edges stay still instead of crawling.
+    const Vec4 origin = projection * view * Vec4(0.0f, 0.0f, 0.0f, 1.0f);
+    const float half = static_cast<float>(size) * 0.5f;
+    projection[3][0] += (std::round(origin.x * half) - origin.x * half) / half;
+    projection[3][1] += (std::round(origin.y * half) - origin.y * half) / half;
+    const Mat4 lightViewProj = projection * view;
+
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+    glViewport(0, 0, size, size);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    // Both faces cast: open meshes (planes, signs) too; the offset keeps lit
+    // faces from shadowing themselves.
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.5f, 3.0f);
+    glUseProgram(depth_.id);
+    const int mvp = depth_.At("uLightMvp");
+    const Frustum light(lightViewProj);
+    for (const DrawItem& item : pass.opaque) {
+        if (item.material->shader() == "Unlit") continue;  // glows and markers cast nothing
+        if (item.bounds.valid && !light.Intersects(item.bounds)) continue;
+        const Mat4 m = lightViewProj * item.model;
+        glUniformMatrix4fv(mvp, 1, GL_FALSE, &m[0][0]);
+        const GpuMesh& gpu = MeshFor(item.mesh);
+        const SubMesh& sub = item.mesh->subMeshes()[static_cast<std::size_t>(item.subMesh)];
+        glBindVertexArray(gpu.vao);
+        glDrawElements(
+            GL_TRIANGLES, static_cast<GLsizei>(sub.indexCount), GL_UNSIGNED_INT,
+            reinterpret_cast<void*>(static_cast<std::uintptr_t>(sub.firstIndex) * sizeof(std::uint32_t)));
+        ++stats.drawCalls;
+        ++stats.shadowDraws;
+        stats.triangles += sub.indexCount / 3;
+    }
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
+    glViewport(0, 0, plan.width, plan.height);
+
+    const Mat4 bias(0.5f, 0.0f, 0.0f, 0.0f, 0.0f, 0.5f, 0.0f, 0.0f, 0.0f, 0.0f, 0.5f, 0.0f, 0.5f, 0.5f, 0.5f,
+                    1.0f);
+    shadowMatrix_ = bias * lightViewProj;
+    const float texel = 1.0f / static_cast<float>(size);
+    shadowSet_ = Vec4(texel, strength, 2.0f * radius * texel * 1.5f, reach);
+    return true;
+}
+
+void GlDevice::FreeTarget() {
+    if (targetFbo_) glDeleteFramebuffers(1, &targetFbo_);
+    if (targetColor_) glDeleteRenderbuffers(1, &targetColor_);
+    if (targetDepth_) glDeleteRenderbuffers(1, &targetDepth_);
+    targetFbo_ = targetColor_ = targetDepth_ = 0;
+    targetWidth_ = targetHeight_ = targetSamples_ = 0;
+}
+
+void GlDevice::BeginFrame(int width, int height, int samples) {
+    drawingToTarget_ = false;
+    GLint most = 0;
+    glGetIntegerv(GL_MAX_SAMPLES, &most);
+    samples = std::min(samples, static_cast<int>(most));
+    if (samples < 2 || targetFailed_ || width <= 0 || height <= 0) {
+        FreeTarget();
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        return;
+    }
+    if (!targetFbo_ || targetWidth_ != width || targetHeight_ != height || targetSamples_ != samples) {
+        FreeTarget();
+        glGenRenderbuffers(1, &targetColor_);
+        glBindRenderbuffer(GL_RENDERBUFFER, targetColor_);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, width, height);
+        glGenRenderbuffers(1, &targetDepth_);
+        glBindRenderbuffer(GL_RENDERBUFFER, targetDepth_);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH24_STENCIL8, width, height);
+        glBindRenderbuffer(GL_RENDERBUFFER, 0);
+        glGenFramebuffers(1, &targetFbo_);
+        glBindFramebuffer(GL_FRAMEBUFFER, targetFbo_);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, targetColor_);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, targetDepth_);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+            Log::Warning(
+                "Renderer: a multisampled frame cannot be drawn into; drawing without multisampling");
+            targetFailed_ = true;
+            FreeTarget();
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            return;
+        }
+        targetWidth_ = width;
+        targetHeight_ = height;
+        targetSamples_ = samples;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, targetFbo_);
+    drawingToTarget_ = true;
+}
+
+void GlDevice::EndFrame() {
+    if (!drawingToTarget_) return;
+    drawingToTarget_ = false;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, targetFbo_);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, targetWidth_, targetHeight_, 0, 0, targetWidth_, targetHeight_,
+                      GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
 RenderStats GlDevice::Draw(const FramePlan& plan, const RenderSettings& settings) {
     RenderStats stats;
     stats.visibleRenderers = plan.stats.visibleRenderers;
@@ -554,6 +908,9 @@ RenderStats GlDevice::Draw(const FramePlan& plan, const RenderSettings& settings
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    // The sun's shadows are fitted to the first camera's view; later
+    // cameras (overlays, mirrors) are drawn without them.
+    shadowOn_ = !plan.passes.empty() && DrawShadowMap(plan, plan.passes.front(), settings, stats);
     if (plan.passes.empty() || plan.passes.front().clear == CameraClear::DepthOnly) {
         glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -584,6 +941,7 @@ RenderStats GlDevice::Draw(const FramePlan& plan, const RenderSettings& settings
         }
         glFrontFace(GL_CW);
         if (!pass.flares.empty()) DrawFlares(plan, pass, stats);
+        shadowOn_ = false;
     }
     glBindVertexArray(0);
     glUseProgram(0);

@@ -24,6 +24,11 @@ public:
     GlDevice(const GlDevice&) = delete;
     GlDevice& operator=(const GlDevice&) = delete;
 
+    // Binds where the frame is drawn: a multisampled target of `samples`
+    // (clamped to what the driver offers) when 2 or more, else the window.
+    void BeginFrame(int width, int height, int samples);
+    // Resolves a multisampled frame into the window's framebuffer.
+    void EndFrame();
     // Draws every pass of `plan` into the bound framebuffer; returns what it drew.
     RenderStats Draw(const FramePlan& plan, const RenderSettings& settings);
     // Reads the bound framebuffer (rows from the top).
@@ -51,12 +56,29 @@ private:
     bool Build(const char* glslVersion, std::string* error);
     GpuMesh& MeshFor(const std::shared_ptr<const Mesh>& mesh);
     unsigned TextureFor(const std::shared_ptr<Texture>& texture);
+    void SetSky(Program& p, const FramePlan& plan, const RenderSettings& s);
+    bool EnsureShadowMap(int size);
+    void FreeShadowMap();
+    // Draws the sun's shadow map for `pass`; false when there are no shadows.
+    bool DrawShadowMap(const FramePlan& plan, const CameraPass& pass, const RenderSettings& s,
+                       RenderStats& stats);
+    void FreeTarget();
     void SetFrameUniforms(Program& p, const FramePlan& plan, const CameraPass& pass, const RenderSettings& s);
     void DrawOne(const DrawItem& item, const FramePlan& plan, RenderStats& stats);
     void DrawSky(const FramePlan& plan, const CameraPass& pass, const RenderSettings& s, RenderStats& stats);
     void DrawFlares(const FramePlan& plan, const CameraPass& pass, RenderStats& stats);
 
-    Program lit_, sky_, flare_;
+    Program lit_, sky_, flare_, depth_;
+    unsigned shadowFbo_ = 0, shadowTexture_ = 0;
+    int shadowSize_ = 0;
+    bool shadowFailed_ = false;
+    bool shadowOn_ = false;
+    Mat4 shadowMatrix_{1.0f};
+    Vec4 shadowSet_{0.0f};
+    unsigned targetFbo_ = 0, targetColor_ = 0, targetDepth_ = 0;
+    int targetWidth_ = 0, targetHeight_ = 0, targetSamples_ = 0;
+    bool targetFailed_ = false;
+    bool drawingToTarget_ = false;
     unsigned whiteTexture_ = 0;
     unsigned emptyVao_ = 0;
     unsigned flareVao_ = 0, flareVbo_ = 0;

@@ -13,7 +13,8 @@
 // towards that light. Hidden behind nearer geometry. Its size and strength
 // follow `brightness`; a brightness of 0 or a disabled flare draws nothing.
 //
-// Limits: main thread only; one directional light is used; no shadows.
+// Limits: main thread only; one directional light is used and only it casts
+// shadows (RenderSettings.h).
 #include <vector>
 
 #include "platform/engine/Component.h"

@@ -7,6 +7,7 @@ struct RenderStats {
     long long triangles = 0;
     int visibleRenderers = 0;  // seen by at least one camera
     int mergedDraws = 0;       // static batches among drawCalls
+    int shadowDraws = 0;       // calls among drawCalls that drew the sun's shadow map
     int cameras = 0;
 };
 

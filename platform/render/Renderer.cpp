@@ -88,7 +88,12 @@ void Renderer::OnRender() {
     const int width = window_->width();
     const int height = window_->height();
     const FramePlan& plan = planner_.Plan(width, height);
+    device_->BeginFrame(width, height,
+                        RenderSettings::Current().multisampling ? QualitySettings::msaaSamples() : 0);
     stats_ = device_->Draw(plan, RenderSettings::Current());
+    // Overlays draw over the resolved picture: their shapes and letters are
+    // smoothed by their own means, and they may read what is under them.
+    device_->EndFrame();
     planner_.DeliverVisibility();
     // A visibility call may have closed the window.
     if (!window_ || !device_) return;

@@ -11,6 +11,7 @@
 
 #include "platform/engine/LogCapture.h"
 #include "platform/render/Screen.h"
+#include "platform/render/SurfaceMaterials.h"
 #include "tests/platform/render/GlFixture.h"
 
 namespace dt::test {
@@ -41,8 +42,10 @@ TEST_F(GlTest, LitRedCubeFillsTheCentreAndTheBackgroundStaysElsewhere) {
         EXPECT_LT(corner.r, 5.0f);
         EXPECT_GT(corner.b, 250.0f);
     }
-    EXPECT_EQ(renderer->stats().drawCalls, 1);
-    EXPECT_EQ(renderer->stats().triangles, 12);
+    // The cube once for the picture and once into the sun's shadow map.
+    EXPECT_EQ(renderer->stats().drawCalls, 2);
+    EXPECT_EQ(renderer->stats().shadowDraws, 1);
+    EXPECT_EQ(renderer->stats().triangles, 24);
 }
 
 TEST_F(GlTest, TheCubeIsDarkWithoutLightAndEmissionMakesItGlow) {
@@ -258,6 +261,117 @@ TEST_F(GlTest, RenderersReportWhenTheyComeIntoAndOutOfView) {
     EXPECT_FALSE(box->isVisible());
     EXPECT_EQ(probe->hidden, 1);
     EXPECT_EQ(probe->shown, 1);
+}
+
+// A camera high above a grey floor looks straight down on a post standing on
+// it; the sun comes in low enough that the post's shadow reaches well past it.
+class ShadowTest : public GlTest {
+protected:
+    void SetUp() override {
+        GlTest::SetUp();
+        Camera* camera = AddCamera(Vec3(0, 20, 0));
+        camera->transform()->SetEulerAngles(Vec3(90, 0, 0));  // looking down, +Z up the picture
+        RenderSettings::Current().ambientColor = Vec4(0.3f, 0.3f, 0.3f, 1.0f);
+        AddBox(Vec3(0, -0.5f, 0), Colored(Vec4(0.8f, 0.8f, 0.8f, 1)), Vec3(40, 1, 40));
+        AddBox(Vec3(0, 4, 0), Colored(Vec4(0.8f, 0.8f, 0.8f, 1)), Vec3(1, 8, 1));
+        sun = AddSun();
+    }
+    // The floor's brightness a few metres up and down the picture from the post.
+    std::pair<float, float> UpAndDown() {
+        const Picture picture = NextFrame();
+        return {MeanColor(picture, 157, 75, 163, 85).r, MeanColor(picture, 157, 155, 163, 165).r};
+    }
+    Light* sun = nullptr;
+};
+
+TEST_F(ShadowTest, TheSunsShadowFallsAwayFromItAndMovesWithIt) {
+    sun->transform()->SetEulerAngles(Vec3(45, 0, 0));  // shining down and along +Z
+    const auto [behind, before] = UpAndDown();
+    EXPECT_LT(behind, before - 40.0f);
+    EXPECT_GT(renderer->stats().shadowDraws, 0);
+
+    sun->transform()->SetEulerAngles(Vec3(45, 180, 0));  // the other way
+    const auto [nowUp, nowDown] = UpAndDown();
+    EXPECT_LT(nowDown, nowUp - 40.0f);
+
+    RenderSettings::Current().shadows = false;
+    const auto [up, down] = UpAndDown();
+    EXPECT_NEAR(up, down, 3.0f);
+    EXPECT_EQ(renderer->stats().shadowDraws, 0);
+}
+
+TEST_F(ShadowTest, TheShadowsEdgeIsSoftAndFarShadowsFadeOut) {
+    sun->transform()->SetEulerAngles(Vec3(45, 0, 0));
+    // Across the shadow's width (x), some pixels lie between shadow and floor.
+    const Picture picture = NextFrame();
+    const float shadow = MeanColor(picture, 158, 78, 162, 82).r,
+                floor = MeanColor(picture, 100, 78, 104, 82).r;
+    int between = 0;
+    for (int x = 140; x < 180; ++x) {
+        const float v = picture.Pixel(x, 80)[0];
+        between += v > shadow + 8.0f && v < floor - 8.0f ? 1 : 0;
+    }
+    EXPECT_GT(between, 0);
+
+    RenderSettings::Current().shadowDistance = 5.0f;  // the floor is 20 m away
+    const auto [up, down] = UpAndDown();
+    EXPECT_NEAR(up, down, 3.0f);
+}
+
+TEST_F(GlTest, EdgesAreSmoothedWithMultisamplingAndOnlyThen) {
+    AddCamera(Vec3(0, 0, -4), Vec4(0, 0, 0, 1));
+    MeshRenderer* box = AddBox(Vec3(0.0f), std::make_shared<Material>("Unlit"), Vec3(1.5f));
+    box->transform()->SetEulerAngles(Vec3(0, 0, 20));
+    const auto partial = [this] {
+        const Picture picture = NextFrame();
+        int count = 0;
+        for (int y = 0; y < picture.height; ++y)
+            for (int x = 0; x < picture.width; ++x) {
+                const int v = picture.Pixel(x, y)[0];
+                count += v > 20 && v < 235 ? 1 : 0;
+            }
+        return count;
+    };
+    EXPECT_GT(partial(), 50);
+    RenderSettings::Current().multisampling = false;
+    EXPECT_EQ(partial(), 0);
+}
+
+TEST_F(GlTest, TheSunsDiskShinesWhereTheSunIs) {
+    Camera* camera = AddCamera(Vec3(0.0f));
+    camera->clearMode = CameraClear::Sky;
+    RenderSettings::Current().cloudCover = 0.0f;
+    RenderSettings::Current().skyTopColor = RenderSettings::Current().skyHorizonColor =
+        Vec4(0.1f, 0.1f, 0.3f, 1);
+    Light* sun = AddSun(0.8f);
+    sun->transform()->SetEulerAngles(Vec3(20, 180, 0));    // from above the horizon ahead, towards the camera
+    camera->transform()->SetEulerAngles(Vec3(-20, 0, 0));  // looking into it
+    const Vec3 atSun = MeanColor(NextFrame(), 158, 118, 162, 122);
+    EXPECT_GT(atSun.r, 220.0f);
+    RenderSettings::Current().sunDiskSize = 0.0f;
+    EXPECT_LT(MeanColor(NextFrame(), 158, 118, 162, 122).r, 200.0f);
+}
+
+TEST_F(GlTest, ANightFacadeLightsItsWindowsAndNotItsWalls) {
+    AddCamera(Vec3(0, 0, -4));
+    RenderSettings::Current().ambientIntensity = 0.0f;
+    auto facade = MakeSurface("Facade");
+    facade->SetFloat("_Glossiness", 0.0f);
+    facade->SetFloat("_Reflectivity", 0.0f);
+    AddBox(Vec3(0.0f), facade, Vec3(3.0f));
+    EXPECT_LT(MeanColor(NextFrame(), 100, 60, 220, 180).r, 5.0f);  // by day its windows are dark
+
+    facade->SetColor("_EmissionColor", Vec4(1.0f, 0.9f, 0.6f, 1.0f));
+    const Picture night = NextFrame();
+    int lit = 0, dark = 0;
+    for (int y = 60; y < 180; ++y)
+        for (int x = 100; x < 220; ++x) {
+            const int v = night.Pixel(x, y)[0];
+            lit += v > 120 ? 1 : 0;
+            dark += v < 10 ? 1 : 0;
+        }
+    EXPECT_GT(lit, 500);
+    EXPECT_GT(dark, 500);
 }
 
 }  // namespace
