@@ -40,6 +40,7 @@
 #include "platform/render/Renderer.h"
 #include "platform/render/ScreenCapture.h"
 #include "platform/render/Window.h"
+#include "platform/ui/UiSystem.h"
 #include "platform/ui/gl/UiOverlay.h"
 #include "scenario/AutopilotScenario.h"
 #include "scenario/ScenarioRunner.h"
@@ -152,10 +153,10 @@ struct FrameStats {
 // Runs `frames` frames of 1/60 s, or fewer once `over` says so; `beforeLast`
 // runs before the last one.
 FrameStats RunFrames(dt::Engine& engine, std::int64_t frames, const std::function<bool()>& over,
-                     const std::function<void()>& beforeLast) {
+                     const std::function<void(std::int64_t left)>& beforeFrame) {
     FrameStats stats;
     for (std::int64_t i = 0; i < frames && !dt::Application::quitRequested() && !over(); ++i) {
-        if (i == frames - 1) beforeLast();
+        beforeFrame(frames - i);
         const auto start = std::chrono::steady_clock::now();
         engine.Frame(kFrameSeconds);
         const double ms =
@@ -225,6 +226,13 @@ int main(int argc, char** argv) {
                "Draw the scene offscreen on a fixed frame time of 1/60 s, write its last frame to this PNG "
                "file and exit")
             ->excludes(headlessOption);
+    std::int64_t shotFrames = 0;
+    cli.add_option(
+           "--shot-frames", shotFrames,
+           "With --screenshot: draw only the last N frames (the scene still runs every frame), so a long "
+           "scripted run is shot quickly; every frame is drawn without it")
+        ->check(CLI::Range(std::int64_t{1}, std::int64_t{1000000}))
+        ->needs(screenshotOption);
     // --host: the room server in a thread of the game, for online play on one machine.
     bool host = false;
     int hostPort = 7777;
@@ -404,8 +412,11 @@ int main(int argc, char** argv) {
         // The window reads input at the start of the frame; the renderer draws after the frame's
         // calls, the interface over the scene.
         engine.AddSystem(window.get());
-        engine.AddSystem(renderer.get());
+        if (shotFrames == 0) engine.AddSystem(renderer.get());
         dt::UiOverlay::Install();
+        // The interface lays out for the window from the first frame, drawn or not (--shot-frames).
+        dt::UiSystem::Instance().SetScreenSize(
+            dt::Vec2(static_cast<float>(window->width()), static_cast<float>(window->height())));
     }
 
     if (!adsSdkPath.empty()) SetAdSdkOverrideFile(adsSdkPath);
@@ -436,8 +447,10 @@ int main(int argc, char** argv) {
     if (headless || shooting) {
         auto frames = static_cast<std::int64_t>(std::llround(seconds / kFrameSeconds));
         if (shooting) frames = std::max<std::int64_t>(frames, 1);
-        stats = RunFrames(engine, frames, over, [&] {
-            if (shooting) dt::ScreenCapture::CaptureToFile(shotPath);
+        stats = RunFrames(engine, frames, over, [&](std::int64_t left) {
+            // A long scripted run drawn only at its end: the scene runs every frame either way.
+            if (shooting && shotFrames > 0 && left <= shotFrames) engine.AddSystem(renderer.get());
+            if (shooting && left == 1) dt::ScreenCapture::CaptureToFile(shotPath);
         });
     } else {
         stats = RunWindowed(engine, secondsGiven ? std::optional<double>(seconds) : std::nullopt, over);
