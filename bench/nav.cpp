@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <vector>
 
@@ -71,9 +72,16 @@ std::filesystem::path Folder() {
     return std::filesystem::temp_directory_path() / ("dt-navbench-" + std::to_string(getpid()));
 }
 
+// The test suite's smoke run (DT_BENCH_SMOKE set) checks that the benchmarks
+// run, once each; the figures come from full runs.
+bool Smoke() {
+    static const bool smoke = std::getenv("DT_BENCH_SMOKE") != nullptr;
+    return smoke;
+}
+
 void Statistics(benchmark::internal::Benchmark* b, int repetitions) {
     b->Unit(benchmark::kMillisecond)
-        ->Repetitions(repetitions)
+        ->Repetitions(Smoke() ? 1 : repetitions)
         ->ComputeStatistics(
             "min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
         ->ComputeStatistics(
