@@ -21,7 +21,8 @@ port_of() {
   return 1
 }
 
-"$server" --port 0 --allow-template LoadgenCar --max-players 255 >"$dir/server.log" 2>&1 &
+"$server" --port 0 --allow-template LoadgenCar --max-players 100 \
+  --connections-per-address 4095 --rooms-per-address 1000000 >"$dir/server.log" 2>&1 &
 server_pid=$!
 pids+=("$server_pid")
 "$loadgen" --serve-echo 0 >"$dir/echo.log" 2>&1 &
