@@ -77,14 +77,20 @@ struct RoomServer::Impl final : Transport {
         p.queue.clear();
         p.bytes = p.streams = 0;
     }
-    // Gives the queue to ENet, which packs it into datagrams at the flush.
-    static void HandOver(Peer& p) {
-        for (const Outgoing& o : p.queue) {
+    // Gives the queue to ENet, which packs it into datagrams at the flush;
+    // at most `limit` bytes (and at least one message), so ENet never holds
+    // much more for a slow peer than the bound.
+    static void HandOver(Peer& p, std::size_t limit = SIZE_MAX) {
+        std::size_t given = 0;
+        while (!p.queue.empty() && (given == 0 || given + p.queue.front().packet->dataLength <= limit)) {
+            const Outgoing o = p.queue.front();
+            p.queue.pop_front();
+            given += o.packet->dataLength;
+            p.bytes -= o.packet->dataLength;
+            if (o.channel == net::kStreamChannel) --p.streams;
             enet_peer_send(p.peer, o.channel, o.packet);
             Release(o.packet);
         }
-        p.queue.clear();
-        p.bytes = p.streams = 0;
     }
 
     void Enqueue(SessionId id, Peer& p, ENetPacket* packet, std::uint8_t channel) {
@@ -141,9 +147,10 @@ struct RoomServer::Impl final : Transport {
         }
     }
 
-    // Once per tick: every peer with messages waiting gets them, unless ENet
-    // still holds earlier ones for it (its window is full: the peer is slow),
-    // in which case they wait here, where the bound above applies.
+    // Once per tick: every peer with messages waiting gets them (up to the
+    // bound), unless ENet still holds earlier ones for it (its window is
+    // full: the peer is slow), in which case they wait here, where the bound
+    // above applies.
     void Flush() {
         std::vector<SessionId> waiting;
         std::vector<SessionId> behind;
@@ -151,12 +158,15 @@ struct RoomServer::Impl final : Transport {
             auto it = peers.find(id);
             if (it == peers.end()) continue;
             Peer& p = it->second;
-            if (enet_list_empty(&p.peer->outgoingCommands)) {
-                HandOver(p);
+            const bool idle = enet_list_empty(&p.peer->outgoingCommands);
+            if (idle) HandOver(p, config.peerQueueBytes);
+            if (p.queue.empty()) {
                 p.dirty = false;
             } else {
                 waiting.push_back(id);
-                if (p.bytes > config.kickQueueBytes) behind.push_back(id);
+                // Only a peer ENet still cannot send to is behind; a burst
+                // to a peer that keeps up drains over the next ticks.
+                if (!idle && p.bytes > config.kickQueueBytes) behind.push_back(id);
             }
         }
         dirty.swap(waiting);
