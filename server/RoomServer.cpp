@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <deque>
 #include <fstream>
+#include <thread>
 #include <unordered_map>
 
 #include "server/RoomService.h"
@@ -305,22 +306,32 @@ std::uint16_t RoomServer::port() const {
 void RoomServer::Poll(int timeoutMs) {
     Impl& s = *impl_;
     if (!s.host) return;
-    // Waits no longer than the next tick; what the events produce is queued.
-    const int untilTick = static_cast<int>(std::ceil((s.nextTick - s.Now()) * 1000.0));
-    const int wait = std::clamp(untilTick, 0, std::max(0, timeoutMs));
+    // Arrivals wait in the socket until the tick, then are taken in large
+    // batches: every ENet service call walks the whole peer table, so one
+    // call per arriving datagram would cost more than the relay itself.
+    // Messages go out at the tick either way, so the wait adds no latency.
+    if (!s.backlog) {
+        const double untilTick = s.nextTick - s.Now();
+        if (untilTick > 0.0) {
+            std::this_thread::sleep_for(
+                std::chrono::duration<double>(std::min(untilTick, std::max(0, timeoutMs) / 1000.0)));
+            if (s.Now() < s.nextTick) return;
+        }
+    }
     ENetEvent event;
     int handled = 0;
-    int result = enet_host_service(s.host, &event, static_cast<enet_uint32>(wait));
+    int result = enet_host_service(s.host, &event, 0);
     while (result > 0) {
         s.Handle(event);
         if (++handled >= kMaxEventsPerPoll) break;
         result = enet_host_service(s.host, &event, 0);
     }
-    // Stopped by the cap: more is waiting, so the deadlines wait too.
+    // Stopped by the cap: more is waiting, so the deadlines wait too, and
+    // the next poll goes on at once.
     s.backlog = handled >= kMaxEventsPerPoll;
     const double now = s.Now();
-    if (now < s.nextTick) return;
-    s.nextTick = std::max(s.nextTick + s.config.tickMs / 1000.0, now);
+    const double tick = s.config.tickMs / 1000.0;
+    s.nextTick = std::min(std::max(s.nextTick + tick, now), now + tick);
     s.service->Tick(now, s.backlog);
     s.Flush();
     if (now - s.lastSummary >= s.config.summarySeconds) LogSummary();
