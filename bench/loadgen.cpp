@@ -467,6 +467,9 @@ int ServeEcho(int port, int roomSize, int tickMs) {
         std::fprintf(stderr, "echo: cannot listen on port %d\n", port);
         return 1;
     }
+    // Sized as the room server sizes its own, since arrivals wait for the tick.
+    enet_socket_set_option(host->socket, ENET_SOCKOPT_RCVBUF, 16 * 1024 * 1024);
+    enet_socket_set_option(host->socket, ENET_SOCKOPT_SNDBUF, 16 * 1024 * 1024);
     std::signal(SIGTERM, [](int) { echoStop = true; });
     std::signal(SIGINT, [](int) { echoStop = true; });
     std::fprintf(stderr, "echo listening on 127.0.0.1:%u\n", host->address.port);
@@ -481,15 +484,14 @@ int ServeEcho(int port, int roomSize, int tickMs) {
     const auto release = [](ENetPacket* packet) {
         if (--packet->referenceCount == 0) enet_packet_destroy(packet);
     };
-    const auto start = Clock::now();
     const auto tick = std::chrono::milliseconds(tickMs);
-    auto nextTick = start + tick;
+    auto nextTick = Clock::now() + tick;
     while (!echoStop) {
-        const auto now = Clock::now();
-        const auto wait = std::max<long long>(
-            0, std::chrono::duration_cast<std::chrono::milliseconds>(nextTick - now).count());
+        // As the room server: arrivals wait for the tick and are taken in batches.
+        std::this_thread::sleep_until(std::min(nextTick, Clock::now() + std::chrono::milliseconds(20)));
+        if (Clock::now() < nextTick) continue;
         ENetEvent event;
-        int r = enet_host_service(host, &event, static_cast<enet_uint32>(std::min<long long>(wait, 20)));
+        int r = enet_host_service(host, &event, 0);
         while (r > 0) {
             if (event.type == ENET_EVENT_TYPE_CONNECT) {
                 const std::size_t g = connected++ / static_cast<std::size_t>(roomSize);
@@ -515,15 +517,14 @@ int ServeEcho(int port, int roomSize, int tickMs) {
             }
             r = enet_host_service(host, &event, 0);
         }
-        if (Clock::now() >= nextTick) {
-            for (const Outgoing& o : queue) {
-                if (o.peer) enet_peer_send(o.peer, o.channel, o.packet);
-                release(o.packet);
-            }
-            queue.clear();
-            enet_host_flush(host);
-            nextTick = std::max(nextTick + tick, Clock::now());
+        for (const Outgoing& o : queue) {
+            if (o.peer) enet_peer_send(o.peer, o.channel, o.packet);
+            release(o.packet);
         }
+        queue.clear();
+        enet_host_flush(host);
+        const auto now = Clock::now();
+        nextTick = std::min(std::max(nextTick + tick, now), now + tick);
     }
     for (const Outgoing& o : queue) release(o.packet);
     enet_host_destroy(host);
