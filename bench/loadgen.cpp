@@ -131,6 +131,10 @@ public:
             return;
         }
         host_->maximumPacketSize = kMaxServerMessageBytes;
+        // Hundreds of players share this socket: ENet's 256 KB would drop
+        // datagrams whenever the thread falls a little behind.
+        enet_socket_set_option(host_->socket, ENET_SOCKOPT_RCVBUF, 8 * 1024 * 1024);
+        enet_socket_set_option(host_->socket, ENET_SOCKOPT_SNDBUF, 8 * 1024 * 1024);
         for (Player& p : players_) {
             p.peer = enet_host_connect(host_, &address, kChannelCount, 0);
             p.peer->data = &p;
