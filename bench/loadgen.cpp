@@ -11,7 +11,9 @@
 // times a second. Each message carries its send time, so every receiver
 // measures the relay latency. With --echo the same packets go through a plain
 // ENet relay ("--serve-echo PORT" runs one) that forwards each packet to the
-// other R - 1 peers of its group, which shows what the server's own work costs.
+// other R - 1 peers of its group on the same tick as the server, which shows
+// what the server's own work costs. --rounds runs the two in turns and ends
+// with min/median/max of each one's p99, CPU and memory.
 #include <enet/enet.h>
 #include <unistd.h>
 #include <CLI/CLI.hpp>
