@@ -96,7 +96,7 @@ TEST_F(HostileLoadTest, OneAddressHoldsOnlyItsShareOfConnections) {
 
 TEST_F(HostileLoadTest, AConnectionInNoRoomIsClosed) {
     server::ServerConfig config = FastServerConfig();
-    config.limits.lobbyIdleSeconds = 0.5;
+    config.limits.lobbyIdleSeconds = 1.0;
     Start(config);
     RawClient& idle = Connect(kAttacker);
     RawClient& leaver = Connect(kAttacker);
@@ -180,9 +180,9 @@ TEST_F(HostileLoadTest, AMemberThatCannotKeepUpIsCutOffWhileTheOthersGetEverythi
         for (int k = 0; k < 30; ++k) big["p" + std::to_string(k)] = NetValue(NetBytes(1000, std::uint8_t(i)));
         a_->Send(SetPlayerProperties{1, big});
         a_->Send(Stream{1001, {NetValue(i)}}, kStreamChannel);
-        pumpOthers();
+        // Paced by the member that keeps up, so only the lagging one falls behind.
+        ASSERT_TRUE(WaitUntil([&] { return b_->Count<PlayerPropertiesChanged>() == i + 1; }, pumpOthers));
     }
-    ASSERT_TRUE(WaitUntil([&] { return b_->Count<PlayerPropertiesChanged>() == kSets; }, pumpOthers, 10.0));
     ASSERT_TRUE(WaitUntil([&] { return b_->Count<PlayerLeft>() == 1; }, pumpOthers, 10.0));
     EXPECT_EQ(server_->Count("cannot keep up"), 1);
     EXPECT_EQ(b_->Last<PlayerLeft>()->actor, 3);
