@@ -11,5 +11,13 @@ target_link_libraries(drivetown-loadgen PRIVATE dt_net_protocol PkgConfig::ENET 
 
 add_test(NAME drivetown-loadgen.smoke
   COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/loadgen.sh $<TARGET_FILE:drivetown-server> $<TARGET_FILE:drivetown-loadgen>
-          --clients 20 --room-size 10 --seconds 2 --threads 2)
+          --clients 20 --room-size 10 --seconds 1 --rounds 2 --threads 2)
 set_tests_properties(drivetown-loadgen.smoke PROPERTIES LABELS bench TIMEOUT 120)
+
+# Options are checked as the server checks its own.
+foreach(bad "--seconds;nan" "--serve-echo;70000" "--server;127.0.0.1:1x")
+  string(REPLACE ";" "_" name "${bad}")
+  add_test(NAME drivetown-loadgen.refuses${name} COMMAND drivetown-loadgen ${bad})
+  set_tests_properties(drivetown-loadgen.refuses${name} PROPERTIES
+    PASS_REGULAR_EXPRESSION "not a finite number|not in range|not HOST:PORT")
+endforeach()

@@ -11,7 +11,9 @@
 // times a second. Each message carries its send time, so every receiver
 // measures the relay latency. With --echo the same packets go through a plain
 // ENet relay ("--serve-echo PORT" runs one) that forwards each packet to the
-// other R - 1 peers of its group, which shows what the server's own work costs.
+// other R - 1 peers of its group on the same tick as the server, which shows
+// what the server's own work costs. --rounds runs the two in turns and ends
+// with min/median/max of each one's p99, CPU and memory.
 #include <enet/enet.h>
 #include <unistd.h>
 #include <CLI/CLI.hpp>
@@ -28,6 +30,7 @@
 #include <vector>
 
 #include "platform/net/Protocol.h"
+#include "server/CommandLine.h"
 
 namespace {
 
@@ -47,6 +50,8 @@ struct Options {
     double formSeconds = 20.0;
     std::string templateName = "LoadgenCar";
     int serveEcho = -1;
+    int rounds = 3;
+    int tickMs = 5;
 };
 
 constexpr double kStreamInterval = 1.0 / 5.0;
@@ -61,8 +66,8 @@ bool ParseAddress(const std::string& text, ENetAddress& address) {
     const auto colon = text.rfind(':');
     if (colon == std::string::npos) return false;
     if (enet_address_set_host(&address, text.substr(0, colon).c_str()) != 0) return false;
-    const int port = std::atoi(text.c_str() + colon + 1);
-    if (port <= 0 || port > 65535) return false;
+    const int port = dt::server::PortOf(text);
+    if (port < 0) return false;
     address.port = static_cast<enet_uint16>(port);
     return true;
 }
@@ -78,6 +83,7 @@ struct Player {
     std::int32_t actor = 0;
     int members = 0;  // players in its room, as this player knows
     double nextJoin = 0.0;
+    double joinBackoff = 0.1;  // doubles per fruitless join: they count towards flooding
     double nextStream = 0.0;
     double nextCall = 0.0;
     std::int32_t sequence = 0;
@@ -127,6 +133,10 @@ public:
             return;
         }
         host_->maximumPacketSize = kMaxServerMessageBytes;
+        // Hundreds of players share this socket: ENet's 256 KB would drop
+        // datagrams whenever the thread falls a little behind.
+        enet_socket_set_option(host_->socket, ENET_SOCKOPT_RCVBUF, 8 * 1024 * 1024);
+        enet_socket_set_option(host_->socket, ENET_SOCKOPT_SNDBUF, 8 * 1024 * 1024);
         for (Player& p : players_) {
             p.peer = enet_host_connect(host_, &address, kChannelCount, 0);
             p.peer->data = &p;
@@ -245,7 +255,8 @@ private:
                     }
                 } else if constexpr (std::is_same_v<T, Error>) {
                     if (m.request == MsgType::JoinRandom) {
-                        p.nextJoin = shared_.Now() + 0.1;
+                        p.nextJoin = shared_.Now() + p.joinBackoff;
+                        p.joinBackoff = std::min(1.0, p.joinBackoff * 2.0);
                     } else if (p.phase != Player::Phase::InRoom) {
                         std::fprintf(stderr, "loadgen: player %d refused: %s\n", p.index, m.text.c_str());
                         p.phase = Player::Phase::Failed;
@@ -353,6 +364,8 @@ struct Result {
     double kilobytesPerClient = -1.0;
     long kilobytesBefore = -1;
     long kilobytesWithClients = -1;
+    long kilobytesAfterTraffic = -1;  // all of it: ENet's peers and queues too
+    double p50 = 0.0, p99 = 0.0;
 };
 
 // --- a run
@@ -394,6 +407,7 @@ Result RunAgainst(const Options& o, const std::string& target, bool echo, int pi
         std::this_thread::sleep_for(std::chrono::duration<double>(o.seconds));
         shared.stopSending = true;
         const double cpuEnd = CpuSeconds(pid);
+        result.kilobytesAfterTraffic = ResidentKilobytes(pid);
         const double span = shared.Now() - t0;
         if (cpuStart >= 0 && cpuEnd >= 0) result.cpuPercent = 100.0 * (cpuEnd - cpuStart) / span;
         std::this_thread::sleep_for(std::chrono::duration<double>(kDrainSeconds));
@@ -432,18 +446,25 @@ void Print(const char* label, const Options& o, Result& r) {
                 static_cast<unsigned long long>(lost(callsExpected, r.tally.callsReceived)));
     auto& lat = r.tally.latencyUs;
     const double p50 = Percentile(lat, 0.50), p99 = Percentile(lat, 0.99);
+    r.p50 = p50;
+    r.p99 = p99;
     const double max = lat.empty() ? 0.0 : *std::max_element(lat.begin(), lat.end()) / 1000.0;
     std::printf("%s: relay latency ms: p50 %.3f p99 %.3f max %.3f\n", label, p50, p99, max);
     if (r.cpuPercent >= 0) std::printf("%s: cpu %.1f%% of one core\n", label, r.cpuPercent);
     if (r.kilobytesPerClient >= 0)
-        std::printf("%s: memory %ld KB idle, %ld KB with the clients: %.2f KB per client\n", label,
-                    r.kilobytesBefore, r.kilobytesWithClients, r.kilobytesPerClient);
+        std::printf(
+            "%s: memory %ld KB idle, %ld KB with the clients (%.2f KB per client), %ld KB after the "
+            "traffic\n",
+            label, r.kilobytesBefore, r.kilobytesWithClients, r.kilobytesPerClient, r.kilobytesAfterTraffic);
 }
 
 // --- the echo server
 std::atomic<bool> echoStop{false};
 
-int ServeEcho(int port, int roomSize) {
+// Relays like the room server does: what a tick's events produce waits in a
+// queue of its own (ENet would send it at its next service call) and goes to
+// ENet and out in one flush at the end of the tick.
+int ServeEcho(int port, int roomSize, int tickMs) {
     ENetAddress address{};
     enet_address_set_host_ip(&address, "127.0.0.1");
     address.port = static_cast<enet_uint16>(port);
@@ -452,14 +473,31 @@ int ServeEcho(int port, int roomSize) {
         std::fprintf(stderr, "echo: cannot listen on port %d\n", port);
         return 1;
     }
+    // Sized as the room server sizes its own, since arrivals wait for the tick.
+    enet_socket_set_option(host->socket, ENET_SOCKOPT_RCVBUF, 16 * 1024 * 1024);
+    enet_socket_set_option(host->socket, ENET_SOCKOPT_SNDBUF, 16 * 1024 * 1024);
     std::signal(SIGTERM, [](int) { echoStop = true; });
     std::signal(SIGINT, [](int) { echoStop = true; });
     std::fprintf(stderr, "echo listening on 127.0.0.1:%u\n", host->address.port);
     std::vector<std::vector<ENetPeer*>> groups;
     std::size_t connected = 0;
+    struct Outgoing {
+        ENetPeer* peer;
+        std::uint8_t channel;
+        ENetPacket* packet;
+    };
+    std::vector<Outgoing> queue;
+    const auto release = [](ENetPacket* packet) {
+        if (--packet->referenceCount == 0) enet_packet_destroy(packet);
+    };
+    const auto tick = std::chrono::milliseconds(tickMs);
+    auto nextTick = Clock::now() + tick;
     while (!echoStop) {
+        // As the room server: arrivals wait for the tick and are taken in batches.
+        std::this_thread::sleep_until(std::min(nextTick, Clock::now() + std::chrono::milliseconds(20)));
+        if (Clock::now() < nextTick) continue;
         ENetEvent event;
-        int r = enet_host_service(host, &event, 20);
+        int r = enet_host_service(host, &event, 0);
         while (r > 0) {
             if (event.type == ENET_EVENT_TYPE_CONNECT) {
                 const std::size_t g = connected++ / static_cast<std::size_t>(roomSize);
@@ -468,18 +506,33 @@ int ServeEcho(int port, int roomSize) {
                 event.peer->data = reinterpret_cast<void*>(g + 1);
             } else if (event.type == ENET_EVENT_TYPE_RECEIVE) {
                 const auto g = reinterpret_cast<std::size_t>(event.peer->data);
+                ++event.packet->referenceCount;
                 if (g != 0) {
-                    for (ENetPeer* other : groups[g - 1])
-                        if (other != event.peer) enet_peer_send(other, event.channelID, event.packet);
+                    for (ENetPeer* other : groups[g - 1]) {
+                        if (other == event.peer) continue;
+                        ++event.packet->referenceCount;
+                        queue.push_back({other, event.channelID, event.packet});
+                    }
                 }
-                if (event.packet->referenceCount == 0) enet_packet_destroy(event.packet);
+                release(event.packet);
             } else if (event.type == ENET_EVENT_TYPE_DISCONNECT) {
                 const auto g = reinterpret_cast<std::size_t>(event.peer->data);
                 if (g != 0) std::erase(groups[g - 1], event.peer);
+                for (Outgoing& o : queue)
+                    if (o.peer == event.peer) o.peer = nullptr;
             }
             r = enet_host_service(host, &event, 0);
         }
+        for (const Outgoing& o : queue) {
+            if (o.peer) enet_peer_send(o.peer, o.channel, o.packet);
+            release(o.packet);
+        }
+        queue.clear();
+        enet_host_flush(host);
+        const auto now = Clock::now();
+        nextTick = std::min(std::max(nextTick + tick, now), now + tick);
     }
+    for (const Outgoing& o : queue) release(o.packet);
     enet_host_destroy(host);
     return 0;
 }
@@ -490,8 +543,11 @@ int ServeEcho(int port, int roomSize) {
 int main(int argc, char** argv) {
     Options o;
     CLI::App cli{"drivetown-loadgen: simulated players against the room server", "drivetown-loadgen"};
-    cli.add_option("--server", o.server, "Room server HOST:PORT");
-    cli.add_option("--echo", o.echo, "Also run the same traffic against this echo server HOST:PORT");
+    using dt::server::FiniteRange;
+    using dt::server::HostPort;
+    cli.add_option("--server", o.server, "Room server HOST:PORT")->check(HostPort());
+    cli.add_option("--echo", o.echo, "Also run the same traffic against this echo server HOST:PORT")
+        ->check(HostPort());
     cli.add_option("--clients", o.clients, "Simulated players")
         ->check(CLI::Range(1, 16000))
         ->capture_default_str();
@@ -499,38 +555,74 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(2, 255))
         ->capture_default_str();
     cli.add_option("--seconds", o.seconds, "Seconds of traffic")
-        ->check(CLI::Range(0.1, 3600.0))
+        ->check(FiniteRange(0.1, 3600.0))
+        ->capture_default_str();
+    cli.add_option("--rounds", o.rounds, "Rounds, the server's and the echo's taking turns")
+        ->check(CLI::Range(1, 50))
         ->capture_default_str();
     cli.add_option("--threads", o.threads, "Threads of simulated players")
         ->check(CLI::Range(1, 64))
         ->capture_default_str();
-    cli.add_option("--server-pid", o.serverPid, "Process id of the room server, for its CPU and memory");
-    cli.add_option("--echo-pid", o.echoPid, "Process id of the echo server, for its CPU and memory");
-    cli.add_option("--form-seconds", o.formSeconds, "Time the rooms have to form")->capture_default_str();
+    cli.add_option("--server-pid", o.serverPid, "Process id of the room server, for its CPU and memory")
+        ->check(CLI::Range(1, 1 << 30));
+    cli.add_option("--echo-pid", o.echoPid, "Process id of the echo server, for its CPU and memory")
+        ->check(CLI::Range(1, 1 << 30));
+    cli.add_option("--form-seconds", o.formSeconds, "Time the rooms have to form")
+        ->check(FiniteRange(1.0, 600.0))
+        ->capture_default_str();
     cli.add_option("--template", o.templateName, "Networked template the server allows (--allow-template)")
         ->capture_default_str();
-    cli.add_option("--serve-echo", o.serveEcho, "Run a plain ENet echo server on this port instead (0: any)");
+    cli.add_option("--serve-echo", o.serveEcho, "Run a plain ENet echo server on this port instead (0: any)")
+        ->check(CLI::Range(0, 65535));
+    cli.add_option("--tick-ms", o.tickMs, "The echo server's tick, as the room server's --tick-ms")
+        ->check(CLI::Range(1, 100))
+        ->capture_default_str();
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         return cli.exit(e);
     }
     if (enet_initialize() != 0) return 1;
-    if (o.serveEcho >= 0) return ServeEcho(o.serveEcho, o.roomSize);
+    if (o.serveEcho >= 0) return ServeEcho(o.serveEcho, o.roomSize, o.tickMs);
     if (o.server.empty() || o.clients % o.roomSize != 0) {
         std::fprintf(stderr, "loadgen: give --server, and a number of clients that fills whole rooms\n");
         return 2;
     }
-    std::printf("clients: %d in rooms of %d, %g s of traffic, %d threads\n", o.clients, o.roomSize, o.seconds,
-                o.threads);
-    Result room = RunAgainst(o, o.server, false, o.serverPid);
-    Print("server", o, room);
-    if (!o.echo.empty()) {
-        Result echo = RunAgainst(o, o.echo, true, o.echoPid);
-        Print("echo", o, echo);
-        if (room.cpuPercent > 0 && echo.cpuPercent > 0)
-            std::printf("server cpu / echo cpu: %.2f\n", room.cpuPercent / echo.cpuPercent);
-        if (!echo.formed) return 1;
+    std::printf("clients: %d in rooms of %d, %g s of traffic, %d threads, %d rounds\n", o.clients, o.roomSize,
+                o.seconds, o.threads, o.rounds);
+    // The server and the echo take turns, so a drift of the machine's load
+    // touches both alike.
+    std::vector<Result> rooms, echoes;
+    bool ok = true;
+    for (int round = 1; round <= o.rounds; ++round) {
+        const std::string label = "server round " + std::to_string(round);
+        rooms.push_back(RunAgainst(o, o.server, false, o.serverPid));
+        Print(label.c_str(), o, rooms.back());
+        ok = ok && rooms.back().formed;
+        if (o.echo.empty()) continue;
+        const std::string echoLabel = "echo round " + std::to_string(round);
+        echoes.push_back(RunAgainst(o, o.echo, true, o.echoPid));
+        Print(echoLabel.c_str(), o, echoes.back());
+        ok = ok && echoes.back().formed;
     }
-    return room.formed ? 0 : 1;
+    const auto spread = [](const char* label, const char* what, std::vector<double> v) {
+        if (v.empty()) return;
+        std::sort(v.begin(), v.end());
+        std::printf("%s %s min/median/max: %.3f / %.3f / %.3f\n", label, what, v.front(), v[v.size() / 2],
+                    v.back());
+    };
+    for (auto* set : {&rooms, &echoes}) {
+        const char* label = set == &rooms ? "server" : "echo";
+        std::vector<double> p99, cpu, memory;
+        for (const Result& r : *set) {
+            p99.push_back(r.p99);
+            if (r.cpuPercent >= 0) cpu.push_back(r.cpuPercent);
+            if (r.kilobytesAfterTraffic >= 0)
+                memory.push_back(static_cast<double>(r.kilobytesAfterTraffic) / 1024.0);
+        }
+        spread(label, "p99 ms", p99);
+        spread(label, "cpu %", cpu);
+        spread(label, "memory MB", memory);
+    }
+    return ok ? 0 : 1;
 }

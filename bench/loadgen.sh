@@ -2,6 +2,7 @@
 # Starts a room server and an echo server on free ports, runs the load
 # generator against both, then stops them (both must exit 0).
 # Usage: loadgen.sh DRIVETOWN_SERVER DRIVETOWN_LOADGEN [loadgen options...]
+# TICK_MS (default 5) is the tick of both servers.
 set -u
 server=$1
 loadgen=$2
@@ -21,10 +22,11 @@ port_of() {
   return 1
 }
 
-"$server" --port 0 --allow-template LoadgenCar --max-players 255 >"$dir/server.log" 2>&1 &
+"$server" --port 0 --allow-template LoadgenCar --max-players 100 \
+  --connections-per-address 4095 --rooms-per-address 1000000 --tick-ms "${TICK_MS:-5}" >"$dir/server.log" 2>&1 &
 server_pid=$!
 pids+=("$server_pid")
-"$loadgen" --serve-echo 0 >"$dir/echo.log" 2>&1 &
+"$loadgen" --serve-echo 0 --tick-ms "${TICK_MS:-5}" >"$dir/echo.log" 2>&1 &
 echo_pid=$!
 pids+=("$echo_pid")
 server_port=$(port_of "$dir/server.log") || { cat "$dir/server.log"; exit 1; }

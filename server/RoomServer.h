@@ -30,8 +30,9 @@ public:
     bool Start();
     // The bound port (the chosen one when the configured port was 0).
     std::uint16_t port() const;
-    // Waits up to `timeoutMs` for traffic, handles all that arrived, then the
-    // timers (handshakes, the load summary).
+    // Waits up to `timeoutMs` for the next tick; at the tick, handles all
+    // that arrived, then the timers (handshakes, the load summary), then
+    // sends what the tick produced.
     void Poll(int timeoutMs);
     // Polls until `stop` becomes true; a true `summary` is cleared and logged.
     void Run(const std::atomic<bool>& stop, std::atomic<bool>* summary = nullptr);

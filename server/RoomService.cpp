@@ -25,6 +25,8 @@ struct RoomService::Session {
     SessionId id = 0;
     Phase phase = Phase::Hello;
     double connectedAt = 0.0;
+    double lobbySince = 0.0;  // since hello or leaving its last room
+    std::uint32_t address = 0;
     std::string appKey;  // app id and game version: rooms are never shared across it
     Room* room = nullptr;
     std::int32_t actor = 0;
@@ -33,6 +35,10 @@ struct RoomService::Session {
     std::int32_t createdView = 0;  // first view of its networked object, 0 when none
     Bucket operations;
     Bucket streams;
+    Bucket operationBytes;
+    Bucket streamBytes;
+    Bucket logLines;
+    std::uint64_t linesLeftOut = 0;
     std::deque<double> refusals;  // times, within the flood window
 };
 
@@ -46,6 +52,7 @@ struct RoomService::Room {
     };
     std::string name;
     std::string appKey;
+    std::uint32_t creatorAddress = 0;
     std::uint8_t maxPlayers = 0;
     bool open = true;
     bool visible = true;
@@ -68,12 +75,41 @@ struct RoomService::Room {
     }
 };
 
-bool RoomService::Bucket::Take(double now, double rate, double burst) {
+bool RoomService::Bucket::Take(double now, double rate, double burst, double cost) {
     tokens = std::min(burst, tokens + std::max(0.0, now - last) * rate);
     last = now;
-    if (tokens < 1.0) return false;
-    tokens -= 1.0;
+    if (tokens < cost) return false;
+    tokens -= cost;
     return true;
+}
+
+namespace {
+
+// What a Joined reply for a room of `players` can take at most: every table
+// at its limit, every name at its longest.
+std::size_t WorstJoinedBytes(int players) {
+    constexpr std::size_t kPerPlayer = kMaxPlayerBytes + kMaxNameChars * 4 + 16;
+    constexpr std::size_t kRoom = kMaxRoomBytes + kMaxLobbyKeys * (kMaxKeyChars * 4 + 4) + 512;
+    return kRoom + static_cast<std::size_t>(players) * kPerPlayer;
+}
+
+}  // namespace
+
+std::string CheckConfig(const ServerConfig& config) {
+    if (config.maxPlayersPerRoom < 1 || config.maxPlayersPerRoom > kMaxRoomPlayers)
+        return "rooms hold 1 to " + std::to_string(kMaxRoomPlayers) + " players";
+    if (WorstJoinedBytes(config.maxPlayersPerRoom) > kMaxServerMessageBytes) {
+        int fits = config.maxPlayersPerRoom;
+        while (fits > 1 && WorstJoinedBytes(fits) > kMaxServerMessageBytes) --fits;
+        return "a room of " + std::to_string(config.maxPlayersPerRoom) +
+               " players could hold more than one message can tell a joiner; at most " + std::to_string(fits);
+    }
+    if (config.tickMs < 1 || config.tickMs > 100) return "the tick is 1 to 100 ms";
+    if (config.peerQueueBytes < 16 * 1024 || config.kickQueueBytes < config.peerQueueBytes)
+        return "a peer's queue bound is at least 16 KB, and the cut-off at least that";
+    if (config.limits.connectionsPerAddress < 1 || config.limits.roomsPerAddress < 1)
+        return "an address may hold at least one connection and one room";
+    return "";
 }
 
 RoomService::RoomService(const ServerConfig& config, Transport& transport)
@@ -92,15 +128,21 @@ int RoomService::playersInRooms() const {
 }
 
 // --- receiving
-void RoomService::OnConnect(SessionId id, double now) {
+void RoomService::OnConnect(SessionId id, double now, std::uint32_t address) {
     // A transport that reuses a live id has lost its disconnect: the old session leaves first.
     if (sessions_.contains(id)) OnDisconnect(id);
     auto session = std::make_unique<Session>();
     session->id = id;
     session->connectedAt = now;
-    session->operations = {config_.limits.operationsBurst, now};
-    session->streams = {config_.limits.streamsBurst, now};
+    session->address = address;
+    const ServerLimits& l = config_.limits;
+    session->operations = {l.operationsBurst, now};
+    session->streams = {l.streamsBurst, now};
+    session->operationBytes = {l.operationBytesBurst, now};
+    session->streamBytes = {l.streamBytesBurst, now};
+    session->logLines = {l.logLinesBurst, now};
     sessions_[id] = std::move(session);
+    helloDeadlines_.emplace_back(now + l.handshakeSeconds, id);
 }
 
 void RoomService::OnMessage(SessionId id, std::span<const std::uint8_t> bytes, double now) {
@@ -116,10 +158,13 @@ void RoomService::OnMessage(SessionId id, std::span<const std::uint8_t> bytes, d
     const bool stream = type == static_cast<std::uint8_t>(MsgType::Stream);
     const bool known = type >= 1 && type <= static_cast<std::uint8_t>(MsgType::Stream);
     const MsgType request = known ? static_cast<MsgType>(type) : MsgType::None;
-    Bucket& bucket = stream ? s.streams : s.operations;
+    const ServerLimits& l = config_.limits;
+    const auto size = static_cast<double>(bytes.size());
     const bool allowed =
-        stream ? bucket.Take(now, config_.limits.streamsPerSecond, config_.limits.streamsBurst)
-               : bucket.Take(now, config_.limits.operationsPerSecond, config_.limits.operationsBurst);
+        stream ? s.streams.Take(now, l.streamsPerSecond, l.streamsBurst) &&
+                     s.streamBytes.Take(now, l.streamBytesPerSecond, l.streamBytesBurst, size)
+               : s.operations.Take(now, l.operationsPerSecond, l.operationsBurst) &&
+                     s.operationBytes.Take(now, l.operationBytesPerSecond, l.operationBytesBurst, size);
     if (!allowed) return Refuse(s, request, NetError::RateLimited, 0, "over its rate limit", now);
 
     Decoded<ClientMessage> decoded = DecodeClientMessage(bytes);
@@ -181,19 +226,53 @@ void RoomService::OnDisconnect(SessionId id) {
     sessions_.erase(it);
 }
 
-void RoomService::Tick(double now) {
+void RoomService::Tick(double now, bool backlog) {
     now_ = now;
-    for (auto& [id, session] : sessions_) {
-        if (session->phase == Session::Phase::Hello &&
-            now - session->connectedAt > config_.limits.handshakeSeconds)
-            Kick(*session, KickReason::HandshakeTimeout, "no hello in time");
+    if (backlog) return;
+    // Each queue holds one entry per hello or room left; a stale entry (the
+    // session gone or moved on) is dropped when it comes due.
+    while (!helloDeadlines_.empty() && helloDeadlines_.front().first <= now) {
+        auto it = sessions_.find(helloDeadlines_.front().second);
+        helloDeadlines_.pop_front();
+        if (it != sessions_.end() && it->second->phase == Session::Phase::Hello)
+            Kick(*it->second, KickReason::HandshakeTimeout, "no hello in time");
     }
+    while (!lobbyDeadlines_.empty() && lobbyDeadlines_.front().first <= now) {
+        auto it = sessions_.find(lobbyDeadlines_.front().second);
+        lobbyDeadlines_.pop_front();
+        if (it == sessions_.end()) continue;
+        Session& s = *it->second;
+        if (s.phase == Session::Phase::Master && now - s.lobbySince >= config_.limits.lobbyIdleSeconds)
+            Kick(
+                s, KickReason::HandshakeTimeout,
+                "in no room for " + std::to_string(static_cast<int>(config_.limits.lobbyIdleSeconds)) + " s");
+    }
+}
+
+void RoomService::CutOff(SessionId id, const std::string& why) {
+    auto it = sessions_.find(id);
+    if (it != sessions_.end() && it->second->phase != Session::Phase::Closed)
+        Kick(*it->second, KickReason::None, why);
+}
+
+int RoomService::awaitingHello() const {
+    int n = 0;
+    for (const auto& [id, s] : sessions_) n += s->phase == Session::Phase::Hello ? 1 : 0;
+    return n;
+}
+
+int RoomService::inLobby() const {
+    int n = 0;
+    for (const auto& [id, s] : sessions_) n += s->phase == Session::Phase::Master ? 1 : 0;
+    return n;
 }
 
 // --- the handshake and matchmaking
 void RoomService::OnHello(Session& s, Hello& m) {
     s.appKey = std::to_string(m.appId.size()) + ":" + m.appId + m.gameVersion;
     s.phase = Session::Phase::Master;
+    s.lobbySince = now_;
+    lobbyDeadlines_.emplace_back(now_ + config_.limits.lobbyIdleSeconds, s.id);
     SendTo(s, Welcome{});
 }
 
@@ -207,7 +286,9 @@ void RoomService::OnJoinRandom(Session& s, JoinRandom& m) {
         return Refuse(s, MsgType::JoinRandom, NetError::LimitExceeded, 0, why, now_);
 
     std::vector<Room*> candidates;
-    for (Room* room : roomsByApp_[s.appKey]) {
+    static const std::vector<Room*> kNone;
+    const auto app = roomsByApp_.find(s.appKey);
+    for (Room* room : app != roomsByApp_.end() ? app->second : kNone) {
         if (!room->Joinable()) continue;
         if (m.expectedMaxPlayers != 0 && room->maxPlayers != m.expectedMaxPlayers) continue;
         const bool matches = std::all_of(m.expected.begin(), m.expected.end(), [room](const auto& entry) {
@@ -221,7 +302,8 @@ void RoomService::OnJoinRandom(Session& s, JoinRandom& m) {
     if (candidates.empty())
         return Refuse(s, MsgType::JoinRandom, NetError::NoMatch, 0, "no room matches", now_);
     std::uniform_int_distribution<std::size_t> pick(0, candidates.size() - 1);
-    AddMember(*candidates[pick(random_)], s, std::move(m.nickname), std::move(m.playerProperties));
+    AddMember(*candidates[pick(random_)], s, std::move(m.nickname), std::move(m.playerProperties),
+              MsgType::JoinRandom);
 }
 
 void RoomService::OnCreateRoom(Session& s, CreateRoom& m) {
@@ -233,6 +315,10 @@ void RoomService::OnCreateRoom(Session& s, CreateRoom& m) {
     if (static_cast<int>(rooms_.size()) >= config_.maxRooms)
         return Refuse(s, MsgType::CreateRoom, NetError::TooManyRooms, 0,
                       "the server holds " + std::to_string(config_.maxRooms) + " rooms", now_);
+    if (auto held = roomsByAddress_.find(s.address);
+        held != roomsByAddress_.end() && held->second >= config_.limits.roomsPerAddress)
+        return Refuse(s, MsgType::CreateRoom, NetError::TooManyRooms, 0,
+                      "its address holds " + std::to_string(held->second) + " rooms", now_);
     if (m.maxPlayers > config_.maxPlayersPerRoom)
         return Refuse(s, MsgType::CreateRoom, NetError::LimitExceeded, 0,
                       "rooms hold at most " + std::to_string(config_.maxPlayersPerRoom) + " players", now_);
@@ -246,6 +332,7 @@ void RoomService::OnCreateRoom(Session& s, CreateRoom& m) {
     auto room = std::make_unique<Room>();
     room->name = "room-" + std::to_string(++roomCounter_);
     room->appKey = s.appKey;
+    room->creatorAddress = s.address;
     room->maxPlayers =
         static_cast<std::uint8_t>(m.maxPlayers != 0 ? m.maxPlayers : config_.maxPlayersPerRoom);
     room->open = m.open;
@@ -254,14 +341,38 @@ void RoomService::OnCreateRoom(Session& s, CreateRoom& m) {
     room->lobbyKeys = std::move(m.lobbyKeys);
     Room& r = *room;
     roomsByApp_[s.appKey].push_back(&r);
+    ++roomsByAddress_[r.creatorAddress];
     rooms_.emplace(r.name, std::move(room));
     ++stats_.roomsCreated;
     Log(LogLevel::Info,
         r.name + " created by " + Who(s) + " (max " + std::to_string(r.maxPlayers) + " players)");
-    AddMember(r, s, std::move(m.nickname), std::move(m.playerProperties));
+    if (!AddMember(r, s, std::move(m.nickname), std::move(m.playerProperties), MsgType::CreateRoom))
+        RemoveRoom(r);
 }
 
-void RoomService::AddMember(Room& room, Session& s, std::string nickname, NetProperties properties) {
+bool RoomService::AddMember(Room& room, Session& s, std::string nickname, NetProperties properties,
+                            MsgType request) {
+    // The reply is built first: a player the server could not tell about its
+    // room is never counted in.
+    Joined joined;
+    joined.roomName = room.name;
+    joined.localActor = room.nextActor;
+    joined.masterActor = room.master != 0 ? room.master : room.nextActor;
+    joined.maxPlayers = room.maxPlayers;
+    joined.open = room.open;
+    joined.visible = room.visible;
+    joined.roomProperties = room.properties;
+    joined.lobbyKeys = room.lobbyKeys;
+    for (const Session* member : room.members)
+        joined.players.push_back({member->actor, member->nickname, member->properties});
+    joined.players.push_back({room.nextActor, nickname, properties});
+    std::vector<std::uint8_t> reply;
+    if (!Encode(ServerMessage{std::move(joined)}, reply)) {
+        Refuse(s, request, NetError::LimitExceeded, 0, room.name + " holds more than one message can tell",
+               now_);
+        return false;
+    }
+
     s.room = &room;
     s.actor = room.nextActor++;
     s.nickname = std::move(nickname);
@@ -271,24 +382,16 @@ void RoomService::AddMember(Room& room, Session& s, std::string nickname, NetPro
     room.memberIds.push_back(s.id);
     if (room.master == 0) room.master = s.actor;
 
-    Joined joined;
-    joined.roomName = room.name;
-    joined.localActor = s.actor;
-    joined.masterActor = room.master;
-    joined.maxPlayers = room.maxPlayers;
-    joined.open = room.open;
-    joined.visible = room.visible;
-    joined.roomProperties = room.properties;
-    joined.lobbyKeys = room.lobbyKeys;
-    for (const Session* member : room.members)
-        joined.players.push_back({member->actor, member->nickname, member->properties});
-    SendTo(s, joined);
+    const SessionId to[] = {s.id};
+    transport_.Send(to, 0, kReliableChannel, reply);
+    ++stats_.messagesOut;
     SendToRoom(room, s.id, PlayerJoined{{s.actor, s.nickname, s.properties}});
     for (const Room::Creation& c : room.creations)
         SendTo(s, Created{c.owner, c.templateName, c.position, c.rotation, c.viewIds});
     Log(LogLevel::Info, room.name + ": actor " + std::to_string(s.actor) + " joined (" +
                             std::to_string(room.members.size()) + "/" + std::to_string(room.maxPlayers) +
                             ")");
+    return true;
 }
 
 // --- leaving
@@ -315,7 +418,11 @@ void RoomService::RemoveMember(Session& s, const char* how) {
     s.actor = 0;
     s.createdView = 0;
     s.properties.clear();
-    if (s.phase == Session::Phase::Room) s.phase = Session::Phase::Master;
+    if (s.phase == Session::Phase::Room) {
+        s.phase = Session::Phase::Master;
+        s.lobbySince = now_;
+        lobbyDeadlines_.emplace_back(now_ + config_.limits.lobbyIdleSeconds, s.id);
+    }
 
     Log(LogLevel::Info, room.name + ": actor " + std::to_string(actor) + " " + how + " (" +
                             std::to_string(room.members.size()) + "/" + std::to_string(room.maxPlayers) +
@@ -331,9 +438,13 @@ void RoomService::RemoveMember(Session& s, const char* how) {
 
 void RoomService::RemoveRoom(Room& room) {
     Log(LogLevel::Info, room.name + " removed (empty)");
-    auto& list = roomsByApp_[room.appKey];
-    list.erase(std::find(list.begin(), list.end(), &room));
-    if (list.empty()) roomsByApp_.erase(room.appKey);
+    auto app = roomsByApp_.find(room.appKey);
+    if (app != roomsByApp_.end()) {
+        std::erase(app->second, &room);
+        if (app->second.empty()) roomsByApp_.erase(app);
+    }
+    auto held = roomsByAddress_.find(room.creatorAddress);
+    if (held != roomsByAddress_.end() && --held->second <= 0) roomsByAddress_.erase(held);
     rooms_.erase(room.name);
 }
 
@@ -460,13 +571,14 @@ void RoomService::Refuse(Session& s, MsgType request, NetError code, std::int32_
                          const std::string& why, double now) {
     ++stats_.refused;
     SendTo(s, Error{request, code, subject, why.substr(0, kMaxStringChars)});
-    // A random join that finds no room is an ordinary answer, not misbehaviour.
-    if (code == NetError::NoMatch) {
-        Log(LogLevel::Info, Who(s) + ": random join found no room");
-        return;
-    }
-    Log(LogLevel::Warning,
-        "refused " + std::string(ToString(request)) + " from " + Who(s) + ": " + ToString(code) + ": " + why);
+    // A random join that finds no room is an ordinary answer, but it still
+    // counts towards flooding: a client retrying without pause is one.
+    if (code == NetError::NoMatch)
+        LogAbout(s, LogLevel::Info, Who(s) + ": random join found no room");
+    else
+        LogAbout(s, LogLevel::Warning,
+                 "refused " + std::string(ToString(request)) + " from " + Who(s) + ": " + ToString(code) +
+                     ": " + why);
     s.refusals.push_back(now);
     while (!s.refusals.empty() && now - s.refusals.front() > config_.limits.floodWindowSeconds)
         s.refusals.pop_front();
@@ -512,6 +624,17 @@ std::string RoomService::Who(const Session& s) const {
     std::string who = "session " + std::to_string(s.id);
     if (s.room) who += " (actor " + std::to_string(s.actor) + " in " + s.room->name + ")";
     return who;
+}
+
+void RoomService::LogAbout(Session& s, LogLevel level, const std::string& line) {
+    if (!s.logLines.Take(now_, config_.limits.logLinesPerSecond, config_.limits.logLinesBurst)) {
+        ++s.linesLeftOut;
+        ++stats_.logLinesLeftOut;
+        return;
+    }
+    if (s.linesLeftOut == 0) return Log(level, line);
+    Log(level, line + " (" + std::to_string(s.linesLeftOut) + " lines about it left out)");
+    s.linesLeftOut = 0;
 }
 
 void RoomService::Log(LogLevel level, const std::string& line) const {

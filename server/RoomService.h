@@ -21,7 +21,11 @@
 //     view ids from the creator's own range; the creation is replayed to late
 //     joiners and destroyed for everyone when its owner leaves;
 //   - observed streams only from the view's owner (the master for scene views);
-//   - rate limits per actor; a client refused too often is disconnected.
+//   - rate limits per actor, in messages and bytes; a client refused too often
+//     (random joins that find nothing included) is disconnected;
+//   - connections that say no hello, or sit in no room after it, are closed;
+//     one address holds at most so many rooms; log lines per session are
+//     rate-limited.
 //
 // Limits: single-threaded; every call comes from the thread that owns it.
 #include <cstdint>
@@ -59,6 +63,7 @@ struct ServiceStats {
     std::uint64_t refused = 0;
     std::uint64_t kicked = 0;
     std::uint64_t roomsCreated = 0;
+    std::uint64_t logLinesLeftOut = 0;
 };
 
 class RoomService {
@@ -69,14 +74,23 @@ public:
     RoomService& operator=(const RoomService&) = delete;
 
     // Times are seconds on one steady clock.
-    void OnConnect(SessionId session, double now);
+    // `address` groups the connections of one host (its IPv4 address).
+    void OnConnect(SessionId session, double now, std::uint32_t address = 0);
     void OnMessage(SessionId session, std::span<const std::uint8_t> bytes, double now);
     // The connection is gone (left, timed out or kicked): the player leaves its room.
     void OnDisconnect(SessionId session);
-    // Closes connections that never said hello.
-    void Tick(double now);
+    // Closes connections that never said hello or sat in no room too long;
+    // with `backlog` (arrivals still waiting) the deadlines wait.
+    void Tick(double now, bool backlog = false);
+    // Disconnects a session the transport cannot serve (it cannot keep up).
+    void CutOff(SessionId session, const std::string& why);
 
     int sessionCount() const { return static_cast<int>(sessions_.size()); }
+    // Sessions still to say hello, and past hello in no room.
+    int awaitingHello() const;
+    int inLobby() const;
+    // App keys with rooms (never more than the rooms).
+    int appCount() const { return static_cast<int>(roomsByApp_.size()); }
     int roomCount() const { return static_cast<int>(rooms_.size()); }
     int playersInRooms() const;
     const ServiceStats& stats() const { return stats_; }
@@ -87,7 +101,7 @@ private:
     struct Bucket {
         double tokens = 0.0;
         double last = 0.0;
-        bool Take(double now, double rate, double burst);
+        bool Take(double now, double rate, double burst, double cost = 1.0);
     };
 
     void Handle(Session& s, net::ClientMessage&& message, double now);
@@ -103,13 +117,17 @@ private:
     void OnRpc(Session& s, net::Rpc& m);
     void OnStream(Session& s, net::Stream& m);
 
-    void AddMember(Room& room, Session& s, std::string nickname, NetProperties properties);
+    // False (refused) when the room's state cannot be sent to the joiner.
+    bool AddMember(Room& room, Session& s, std::string nickname, NetProperties properties,
+                   net::MsgType request);
     void RemoveMember(Session& s, const char* how);
     void RemoveRoom(Room& room);
 
     void Refuse(Session& s, net::MsgType request, net::NetError code, std::int32_t subject,
                 const std::string& why, double now);
     void Kick(Session& s, net::KickReason reason, const std::string& why);
+    // Logs a line about `s` unless its budget of lines is spent.
+    void LogAbout(Session& s, LogLevel level, const std::string& line);
 
     void SendTo(Session& s, const net::ServerMessage& message, std::uint8_t channel = net::kReliableChannel);
     void SendToRoom(Room& room, SessionId except, const net::ServerMessage& message,
@@ -123,6 +141,11 @@ private:
     std::unordered_map<SessionId, std::unique_ptr<Session>> sessions_;
     std::unordered_map<std::string, std::unique_ptr<Room>> rooms_;  // by name
     std::unordered_map<std::string, std::vector<Room*>> roomsByApp_;
+    std::unordered_map<std::uint32_t, int> roomsByAddress_;  // rooms created from each address
+    // Deadlines in the order they were set (times only increase): the
+    // session's hello, and its first room after hello or after leaving one.
+    std::deque<std::pair<double, SessionId>> helloDeadlines_;
+    std::deque<std::pair<double, SessionId>> lobbyDeadlines_;
     std::unordered_set<std::string> allowedTemplates_;
     std::uint64_t roomCounter_ = 0;
     std::mt19937_64 random_;

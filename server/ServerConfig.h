@@ -1,5 +1,6 @@
 #pragma once
 // Settings of the room server, with their defaults and units.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -25,13 +26,34 @@ struct ServerLimits {
     double operationsBurst = 120.0;
     double streamsPerSecond = 60.0;
     double streamsBurst = 120.0;
+    // The same budgets in bytes of what the client sent, so a few large
+    // messages cost as much as many small ones.
+    double operationBytesPerSecond = 64.0 * 1024;
+    double operationBytesBurst = 256.0 * 1024;
+    double streamBytesPerSecond = 32.0 * 1024;
+    double streamBytesBurst = 64.0 * 1024;
     // A client with more refused messages than this within floodWindowSeconds
     // is disconnected for flooding.
     int floodRefusals = 30;
     double floodWindowSeconds = 10.0;
     // A connection that has not said hello by then is closed.
+    // The deadline waits while the server is still working through a burst of
+    // arrivals, so a connection is not blamed for the server's backlog.
     double handshakeSeconds = 10.0;
+    // A connection past hello that has been in no room for this long is closed.
+    double lobbyIdleSeconds = 60.0;
+    // Connections and rooms one address may hold at once.
+    int connectionsPerAddress = 64;
+    int roomsPerAddress = 50;
+    // Log lines about one session: a burst, then this many a second.
+    double logLinesPerSecond = 1.0;
+    double logLinesBurst = 20.0;
 };
+
+struct ServerConfig;
+// Why these settings cannot run ("" when they can): a room of the largest size
+// whose state could not be sent to a joiner, and the like.
+std::string CheckConfig(const ServerConfig& config);
 
 struct ServerConfig {
     std::string address = "127.0.0.1";
@@ -48,6 +70,14 @@ struct ServerConfig {
     std::uint32_t pingIntervalMs = 500;
     std::uint32_t timeoutMinimumMs = 5000;
     std::uint32_t timeoutMaximumMs = 15000;
+    // Messages of one service tick go out together, one flush of every peer
+    // per tick, so ENet packs each peer's messages into few datagrams.
+    int tickMs = 5;
+    // Bytes waiting for one peer: past this, its oldest stream updates are
+    // dropped (newer ones supersede them); reliable messages are never
+    // dropped, but a peer whose backlog grows past kickQueueBytes is cut off.
+    std::size_t peerQueueBytes = 256 * 1024;
+    std::size_t kickQueueBytes = 4 * 1024 * 1024;
     double summarySeconds = 60.0;  // load summary interval
     std::uint64_t seed = 0;        // random join choice; 0: from the system
     LogSink log = LogToStderr;

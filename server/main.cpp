@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "server/CommandLine.h"
 #include "server/RoomServer.h"
 
 namespace {
@@ -34,6 +35,8 @@ void Install(int signal, void (*handler)(int)) {
 int main(int argc, char** argv) {
     dt::server::ServerConfig config;
     int port = config.port;
+    std::size_t queueKb = config.peerQueueBytes / 1024;
+    std::size_t kickKb = config.kickQueueBytes / 1024;
     CLI::App cli{"drivetown-server: the room server for Drivetown's online play", "drivetown-server"};
     cli.add_option("--address", config.address, "Address to listen on")->capture_default_str();
     cli.add_option("--port", port, "UDP port to listen on (0: any free port)")
@@ -55,12 +58,36 @@ int main(int argc, char** argv) {
                    "Milliseconds after which a silent client is dropped")
         ->check(CLI::Range(100, 600000))
         ->capture_default_str();
+    dt::server::ServerLimits& limits = config.limits;
+    cli.add_option("--tick-ms", config.tickMs, "Milliseconds between flushes of what the server sends")
+        ->check(CLI::Range(1, 100))
+        ->capture_default_str();
+    cli.add_option("--peer-queue-kb", queueKb,
+                   "Kilobytes waiting for one client past which its oldest stream updates are dropped")
+        ->check(CLI::Range(16, 65536))
+        ->capture_default_str();
+    cli.add_option("--kick-queue-kb", kickKb, "Kilobytes waiting for one client past which it is cut off")
+        ->check(CLI::Range(16, 1048576))
+        ->capture_default_str();
+    cli.add_option("--connections-per-address", limits.connectionsPerAddress,
+                   "Connections one address may hold at once")
+        ->check(CLI::Range(1, 4095))
+        ->capture_default_str();
+    cli.add_option("--rooms-per-address", limits.roomsPerAddress, "Rooms one address may hold at once")
+        ->check(CLI::Range(1, 1000000))
+        ->capture_default_str();
+    cli.add_option("--lobby-idle-seconds", limits.lobbyIdleSeconds,
+                   "Seconds a client past hello may stay in no room")
+        ->check(dt::server::FiniteRange(1, 86400))
+        ->capture_default_str();
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         return cli.exit(e);
     }
     config.port = static_cast<std::uint16_t>(port);
+    config.peerQueueBytes = queueKb * 1024;
+    config.kickQueueBytes = kickKb * 1024;
     config.timeoutMinimumMs = std::min(config.timeoutMinimumMs, config.timeoutMaximumMs);
 
     Install(SIGTERM, OnStopSignal);

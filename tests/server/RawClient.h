@@ -15,10 +15,14 @@ namespace dt::test {
 
 class RawClient {
 public:
-    RawClient() {
+    // `bindIp`: the loopback address to send from (127.0.0.2 plays another
+    // host than the tests' usual 127.0.0.1); null: any.
+    explicit RawClient(const char* bindIp = nullptr) {
         static const bool init = enet_initialize() == 0;
         (void)init;
-        host_ = enet_host_create(nullptr, 1, net::kChannelCount, 0, 0);
+        ENetAddress local{};
+        if (bindIp) enet_address_set_host_ip(&local, bindIp);
+        host_ = enet_host_create(bindIp ? &local : nullptr, 1, net::kChannelCount, 0, 0);
     }
     ~RawClient() {
         if (host_) enet_host_destroy(host_);

@@ -42,6 +42,8 @@ public:
     std::uint16_t port() const { return thread_->port(); }
     std::string address() const { return "127.0.0.1:" + std::to_string(port()); }
     void Stop() { thread_->Stop(); }
+    // Asks for a load summary line (logged by the server's thread soon after).
+    void RequestSummary() { thread_->RequestSummary(); }
 
     struct Line {
         server::LogLevel level;

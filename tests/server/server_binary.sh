@@ -28,7 +28,7 @@ wait_for "listening on 127\.0\.0\.1:[0-9]+ \(3 rooms of up to 5 players" "$dir/l
 port=$(sed -nE 's/.*listening on 127\.0\.0\.1:([0-9]+).*/\1/p' "$dir/log" | head -n 1)
 
 kill -USR1 "$pid"
-wait_for "load: 0 clients, 0 rooms, 0 players in rooms" "$dir/log" || fail "no load summary on SIGUSR1"
+wait_for "load: 0 clients .*, 0 rooms, 0 players in rooms" "$dir/log" || fail "no load summary on SIGUSR1"
 
 "$server" --port "$port" >"$dir/second" 2>&1
 rc=$?
