@@ -227,6 +227,9 @@ void Mission::OnMissionStageChanged(Stage stage) {
 void Mission::OnPlayerInMissionTrigger(MissionTriggerType triggerType, bool inTrigger) {
     MissionUI* panel = ui.get();
     if (!panel) return;
+    // Starting hides the START trigger, which reports the car leaving it: the
+    // panel stays with the mission it runs.
+    if (!inTrigger && triggerType == MissionTriggerType::START && started_) return;
     panel->AttachMission(inTrigger ? this : nullptr);
     if (triggerType == MissionTrigger::START) {
         MissionUI::SetVisible(panel->enterDialog, inTrigger);
