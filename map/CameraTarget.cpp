@@ -46,7 +46,12 @@ void CameraTargetController::OnLateFrame() {
     const dt::Vec3 toTarget = followed->position() - camera->position();
     distance = glm::length(toTarget);
     dt::Vec3 s = camera->WorldToScreenPoint(followed->position());
-    if (glm::dot(camera->forward(), toTarget) < 0.0f) s = -s;
+    // Behind the camera the projection lands flipped through the screen's
+    // centre; flipping it back through the centre (not through the corner,
+    // which puts a target behind and to the right on the left) points the
+    // marker the right way.
+    if (glm::dot(camera->forward(), toTarget) < 0.0f)
+        s = dt::Vec3(screenSize.x - s.x, screenSize.y - s.y, -s.z);
     targetScreenPos = s;
     // std::clamp needs low <= high: a title wider than half the screen sits in the middle.
     const auto clampAxis = [](float v, float margin, float size) {

@@ -73,6 +73,34 @@ TEST_F(CameraTargetTest, AMarkerFollowsItsTargetsEnablingWithItsTitleAndDistance
     EXPECT_EQ(manager->activeTargets.size(), 1u);
 }
 
+TEST_F(CameraTargetTest, ATargetBehindTheCameraIsMirroredAndKeepsTheTitlesMarginFromTheEdges) {
+    auto* manager = dt::GameObject::Create("Markers")->AddComponent<CameraTargetManager>();
+    manager->targetTemplate =
+        dt::Template{"Marker", [](dt::Transform* parent) {
+                         dt::GameObject* o = dt::GameObject::Create("Marker", parent);
+                         auto* marker = o->AddComponent<CameraTargetController>();
+                         dt::GameObject* title = dt::CreateUiObject("Title", o->transform());
+                         title->GetComponent<dt::RectTransform>()->SetSizeDelta(dt::Vec2(120.0f, 40.0f));
+                         marker->titleText = title->AddComponent<dt::Text>();
+                         return o;
+                     }};
+    dt::GameObject::Create("Camera")->AddComponent<dt::Camera>();  // at the origin, looking along +Z
+    dt::GameObject* goal = dt::GameObject::Create("Goal");
+    goal->transform()->SetPosition(dt::Vec3(-30.0f, 0.0f, -20.0f));  // behind, to the left
+    CameraTarget* target = CameraTarget::AddTarget(goal, "Back there", true, false);
+    CameraTargetController* marker = target->controller.get();
+    ASSERT_NE(marker, nullptr);
+    EXPECT_EQ(marker->screenOffset, dt::Vec2(120.0f, 40.0f)) << "the margin is the title's size";
+    Frames(1);
+    EXPECT_FLOAT_EQ(marker->correctScreenPos.x, 120.0f) << "pushed to the left edge, where the target lies";
+    EXPECT_GE(marker->correctScreenPos.y, 40.0f);
+    EXPECT_LE(marker->correctScreenPos.y, 720.0f - 40.0f);
+
+    goal->transform()->SetPosition(dt::Vec3(30.0f, 0.0f, -20.0f));  // behind, to the right
+    Frames(1);
+    EXPECT_FLOAT_EQ(marker->correctScreenPos.x, 1280.0f - 120.0f);
+}
+
 TEST_F(CameraTargetTest, AHelpIndicatorMarkedViewedStaysHiddenOnLaterVisits) {
     dt::GameObject* hint = dt::GameObject::Create("Hint");
     hint->SetActive(false);

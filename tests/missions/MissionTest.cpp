@@ -8,10 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "city/daynight/Sun.h"
 #include "core/events/GlobalEvents.h"
 #include "core/player/PlayerCar.h"
 #include "core/prefs/ExtendedPrefs.h"
+#include "core/state/GameState.h"
 #include "core/state/GameTimer.h"
+#include "core/text/ChatSanitizer.h"
+#include "map/CameraTarget.h"
 #include "missions/MissionManager.h"
 #include "missions/MissionObject.h"
 #include "missions/MissionTrigger.h"
@@ -24,7 +28,10 @@
 #include "platform/physics/PhysicsSystem.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/prefs/PrefsStore.h"
+#include "platform/render/Light.h"
+#include "platform/ui/Button.h"
 #include "platform/vehicle/VehicleController.h"
+#include "tuning/controller/TuningController.h"
 
 using namespace drivetown;
 
@@ -78,6 +85,7 @@ protected:
         GameTimer::ResetForTests();
         GlobalEvents::ResetForTests();
         PlayerCar::ResetForTests();
+        MatchmakerBehaviour::ResetForTests();
     }
     void Advance(std::int64_t ticks) { SetNow(now + ticks); }
     void SetNow(std::int64_t ticks) {
@@ -351,6 +359,122 @@ TEST_F(MissionTest, TheFinishTriggerWaitsForTheCarToStopEvenWhenItBacksThroughFa
     Seconds(0.3);
     EXPECT_FALSE(b.mission->Started());
     EXPECT_EQ(account->Money(), 250);
+}
+
+TEST_F(MissionTest, LeavingTheStartTriggerWhileTheMissionRunsKeepsThePanelOnIt) {
+    MissionUI* panel = MakePanel();
+    Built b = Make("panel_stays", Mission::Type::MAIN, panel);
+    b.mission->OnPlayerInMissionTrigger(MissionTrigger::START, true);
+    b.mission->StartMission();
+    // Starting switched the start trigger off, which reports the car leaving it.
+    b.mission->OnPlayerInMissionTrigger(MissionTrigger::START, false);
+    EXPECT_EQ(panel->AttachedMission(), b.mission);
+    EXPECT_TRUE(Shown(panel->mainUI));
+    EXPECT_TRUE(Shown(panel->timerUI));
+    b.mission->FinishMission(true);
+    EXPECT_TRUE(Shown(panel->finishUI));
+    b.mission->OnPlayerInMissionTrigger(MissionTrigger::START, false);
+    EXPECT_EQ(panel->AttachedMission(), nullptr) << "a leave of a mission that does not run detaches";
+}
+
+TEST_F(MissionTest, AForcedTimeOfDayHoldsTheSunWhileTheMissionRunsAndGivesItBackAfter) {
+    dt::GameObject* sunObject = dt::GameObject::Create("Sun");
+    sunObject->transform()->SetEulerAngles(dt::Vec3(45.0f, 35.0f, 0.0f));
+    sunObject->AddComponent<dt::Light>();
+    Sun* sun = sunObject->AddComponent<Sun>();
+    Frames(1);
+    Built b = Make("night_job");
+    b.mission->applyDayTime = true;
+    b.mission->dayTime = Mission::DayTime::NIGHT;
+    const dt::Quat before = sunObject->transform()->rotation();
+    b.mission->StartMission();
+    EXPECT_FALSE(sun->enabled());
+    EXPECT_NEAR(std::abs(sunObject->transform()->forward().y), 1.0f, 1e-3f) << "straight up or down";
+    const dt::Quat held = sunObject->transform()->rotation();
+    Seconds(2.0);
+    EXPECT_EQ(sunObject->transform()->rotation(), held) << "the time of day stands still";
+    b.mission->FinishMission(false);
+    EXPECT_TRUE(sun->enabled());
+    EXPECT_EQ(sunObject->transform()->rotation(), before);
+}
+
+TEST_F(MissionTest, EveryStartFillsTheLocalPlayersRecord) {
+    GameState::SetDefaultCar("pickup");
+    GameState::SetNickname("  Road  Runner  ");
+    Built b = Make("record");
+    b.mission->StartMission();
+    const PlayerHolder& player = MatchmakerBehaviour::CurrentPlayer();
+    EXPECT_EQ(player.carId, "pickup");
+    EXPECT_EQ(player.nickname, ChatSanitizer::SanitizeNickname("  Road  Runner  "));
+    EXPECT_EQ(player.tuningState, TuningController::GetTuningState("pickup").Serialize());
+    EXPECT_FALSE(player.tuningState.empty());
+    EXPECT_TRUE(player.gamesServiceId.empty()) << "nobody is signed in";
+}
+
+TEST_F(MissionTest, TheFirstTimeTutorialComesBeforeTheVeryFirstStartOnlyAndItsButtonStarts) {
+    const auto tutorial = [] {
+        dt::GameObject* panel = dt::GameObject::Create("Tutorial");
+        dt::GameObject::Create("Go", panel->transform())->AddComponent<dt::Button>();
+        return panel;
+    };
+    Built b = Make("taught");
+    b.mission->showAlways = true;
+    b.mission->firstTimeTutorial = tutorial();
+    b.mission->gameObject()->SetActive(false);
+    b.mission->gameObject()->SetActive(true);  // hides the panel, as when the scene starts
+    EXPECT_FALSE(b.mission->firstTimeTutorial->activeSelf());
+    b.mission->StartMission();
+    EXPECT_FALSE(b.mission->Started());
+    EXPECT_TRUE(b.mission->firstTimeTutorial->activeSelf());
+    EXPECT_EQ(dt::Prefs::GetInt("taught_tutorial"), 1);
+    b.mission->firstTimeTutorial->GetComponentInChildren<dt::Button>()->Press();
+    EXPECT_TRUE(b.mission->Started());
+    b.mission->FinishMission(true);
+    b.mission->StartMission();
+    EXPECT_TRUE(b.mission->Started()) << "shown once per device";
+    b.mission->FinishMission(true);
+    EXPECT_EQ(account->Money(), 500);
+
+    Built always = Make("taught_always");
+    always.mission->showAlways = true;
+    always.mission->alwaysShowTutorial = true;
+    always.mission->firstTimeTutorial = tutorial();
+    for (int round = 0; round < 2; ++round) {
+        always.mission->StartMission();
+        EXPECT_FALSE(always.mission->Started()) << round;
+        always.mission->firstTimeTutorial->GetComponentInChildren<dt::Button>()->Press();
+        EXPECT_TRUE(always.mission->Started()) << round;
+        always.mission->FinishMission(true);
+    }
+}
+
+TEST_F(MissionTest, ATargetIsReplacedUnlessSeveralAreAskedForAndEveryOneGoesWithTheFinish) {
+    auto* manager = dt::GameObject::Create("Markers")->AddComponent<CameraTargetManager>();
+    manager->targetTemplate =
+        dt::Template{"Marker", [](dt::Transform* parent) {
+                         dt::GameObject* o = dt::GameObject::Create("Marker", parent);
+                         o->AddComponent<CameraTargetController>()->titleText =
+                             dt::GameObject::Create("Title", o->transform())->AddComponent<dt::Text>();
+                         return o;
+                     }};
+    Built b = Make("targets");
+    b.mission->StartMission();
+    dt::GameObject* first = dt::GameObject::Create("First");
+    dt::GameObject* second = dt::GameObject::Create("Second");
+    b.mission->ApplyTarget(first, "Go here", false, false);
+    b.mission->ApplyTarget(second, "Then here", false, false);
+    Frames(1);
+    EXPECT_EQ(first->GetComponent<CameraTarget>(), nullptr) << "replaced";
+    ASSERT_NE(b.mission->camTarget(), nullptr);
+    EXPECT_EQ(b.mission->camTarget()->controller->Title(), "Then here");
+    b.mission->ApplyTarget(first, "And here", false, true);
+    EXPECT_EQ(b.mission->camTargets.size(), 2u);
+    EXPECT_EQ(manager->activeTargets.size(), 2u);
+    b.mission->FinishMission(true);
+    Frames(1);
+    EXPECT_TRUE(b.mission->camTargets.empty());
+    EXPECT_TRUE(manager->activeTargets.empty());
+    EXPECT_EQ(second->GetComponent<CameraTarget>(), nullptr);
 }
 
 TEST(MissionUITexts, TimersShowMinutesAndSecondsAndHoursAboveAnHour) {
