@@ -26,10 +26,6 @@ void DeliveryMission::OnMissionStart() {
     ApplyTarget(destination.get(), targetTitle, true, false);
 }
 
-void DeliveryMission::OnMissionEnd(bool success) {
-    TimedMission::OnMissionEnd(success);
-}
-
 void DeliveryMission::OnReward() {
     PlayerMoney* account = money.get();
     if (!account) {

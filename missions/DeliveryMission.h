@@ -25,7 +25,6 @@ public:
 
     void OnPlayerInMissionTrigger(MissionTriggerType type, bool inTrigger) override;
     void OnMissionStart() override;
-    void OnMissionEnd(bool success) override;
     void OnReward() override;
     void OnMissionReset() override {}
     void OnMissionDisable() override {}
