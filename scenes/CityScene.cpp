@@ -12,6 +12,7 @@
 //   8. the game controller, which reads all of the above when it is created
 //   9. the harbour's drowning volumes and the drowning countdown
 //  10. the economy: money, the daily bonus, pickups and gas stations (CityEconomy.cpp)
+//  11. the missions: manager, panel, markers and the delivery job (CityMissions.cpp)
 // Layers are in CityLayers.h; overlay layouts use a 1280 x 720 reference screen.
 #include "scenes/CityScene.h"
 
@@ -52,6 +53,7 @@
 #include "scenes/CityEconomy.h"
 #include "scenes/CityLayers.h"
 #include "scenes/CityLayoutHolder.h"
+#include "scenes/CityMissions.h"
 #include "scenes/CityOverlayLayout.h"
 #include "scenes/CityService.h"
 #include "scenes/DashboardReadout.h"
@@ -550,6 +552,7 @@ void BuildCityScene(dt::Scene&) {
     BuildWater(city);
     BuildCityEconomy(city);
     BuildCarService(city, *overlay);
+    BuildCityMissions(city);
 }
 
 }  // namespace drivetown

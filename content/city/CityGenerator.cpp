@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <string>
 
 #include "platform/engine/Log.h"
@@ -416,7 +417,11 @@ void AddPickupLots(CityLayout& city, SeededSource& random) {
                 return false;
         return true;
     };
-    const int wanted = CityLayout::kMoneyPickupCount + 1;  // the last is the police blinker's
+    // After the pickups, the police blinker's and the delivery job's two lots,
+    // drawn last so that the lots before them stay where they were.
+    const std::string_view after[] = {CityLayout::kPoliceBlinkerLot, CityLayout::kDeliveryStartLot,
+                                      CityLayout::kDeliveryFinishLot};
+    const int wanted = CityLayout::kMoneyPickupCount + static_cast<int>(std::size(after));
     int made = 0;
     // Random road points, so pickups lie where the car drives; a bounded
     // number of draws, then the spacing is given up on a small city.
@@ -435,7 +440,7 @@ void AddPickupLots(CityLayout& city, SeededSource& random) {
             LaneLot(city, point.street, side, along, dt::Vec3(kPickupSize, kPickupHeight, kPickupSize));
         lot.name = made < CityLayout::kMoneyPickupCount
                        ? std::string(CityLayout::kMoneyPickupPrefix) + std::to_string(made + 1)
-                       : std::string(CityLayout::kPoliceBlinkerLot);
+                       : std::string(after[made - CityLayout::kMoneyPickupCount]);
         keepAway.push_back(lot.center);
         city.lots.push_back(lot);
         ++made;

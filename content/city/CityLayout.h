@@ -140,6 +140,9 @@ struct CityLayout {
     static constexpr std::string_view kMoneyPickupPrefix = "money_pickup_";
     static constexpr int kMoneyPickupCount = 6;
     static constexpr std::string_view kPoliceBlinkerLot = "police_blinker_pickup";
+    // Where the delivery job is offered and where it is taken to.
+    static constexpr std::string_view kDeliveryStartLot = "delivery_start";
+    static constexpr std::string_view kDeliveryFinishLot = "delivery_finish";
 
     CitySettings settings;
     float pitch = 0.0f;  // block size + street width

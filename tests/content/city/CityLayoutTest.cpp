@@ -147,8 +147,8 @@ CityBox Footprint(const CityLot& lot) {
 }
 
 TEST_P(CityLayoutTest, EveryNamedLotIsThereOnceAndFoundByName) {
-    std::vector<std::string> names = {"gas_station_1", "gas_station_2", "car_service",
-                                      "police_blinker_pickup"};
+    std::vector<std::string> names = {"gas_station_1",         "gas_station_2",  "car_service",
+                                      "police_blinker_pickup", "delivery_start", "delivery_finish"};
     for (int i = 1; i <= CityLayout::kMoneyPickupCount; ++i)
         names.push_back("money_pickup_" + std::to_string(i));
     for (const std::string& name : names) {
