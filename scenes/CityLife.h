@@ -6,6 +6,10 @@
 
 namespace drivetown {
 
+// Traffic in the city (on by default). Scripted drives switch it off: their
+// routes expect free lanes.
+inline bool cityTrafficEnabled = true;
+
 // Called once, right after the city is built and before anything else with a
 // static collider stands in the scene (the mesh is the city's alone, so the
 // layout's hash keys it).

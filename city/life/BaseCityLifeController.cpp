@@ -131,13 +131,14 @@ void BaseCityLifeController::UpdateCycle() {
     });
 }
 
-void BaseCityLifeController::Prewarm(int count) {
+void BaseCityLifeController::Prewarm(int count, dt::Transform* parent) {
     // Each copy stays active until all are made, or the pool would hand out the same one again.
     std::vector<dt::GameObject*> made;
     for (TemplatePool& pool : entityPools) {
         made.clear();
         for (int i = 0; i < count; ++i)
             if (dt::GameObject* copy = pool.GetObject()) {
+                if (parent) copy->transform()->SetParent(parent, false);
                 copy->SetActive(true);
                 made.push_back(copy);
             }

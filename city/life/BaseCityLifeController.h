@@ -65,9 +65,9 @@ public:
     void UpdateActiveCamera();
     // Metres from the camera to `position`; 0 with no camera.
     float DistanceOfCamera(const dt::Vec3& position) const;
-    // Makes `count` inactive copies in each pool now (at load), so spawning
-    // later only reuses them.
-    void Prewarm(int count);
+    // Makes `count` inactive copies in each pool now (at load), under `parent`
+    // when given, so spawning later only reuses them.
+    void Prewarm(int count, dt::Transform* parent = nullptr);
 
 private:
     dt::Routine Cycle();

@@ -10,7 +10,15 @@
 
 namespace drivetown {
 
+void CityLifeCamera::Reserve() {
+    // No list holds more than a scan finds, so a scan within the buffer never grows them.
+    colliders.reserve(colliderBuffer_.size());
+    currentColliders.reserve(colliderBuffer_.size());
+    exited_.reserve(colliderBuffer_.size());
+}
+
 void CityLifeCamera::OnCreate() {
+    Reserve();
     dt::Rigidbody* body = gameObject()->GetComponent<dt::Rigidbody>();
     if (!body) body = gameObject()->AddComponent<dt::Rigidbody>();
     body->SetKinematic(true);
@@ -50,6 +58,7 @@ void CityLifeCamera::Scan() {
                                            &full, dt::TriggerQuery::Collide);
         if (!full) break;
         colliderBuffer_.resize(colliderBuffer_.size() * 2);
+        Reserve();
     }
     currentColliders.assign(colliderBuffer_.begin(), colliderBuffer_.begin() + found);
 

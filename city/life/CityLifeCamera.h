@@ -45,6 +45,7 @@ public:
 private:
     dt::Routine ScanRoutine();
     bool Tracked(const dt::Collider* collider) const;
+    void Reserve();
 
     std::vector<dt::Collider*> colliderBuffer_ = std::vector<dt::Collider*>(32);
     std::vector<dt::Collider*> exited_;
