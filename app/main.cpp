@@ -46,6 +46,7 @@
 #include "scenario/ScenarioRunner.h"
 #include "scenario/ScenarioScript.h"
 #include "scenes/BuildList.h"
+#include "scenes/CityLife.h"
 #include "server/RoomServer.h"
 #include "vehicle/catalogue/CarSettings.h"
 
@@ -291,6 +292,8 @@ int main(int argc, char** argv) {
     }
     // The scenario is read and checked before anything runs.
     const bool playing = autopilot || !scenarioPath.empty();
+    // Scripted drives follow routes through free lanes.
+    if (playing) drivetown::cityTrafficEnabled = false;
     scenario::Script script;
     if (playing) {
         std::string text;

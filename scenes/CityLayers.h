@@ -10,6 +10,7 @@
 //  11  the walking player's trigger capsule
 //  12  the dashboard's touch controls, seen only by the driver's scan (CarAssembly::kCabinThumbLayer)
 //  13  the trigger volumes of pickups and gas pumps
+//  14  the traffic's road points (trigger spheres the city-life sensor looks for)
 #include "content/cars/CarAssembly.h"
 #include "content/cars/CarModels.h"
 #include "content/city/CityBuilder.h"
@@ -24,6 +25,7 @@ inline constexpr int kPlayer = 11;
 inline constexpr int kThumbs = CarAssembly::kThumbLayer;
 inline constexpr int kCabinThumbs = CarAssembly::kCabinThumbLayer;
 inline constexpr int kPickups = 13;
+inline constexpr int kTrafficPoints = 14;
 
 inline constexpr unsigned Mask(int layer) {
     return 1u << static_cast<unsigned>(layer);

@@ -53,6 +53,7 @@
 #include "scenes/CityEconomy.h"
 #include "scenes/CityLayers.h"
 #include "scenes/CityLayoutHolder.h"
+#include "scenes/CityLife.h"
 #include "scenes/CityMissions.h"
 #include "scenes/CityOverlayLayout.h"
 #include "scenes/CityService.h"
@@ -539,6 +540,7 @@ void BuildCarService(const CityLayout& city, CarCanvas& overlay) {
 void BuildCityScene(dt::Scene&) {
     BuildAds();
     const CityLayout& city = BuildCity();
+    BuildCityLife(city);
     scene_ui::AddClickSound();
     BuildInteractiveCanvas();
     BuildSettingsPanel();

@@ -10,6 +10,7 @@
 #include "content/shapes/ModelMaterials.h"
 #include "content/shapes/ShapeBuilder.h"
 
+#include "platform/nav/NavBuild.h"
 #include "platform/physics/Collider.h"
 #include "platform/render/Light.h"
 #include "platform/render/Material.h"
@@ -335,11 +336,14 @@ dt::GameObject* CityBuilder::Build(const CityLayout& layout) {
     // The land reaches down to the sea floor, so the quay is a wall to the water.
     CityBox ground = layout.ground;
     ground.min.y = floor;
-    SolidBox("Ground", parent, ground, palette, palette.road);
+    SolidBox("Ground", parent, ground, palette, palette.road)->AddComponent<dt::NavSurface>()->area =
+        dt::NavArea::Road;
 
     for (std::size_t b = 0; b < layout.blocks.size(); ++b) {
         const CityBlock& block = layout.blocks[b];
-        SolidBox("Block " + std::to_string(b), parent, block.area, palette, palette.concrete);
+        SolidBox("Block " + std::to_string(b), parent, block.area, palette, palette.concrete)
+            ->AddComponent<dt::NavSurface>()
+            ->area = block.park ? dt::NavArea::Park : dt::NavArea::Sidewalk;
         if (block.park) {
             // The lawn is a thin slab on the block; walking on it is walking on the block.
             CityBox lawn = block.inner;
@@ -389,7 +393,10 @@ dt::GameObject* CityBuilder::Build(const CityLayout& layout) {
     CityBox seaFloor = harbour.water;
     seaFloor.max.y = floor;
     seaFloor.min.y = floor - 1.0f;
-    SolidBox("Sea floor", parent, seaFloor, palette, palette.seaFloor);
+    // Under water: nobody walks or drives there.
+    SolidBox("Sea floor", parent, seaFloor, palette, palette.seaFloor)
+        ->AddComponent<dt::NavSurface>()
+        ->leaveOut = true;
 
     CityBox surface = harbour.water;
     surface.min.y = harbour.surfaceHeight - 0.02f;

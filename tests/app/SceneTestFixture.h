@@ -6,6 +6,7 @@
 #include <string>
 
 #include "ads/AdsManager.h"
+#include "city/life/CityNavMesh.h"
 #include "content/cars/CarAssembly.h"
 #include "core/events/GlobalEvents.h"
 #include "core/scenes/SceneLoader.h"
@@ -65,6 +66,8 @@ protected:
         SceneTest::SetUp();
         BuiltInResources::SetFolder(DT_TEST_DATA_DIR);
         CarAssembly::RegisterTemplates();
+        // Nothing here walks the navigation mesh; its tests build their own.
+        CityNavMesh::enabled = false;
         // The ad SDKs stay silent: their threads would answer at wall-clock
         // times, in the middle of the frames a test counts.
         dt::AdSdkSettings silent;
@@ -75,6 +78,7 @@ protected:
     void TearDown() override {
         SceneTest::TearDown();
         BuiltInResources::SetFolder({});
+        CityNavMesh::enabled = true;
     }
 };
 
