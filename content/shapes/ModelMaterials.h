@@ -1,10 +1,11 @@
 #pragma once
 // ModelMaterials: the one table of what the cars and the city are painted
-// with. Each look has a kind (painted metal, glass, rubber, asphalt, concrete,
-// brick, grass, water, a facade with windows ...), the shader it is drawn
-// with today, a colour and a gloss. Every model piece asks for its material
-// here, so a renderer's own named materials can replace the table's entries
-// in this one file.
+// with. Each look is one of the renderer's surface kinds (painted metal,
+// glass, rubber, chrome, asphalt, concrete, brick, grass, water, lamps) or a
+// plain lit material, with a colour (the tone of a textured kind, or a car's
+// paint through `_Color`), a gloss and the texture's size in metres. Window
+// rows light by bay and storey at night (an emission map the day-night cycle
+// switches on). Every model piece asks for its material here.
 //
 // Limits: a new material per call (pieces that share one keep the pointer);
 // main thread only, as materials are.
@@ -44,11 +45,11 @@ enum class ModelLook {
 
 struct ModelLookEntry {
     ModelLook look;
-    const char* kind;    // the kind of surface, as a lit-material set names it
-    const char* shader;  // drawn with today
+    const char* kind;  // the surface material kind (MakeSurface); nullptr: a plain Standard one
     dt::Vec4 color;
     float glossiness;
-    dt::Vec4 emission;  // black for most
+    dt::Vec4 emission;      // black for most
+    float metresPerRepeat;  // the kind's texture repeats this often (0: no texture)
 };
 
 class ModelMaterials {

@@ -25,9 +25,15 @@ void ShapeBuilder::Triangle(const Vec3& a, const Vec3& b, const Vec3& c, const V
     const bool flip = glm::dot(n, outward) < 0.0f;
     if (flip) n = -n;
     const auto base = static_cast<std::uint32_t>(positions_.size());
+    // Texture coordinates in metres on the plane the face is most nearly in,
+    // so a surface's grain keeps one size on every piece and across pieces.
+    const Vec3 an = glm::abs(n);
     for (const Vec3& p : {a, b, c}) {
         positions_.push_back(p);
         normals_.push_back(n);
+        uvs_.push_back(an.y >= an.x && an.y >= an.z ? Vec2(p.x, p.z)
+                       : an.x >= an.z               ? Vec2(p.z, p.y)
+                                                    : Vec2(p.x, p.y));
     }
     if (flip) {
         indices_.insert(indices_.end(), {base, base + 2, base + 1});
@@ -140,7 +146,7 @@ std::shared_ptr<dt::Mesh> ShapeBuilder::Build(const char* name, const Vec3& orig
     auto mesh = std::make_shared<dt::Mesh>(name);
     std::vector<Vec3> positions = positions_;
     for (Vec3& p : positions) p -= origin;
-    mesh->SetData(std::move(positions), normals_, {}, indices_);
+    mesh->SetData(std::move(positions), normals_, uvs_, indices_);
     return mesh;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // ShapeBuilder: the low-poly pieces the cars and the city are made of, flat-shaded (one
-// normal per face) so the facets read as panels under the sun.
+// normal per face) so the facets read as panels under the sun. Texture
+// coordinates are in metres on the face's nearest axis plane (a box mapping),
+// so materials scale their textures by metres a repeat.
 //
 // ShapeBuilder gathers faces into one mesh, each face turned to face away
 // from the solid it bounds (front faces wind counter-clockwise seen from
@@ -49,6 +51,7 @@ public:
 private:
     std::vector<dt::Vec3> positions_;
     std::vector<dt::Vec3> normals_;
+    std::vector<dt::Vec2> uvs_;
     std::vector<std::uint32_t> indices_;
 };
 

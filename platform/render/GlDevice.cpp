@@ -36,7 +36,12 @@ vec3 SunGlow(vec3 d) {
     vec3 s = -uSunDir;
     float c = max(dot(d, s), 0.0);
     float low = 1.0 - clamp(s.y * 2.0, 0.0, 1.0);
-    return uSunColor * (pow(c, 6.0) * 0.3 * low + pow(c, 48.0) * 0.2) * step(-0.15, s.y);
+    // Powers by products: cheaper than pow() on the software renderer.
+    float c2 = c * c;
+    float c6 = c2 * c2 * c2;
+    float c12 = c6 * c6;
+    float c24 = c12 * c12;
+    return uSunColor * (c6 * 0.3 * low + c24 * c24 * 0.2) * step(-0.15, s.y);
 }
 )";
 
@@ -132,6 +137,7 @@ void main() {
             diffuse += uSunColor * ndl * sun;
             if (ndl > 0.0) spec += uSunColor * pow(max(dot(n, normalize(l + v)), 0.0), shininess) * specular * sun;
         }
+#if POINT_LIGHTS
         for (int i = 0; i < uLightCount; ++i) {
             vec3 toLight = uLightPos[i].xyz - vWorld;
             float d = length(toLight);
@@ -147,8 +153,9 @@ void main() {
             if (ndl > 0.0)
                 spec += uLightColor[i].rgb * pow(max(dot(n, normalize(l + v)), 0.0), shininess) * specular * fade;
         }
+#endif
         color = base.rgb * diffuse + spec;
-        // Uniform branches: the software renderer pays only for what a material uses.
+#if REFLECTIONS
         if (uGloss > 0.0 || uReflectivity > 0.0) {
             vec3 r = reflect(-v, n);
             vec3 sky = SkyColor(r) + SunGlow(r);
@@ -158,6 +165,7 @@ void main() {
             float mirror = clamp(uReflectivity, 0.0, 1.0) * mix(0.25, 1.0, fresnel) * uReflection;
             color = mix(color, sky, mirror) + sky * uReflection * clamp(uGloss, 0.0, 1.0) * 0.2;
         }
+#endif
         if (uEmissionMapOn == 1)
             color += uEmission * texture(uEmissionMap, uv).rgb;
         else
@@ -396,11 +404,16 @@ std::unique_ptr<GlDevice> GlDevice::Create(const char* glslVersion, std::string*
 
 bool GlDevice::Build(const char* glslVersion, std::string* error) {
     const std::string header = std::string(glslVersion) + "\nprecision highp float;\nprecision highp int;\n";
-    lit_.id = Link(header, kLitVertex, std::string(kSkyFunction) + kLitFragment, error);
+    for (int v = 0; v < kLitVariants; ++v) {
+        const std::string defines = std::string("#define POINT_LIGHTS ") + (v & 1 ? "1" : "0") +
+                                    "\n#define REFLECTIONS " + (v & 2 ? "1" : "0") + "\n";
+        lit_[v].id = Link(header + defines, kLitVertex, std::string(kSkyFunction) + kLitFragment, error);
+        if (!lit_[v].id) return false;
+    }
     sky_.id = Link(header, kSkyVertex, std::string(kSkyFunction) + kSkyFragment, error);
     flare_.id = Link(header, kFlareVertex, kFlareFragment, error);
     depth_.id = Link(header, kDepthVertex, kDepthFragment, error);
-    if (!lit_.id || !sky_.id || !flare_.id || !depth_.id) return false;
+    if (!sky_.id || !flare_.id || !depth_.id) return false;
 
     glGenTextures(1, &whiteTexture_);
     glBindTexture(GL_TEXTURE_2D, whiteTexture_);
@@ -425,10 +438,12 @@ bool GlDevice::Build(const char* glslVersion, std::string* error) {
     glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(10 * sizeof(float)));
     glBindVertexArray(0);
 
-    glUseProgram(lit_.id);
-    glUniform1i(lit_.At("uMainTex"), 0);
-    glUniform1i(lit_.At("uShadowMap"), 1);
-    glUniform1i(lit_.At("uEmissionMap"), 2);
+    for (Program& lit : lit_) {
+        glUseProgram(lit.id);
+        glUniform1i(lit.At("uMainTex"), 0);
+        glUniform1i(lit.At("uShadowMap"), 1);
+        glUniform1i(lit.At("uEmissionMap"), 2);
+    }
     glUseProgram(0);
     return true;
 }
@@ -444,7 +459,9 @@ GlDevice::~GlDevice() {
     glDeleteVertexArrays(1, &emptyVao_);
     glDeleteVertexArrays(1, &flareVao_);
     glDeleteBuffers(1, &flareVbo_);
-    for (const Program* p : {&lit_, &sky_, &flare_, &depth_})
+    for (const Program& lit : lit_)
+        if (lit.id) glDeleteProgram(lit.id);
+    for (const Program* p : {&sky_, &flare_, &depth_})
         if (p->id) glDeleteProgram(p->id);
     FreeShadowMap();
     FreeTarget();
@@ -571,7 +588,15 @@ void GlDevice::SetSky(Program& p, const FramePlan& plan, const RenderSettings& s
 void GlDevice::DrawOne(const DrawItem& item, const FramePlan& plan, RenderStats& stats) {
     const Material& m = *item.material;
     const PropertyIds& ids = Ids();
-    Program& p = lit_;
+    const MaterialProperty* gloss = Lookup(m, item.block, ids.gloss, PropertyKind::Float);
+    const float glossiness = gloss ? gloss->value.x : 0.0f;
+    const float reflectivity = FloatOf(m, item.block, ids.reflectivity, 0.0f);
+    const bool reflects = glossiness > 0.0f || reflectivity > 0.0f;
+    Program& p = lit_[(item.lightCount > 0 ? 1 : 0) | (reflects ? 2 : 0)];
+    if (boundLit_ != &p) {
+        glUseProgram(p.id);
+        boundLit_ = &p;
+    }
 
     // Shaders of other families keep their colour in another property.
     Vec4 color(1.0f);
@@ -584,10 +609,9 @@ void GlDevice::DrawOne(const DrawItem& item, const FramePlan& plan, RenderStats&
     glUniform4fv(p.At("uColor"), 1, &color.x);
     const Vec3 emission = Vec3(ColorOf(m, item.block, ids.emission, Vec4(0.0f)));
     glUniform3fv(p.At("uEmission"), 1, &emission.x);
-    const MaterialProperty* gloss = Lookup(m, item.block, ids.gloss, PropertyKind::Float);
-    glUniform1f(p.At("uGloss"), gloss ? gloss->value.x : 0.0f);
+    glUniform1f(p.At("uGloss"), glossiness);
     glUniform1i(p.At("uLit"), m.shader() == "Unlit" ? 0 : 1);
-    glUniform1f(p.At("uReflectivity"), FloatOf(m, item.block, ids.reflectivity, 0.0f));
+    glUniform1f(p.At("uReflectivity"), reflectivity);
     glUniform1f(p.At("uWaves"), std::max(FloatOf(m, item.block, ids.waves, 0.0f), 0.0f));
     const Vec4 scroll = ColorOf(m, item.block, ids.scroll, Vec4(0.0f));
     glUniform2f(p.At("uScroll"), Finite(scroll.x, 0.0f), Finite(scroll.y, 0.0f));
@@ -658,12 +682,15 @@ void GlDevice::DrawSky(const FramePlan& plan, const CameraPass& pass, const Rend
     const Vec2 shift(static_cast<float>(std::fmod(t * Finite(s.cloudDrift.x, 0.0f), 1000.0)),
                      static_cast<float>(std::fmod(t * Finite(s.cloudDrift.y, 0.0f), 1000.0)));
     glUniform2f(p.At("uCloudShift"), shift.x, shift.y);
-    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
     glBindVertexArray(emptyVao_);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     glDepthMask(GL_TRUE);
-    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_CULL_FACE);
+    boundLit_ = nullptr;
     ++stats.drawCalls;
     stats.triangles += 1;
 }
@@ -922,15 +949,20 @@ RenderStats GlDevice::Draw(const FramePlan& plan, const RenderSettings& settings
         } else {
             glClear(GL_DEPTH_BUFFER_BIT);
         }
-        if (pass.clear == CameraClear::Sky) DrawSky(plan, pass, settings, stats);
-
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LEQUAL);
         glEnable(GL_CULL_FACE);
         glCullFace(GL_BACK);
-        glUseProgram(lit_.id);
-        SetFrameUniforms(lit_, plan, pass, settings);
+        for (Program& lit : lit_) {
+            glUseProgram(lit.id);
+            SetFrameUniforms(lit, plan, pass, settings);
+        }
+        boundLit_ = nullptr;
         for (const DrawItem& item : pass.opaque) DrawOne(item, plan, stats);
+        // The sky after the opaque objects, on the far plane: the depth test
+        // leaves it only the pixels nothing covers, so the software renderer
+        // does not shade it under buildings.
+        if (pass.clear == CameraClear::Sky) DrawSky(plan, pass, settings, stats);
         if (!pass.transparent.empty()) {
             glEnable(GL_BLEND);
             glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);

@@ -68,7 +68,14 @@ private:
     void DrawSky(const FramePlan& plan, const CameraPass& pass, const RenderSettings& s, RenderStats& stats);
     void DrawFlares(const FramePlan& plan, const CameraPass& pass, RenderStats& stats);
 
-    Program lit_, sky_, flare_, depth_;
+    // The lit shader in variants with and without the point-light loop and
+    // the sky's reflection (bits 1 and 2 of the index): the software renderer
+    // runs a loop's every iteration and an untaken branch's body under a
+    // mask, so a surface pays only for what it uses only when those are
+    // compiled out.
+    static constexpr int kLitVariants = 4;
+    Program lit_[kLitVariants], sky_, flare_, depth_;
+    Program* boundLit_ = nullptr;
     unsigned shadowFbo_ = 0, shadowTexture_ = 0;
     int shadowSize_ = 0;
     bool shadowFailed_ = false;
