@@ -129,13 +129,13 @@ void main() {
         float shininess = mix(8.0, 256.0, clamp(uGloss, 0.0, 1.0));
         float specular = clamp(uGloss, 0.0, 1.0) * 0.6;
         vec3 diffuse = uAmbient;
-        vec3 spec = vec3(0.0);
+        vec3 highlight = vec3(0.0);
         if (uSunOn == 1) {
             vec3 l = -uSunDir;
             float ndl = max(dot(n, l), 0.0);
             float sun = ndl > 0.0 ? SunVisibility(n, distance) : 1.0;
             diffuse += uSunColor * ndl * sun;
-            if (ndl > 0.0) spec += uSunColor * pow(max(dot(n, normalize(l + v)), 0.0), shininess) * specular * sun;
+            if (ndl > 0.0) highlight += uSunColor * pow(max(dot(n, normalize(l + v)), 0.0), shininess) * specular * sun;
         }
 #if POINT_LIGHTS
         for (int i = 0; i < uLightCount; ++i) {
@@ -151,10 +151,10 @@ void main() {
             float ndl = max(dot(n, l), 0.0);
             diffuse += uLightColor[i].rgb * ndl * fade;
             if (ndl > 0.0)
-                spec += uLightColor[i].rgb * pow(max(dot(n, normalize(l + v)), 0.0), shininess) * specular * fade;
+                highlight += uLightColor[i].rgb * pow(max(dot(n, normalize(l + v)), 0.0), shininess) * specular * fade;
         }
 #endif
-        color = base.rgb * diffuse + spec;
+        color = base.rgb * diffuse + highlight;
 #if REFLECTIONS
         if (uGloss > 0.0 || uReflectivity > 0.0) {
             vec3 r = reflect(-v, n);
