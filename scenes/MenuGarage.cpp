@@ -43,10 +43,10 @@ GUIGroup* NoVideoPanel(dt::Transform* menuRoot) {
 
 }  // namespace
 
-MenuService* BuildMenuGarage(dt::Camera& camera, GUIGroup& mainMenu) {
+MenuService* BuildMenuGarage(dt::Camera& camera, GUIGroup& mainMenu, dt::Transform& turntable) {
     dt::GameObject* object = dt::GameObject::Create("Menu garage");
     object->SetActive(false);
-    dt::GameObject* place = dt::GameObject::Create("Car place", object->transform());
+    dt::Transform* place = &turntable;
     dt::GameObject* lamp = dt::GameObject::Create("Garage light", object->transform());
     lamp->transform()->SetEulerAngles(dt::Vec3(45.0f, 150.0f, 0.0f));
     dt::Light* light = lamp->AddComponent<dt::Light>();
@@ -56,13 +56,13 @@ MenuService* BuildMenuGarage(dt::Camera& camera, GUIGroup& mainMenu) {
     camera.transform()->SetPosition(dt::Vec3(3.5f, 1.8f, 4.5f));
     camera.transform()->LookAt(dt::Vec3(0.0f, 0.6f, 0.0f));
     auto* orbit = camera.gameObject()->AddComponent<MouseOrbitImproved>();
-    orbit->target = place->transform();
+    orbit->target = place;
     orbit->distance = 6.0f;
     orbit->speed = 20.0f;
     orbit->yStart = 15.0f;
 
     auto* garage = object->AddComponent<MenuService>();
-    garage->carPlace = place->transform();
+    garage->carPlace = place;
     garage->camTransform = camera.transform();
     garage->rotatingCamera = orbit;
     garage->tunedCarOf = TunedCarFromController();
@@ -77,7 +77,7 @@ MenuService* BuildMenuGarage(dt::Camera& camera, GUIGroup& mainMenu) {
     const service_menu::Categories categories =
         service_menu::Build(object, menu, menuRoot->transform(), false, money);
     menu->noVideo = NoVideoPanel(menuRoot->transform());
-    service_menu::SetPoses(categories, place->transform()->position(), dt::Vec3(0.0f, 0.0f, 1.0f),
+    service_menu::SetPoses(categories, place->position(), dt::Vec3(0.0f, 0.0f, 1.0f),
                            dt::Vec3(1.0f, 0.0f, 0.0f));
     garage->SetUi(menu);
     // Out of the garage, the model goes too.

@@ -1,7 +1,7 @@
 #pragma once
-// The garage of the main menu: the player's default car as its showroom model
-// on a turntable the menu camera orbits, the garage's service and its menu.
-// The model is made when the garage is first opened.
+// The garage of the main menu: it tunes the car shown on the showroom's
+// turntable, which the menu camera orbits; the garage's service and its menu.
+// A turntable with no car gets the default car's model when the garage opens.
 #include "platform/engine/GameObject.h"
 #include "service/MenuService.h"
 #include "ui/GUIGroup.h"
@@ -14,9 +14,9 @@ namespace drivetown {
 
 // The garage under the scene's root; `mainMenu` is hidden while it is open.
 // Returns the service; its `adverts` are for the scene to wire to the ad manager.
-MenuService* BuildMenuGarage(dt::Camera& camera, GUIGroup& mainMenu);
+MenuService* BuildMenuGarage(dt::Camera& camera, GUIGroup& mainMenu, dt::Transform& turntable);
 
-// Opens the garage: the default car's model placed (once) and the service entered.
+// Opens the garage on the shown car (the default car's model placed when none is) and enters the service.
 void OpenMenuGarage(MenuService& garage);
 
 }  // namespace drivetown

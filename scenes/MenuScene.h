@@ -1,7 +1,8 @@
 #pragma once
-// The main menu: a title and a "Drive" button that takes the player to the
-// city through the preloader, over a plain camera picture. A minimal menu
-// until the showroom menu is built.
+// The main menu: the showroom (every catalogue car on the turntable the
+// camera orbits, a row of car toggles, the shown car's data and how a locked
+// car opens), the garage for the shown car, the level selection behind
+// "Drive" (every start through the preloader) and the privacy panel.
 #include "platform/engine/Scene.h"
 
 namespace drivetown {

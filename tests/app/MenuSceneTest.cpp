@@ -1,8 +1,12 @@
-// The main menu: its "Drive" button, pressed as a player's touch would, takes
-// the game through the preloader to the city.
+// The main menu: the privacy panel accepted, "Drive" opens the level
+// selection, and starting the city, each pressed as a player's touch would,
+// takes the game through the preloader to the city.
 #include <gtest/gtest.h>
 
+#include "platform/engine/GameObject.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/RectTransform.h"
+#include "platform/ui/UiSystem.h"
 #include "scenes/BuildList.h"
 #include "tests/app/SceneTestFixture.h"
 
@@ -11,7 +15,19 @@ using namespace drivetown;
 namespace app_test {
 namespace {
 
-using MenuSceneTest = SceneTest;
+class MenuSceneTest : public CitySceneFixture {
+protected:
+    // Taps the centre of the shown element named `name`; false when there is none.
+    static bool TapNamed(const std::string& name) {
+        for (dt::RectTransform* rect : dt::GameObject::FindAll<dt::RectTransform>()) {
+            if (rect->gameObject()->name() != name || !rect->gameObject()->activeInHierarchy()) continue;
+            const dt::Vec2 centre = rect->screenRect().center();
+            Tap(dt::Vec2(centre.x, dt::UiSystem::Instance().screenSize().y - centre.y));
+            return true;
+        }
+        return false;
+    }
+};
 
 TEST_F(MenuSceneTest, BuildListPutsTheMenuFirstTheCitySecondAndThePreloaderLast) {
     dt::Engine& engine = dt::Engine::Instance();
@@ -28,9 +44,11 @@ TEST_F(MenuSceneTest, DriveButtonLoadsTheCityThroughThePreloader) {
     Frames();
     ASSERT_EQ(ActiveSceneName(), "Menu");
 
-    // The button's centre, in window pixels from the top left (it is laid out
-    // from the bottom left of a 1280 x 720 screen).
-    Tap(dt::Vec2(640.0f, 720.0f - 300.0f));
+    ASSERT_TRUE(TapNamed("Accept privacy"));
+    ASSERT_TRUE(TapNamed("Drive button"));
+    Frames();
+    ASSERT_TRUE(TapNamed("Level city"));
+    ASSERT_TRUE(TapNamed("Start level"));
     bool sawPreloader = false;
     for (int i = 0; i < 60 && ActiveSceneName() != "City"; ++i) {
         Frames();

@@ -1,0 +1,26 @@
+#include "scenes/MenuLevels.h"
+
+#include "scenes/BuildList.h"
+
+namespace drivetown {
+
+std::optional<MenuLevel> OnlineFreeRideLevel() {
+    return std::nullopt;
+}
+
+std::optional<MenuLevel> OnlineContestLevel() {
+    return std::nullopt;
+}
+
+std::optional<MenuLevel> OnlineRaceLevel() {
+    return std::nullopt;
+}
+
+std::vector<MenuLevel> MenuLevels() {
+    std::vector<MenuLevel> levels{{"Level city", "menu_level_city", build_index::kCity, false}};
+    for (std::optional<MenuLevel> (*hook)() : {&OnlineFreeRideLevel, &OnlineContestLevel, &OnlineRaceLevel})
+        if (std::optional<MenuLevel> level = hook()) levels.push_back(std::move(*level));
+    return levels;
+}
+
+}  // namespace drivetown

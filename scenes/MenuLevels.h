@@ -1,0 +1,31 @@
+#pragma once
+// The levels the main menu's level selection offers, in the order shown.
+//
+// Only modes that exist are listed: the city played alone today. The online
+// modes join through their hooks below, each returning its entry once the
+// mode's scene is in the build list (none yet), so the menu never offers a
+// level that cannot start.
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace drivetown {
+
+struct MenuLevel {
+    std::string name;    // the toggle's object name (scenarios tap it)
+    std::string textId;  // its localized label
+    int buildIndex = 0;
+    bool online = false;
+};
+
+// Online free ride: the entry the online mode gives (its scene and the label),
+// or none while it is not built.
+std::optional<MenuLevel> OnlineFreeRideLevel();
+// The online money contest and the online race, the same way.
+std::optional<MenuLevel> OnlineContestLevel();
+std::optional<MenuLevel> OnlineRaceLevel();
+
+// The city alone, then every online entry that exists.
+std::vector<MenuLevel> MenuLevels();
+
+}  // namespace drivetown
