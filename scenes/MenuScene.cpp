@@ -22,6 +22,7 @@
 #include "scenes/CityAds.h"
 #include "scenes/MenuGarage.h"
 #include "scenes/MenuLevels.h"
+#include "scenes/SceneMusic.h"
 #include "scenes/SceneUi.h"
 #include "ui/BackButton.h"
 #include "ui/GUIGroup.h"
@@ -161,6 +162,7 @@ void BuildMenuScene(dt::Scene&) {
     if (!dt::GameObject::FindFirst<Lexicor::TextLocalizationManager>(true))
         dt::GameObject::Create("Localization")->AddComponent<Lexicor::TextLocalizationManager>();
     scene_ui::AddClickSound();
+    AddBackgroundMusic();
     BuildAds();
     CarSettings* catalogue = CarSettings::Instance();
 

@@ -3,10 +3,7 @@
 // takes the game through the preloader to the city.
 #include <gtest/gtest.h>
 
-#include "platform/engine/GameObject.h"
 #include "platform/ui/Button.h"
-#include "platform/ui/RectTransform.h"
-#include "platform/ui/UiSystem.h"
 #include "scenes/BuildList.h"
 #include "tests/app/SceneTestFixture.h"
 
@@ -15,19 +12,7 @@ using namespace drivetown;
 namespace app_test {
 namespace {
 
-class MenuSceneTest : public CitySceneFixture {
-protected:
-    // Taps the centre of the shown element named `name`; false when there is none.
-    static bool TapNamed(const std::string& name) {
-        for (dt::RectTransform* rect : dt::GameObject::FindAll<dt::RectTransform>()) {
-            if (rect->gameObject()->name() != name || !rect->gameObject()->activeInHierarchy()) continue;
-            const dt::Vec2 centre = rect->screenRect().center();
-            Tap(dt::Vec2(centre.x, dt::UiSystem::Instance().screenSize().y - centre.y));
-            return true;
-        }
-        return false;
-    }
-};
+using MenuSceneTest = CitySceneFixture;
 
 TEST_F(MenuSceneTest, BuildListPutsTheMenuFirstTheCitySecondAndThePreloaderLast) {
     dt::Engine& engine = dt::Engine::Instance();

@@ -19,6 +19,7 @@
 #include "platform/input/Input.h"
 #include "platform/physics/PhysicsSystem.h"
 #include "platform/prefs/PrefsStore.h"
+#include "platform/ui/RectTransform.h"
 #include "platform/ui/UiSystem.h"
 #include "scenes/BuildList.h"
 #include "ui/settings/GameSettings.h"
@@ -47,6 +48,24 @@ protected:
         dt::Input::InjectTouchDown(7, point);
         Frames();
         dt::Input::InjectTouchUp(7, point);
+        Frames();
+    }
+
+    // Taps the centre of the shown interface element named `name`; false when there is none.
+    static bool TapNamed(const std::string& name) {
+        for (dt::RectTransform* rect : dt::GameObject::FindAll<dt::RectTransform>()) {
+            if (rect->gameObject()->name() != name || !rect->gameObject()->activeInHierarchy()) continue;
+            const dt::Vec2 centre = rect->screenRect().center();
+            Tap(dt::Vec2(centre.x, dt::UiSystem::Instance().screenSize().y - centre.y));
+            return true;
+        }
+        return false;
+    }
+    // Presses and lets go of a key, a frame each.
+    static void PressKey(dt::Key key) {
+        dt::Input::InjectKeyDown(key);
+        Frames();
+        dt::Input::InjectKeyUp(key);
         Frames();
     }
 
