@@ -4,12 +4,15 @@
 #include "core/events/GlobalEvents.h"
 #include "interaction/hud/CarCanvas.h"
 #include "localization/LocalizableEntity.h"
+#include "menu/ControlsTable.h"
 #include "menu/MusicVolume.h"
 #include "platform/engine/GameObject.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/RectTransform.h"
 #include "platform/ui/Slider.h"
 #include "scenes/BuildList.h"
+#include "scenes/CityKeys.h"
 #include "scenes/SceneMusic.h"
 #include "scenes/SceneUi.h"
 #include "ui/BackButton.h"
@@ -77,6 +80,47 @@ void AddMusicSlider(dt::Transform* panel) {
     slider->AddComponent<MusicVolumeSlider>()->slider = scene_ui::AddSlider(slider);
 }
 
+// The Controls page over the settings panel: every row of the controls table.
+void AddControlsPage(dt::Transform* settingsPanel) {
+    // The button first, so the page covers it.
+    dt::GameObject* open = scene_ui::Place("Controls button", settingsPanel, 540.0f, 30.0f, 200.0f, 60.0f);
+    dt::Button* openButton = scene_ui::AddButton(open, "", 26.0f);
+    dt::GameObject* label = scene_ui::Fill("Label", open->transform());
+    scene_ui::AddText(label, "", 26.0f, scene_ui::kLight, true);
+    label->AddComponent<Lexicor::TextLocalizableEntity>()->ID = "menu_controls";
+    dt::GameObject* page = scene_ui::Fill("Controls page", settingsPanel);
+    page->AddComponent<dt::Image>()->color = dt::Vec4(0.06f, 0.07f, 0.09f, 0.97f);
+    auto* group = page->AddComponent<GUIGroup>();
+    group->fade = false;
+    dt::Transform* p = page->transform();
+    dt::GameObject* title = scene_ui::Place("Controls title", p, 20.0f, 548.0f, 760.0f, 44.0f);
+    scene_ui::AddText(title, "", 30.0f);
+    title->AddComponent<Lexicor::TextLocalizableEntity>()->ID = "menu_controls";
+    float y = 510.0f;
+    for (const ControlRow& row : ControlsTable()) {
+        dt::GameObject* action =
+            scene_ui::Place(std::string("Control ") + row.textId, p, 20.0f, y, 340.0f, 26.0f);
+        scene_ui::AddText(action, "", 17.0f);
+        action->AddComponent<Lexicor::TextLocalizableEntity>()->ID = row.textId;
+        scene_ui::AddText(scene_ui::Place("Keys", action->transform(), 345.0f, 0.0f, 210.0f, 26.0f), row.keys,
+                          17.0f);
+        scene_ui::AddText(scene_ui::Place("Controller", action->transform(), 560.0f, 0.0f, 220.0f, 26.0f),
+                          row.controller, 17.0f);
+        y -= 27.0f;
+    }
+    dt::Button* back = PauseButton("Controls back", p, 0.0f, "menu_back");
+    back->gameObject()->GetComponent<dt::RectTransform>()->SetAnchoredPosition(dt::Vec2(250.0f, 16.0f));
+    back->gameObject()->AddComponent<BackButton>();
+    const dt::Ref<GUIGroup> ref(group);
+    back->onClick.AddListener([ref] {
+        if (GUIGroup* g = ref.get()) g->Hide();
+    });
+    page->SetActive(false);
+    openButton->onClick.AddListener([ref] {
+        if (GUIGroup* g = ref.get()) g->Show();
+    });
+}
+
 }  // namespace
 
 void BuildCityPause() {
@@ -124,8 +168,13 @@ void BuildCityPause() {
             if (dt::Transform* close = settingsPanel->Find("Close"))
                 close->gameObject()->AddComponent<BackButton>();
             AddMusicSlider(settingsPanel);
+            AddControlsPage(settingsPanel);
         }
     }
+    auto* keys = canvas->gameObject()->AddComponent<CityKeys>();
+    keys->pause = pause;
+    keys->onFoot = dt::GameObject::FindFirst<FPSCanvas>(true);
+    keys->inCar = dt::GameObject::FindFirst<CarCanvas>(true);
     for (FPSCanvas* overlay : dt::GameObject::FindAll<FPSCanvas>(true))
         AddPauseButton(overlay->transform(), ref);
     for (CarCanvas* overlay : dt::GameObject::FindAll<CarCanvas>(true))
