@@ -13,6 +13,7 @@
 #include "platform/ui/Slider.h"
 #include "scenes/BuildList.h"
 #include "scenes/CityKeys.h"
+#include "scenes/CityLabels.h"
 #include "scenes/SceneMusic.h"
 #include "scenes/SceneUi.h"
 #include "ui/BackButton.h"
@@ -179,6 +180,7 @@ void BuildCityPause() {
         AddPauseButton(overlay->transform(), ref);
     for (CarCanvas* overlay : dt::GameObject::FindAll<CarCanvas>(true))
         AddPauseButton(overlay->transform(), ref);
+    LocalizeCityLabels();
 }
 
 }  // namespace drivetown

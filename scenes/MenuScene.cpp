@@ -59,7 +59,8 @@ dt::Button* MenuButton(const std::string& name, dt::Transform* parent, float x, 
                        const std::string& id, dt::Text** text = nullptr) {
     dt::GameObject* object = scene_ui::Place(name, parent, x, y, w, h);
     dt::Button* button = scene_ui::AddButton(object, "", 28.0f);
-    dt::GameObject* label = scene_ui::Fill("Label", object->transform());
+    // A label the menu fills itself (a price) is a readout, named so.
+    dt::GameObject* label = scene_ui::Fill(text ? "Price" : "Label", object->transform());
     dt::Text* t = scene_ui::AddText(label, "", 28.0f, scene_ui::kLight, true);
     if (text)
         *text = t;
