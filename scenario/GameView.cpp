@@ -1,9 +1,13 @@
 #include "scenario/GameView.h"
 
 #include "core/player/PlayerCar.h"
+#include "core/state/GameState.h"
 #include "economy/PlayerMoney.h"
 #include "platform/engine/GameObject.h"
 #include "platform/vehicle/VehicleController.h"
+#include "vehicle/camera/MouseOrbitImproved.h"
+#include "vehicle/catalogue/CarSettings.h"
+#include "vehicle/catalogue/CarStateHolder.h"
 #include "vehicle/parts/CarBehaviour.h"
 #include "vehicle/player/EnterExitCar.h"
 
@@ -42,6 +46,20 @@ std::optional<std::int32_t> GameView::Money() const {
     PlayerMoney* money = dt::GameObject::FindFirst<PlayerMoney>();
     if (!money) return std::nullopt;
     return money->Money();
+}
+
+std::string GameView::PlayerCarId() const {
+    if (dt::GameObject* car = PlayerCar::Car()) {
+        const CarStateHolder* holder = car->GetComponent<CarStateHolder>();
+        return holder && holder->state ? holder->state->id : std::string();
+    }
+    return GameState::DefaultCar();
+}
+
+std::optional<float> GameView::ShowroomYaw() const {
+    const MouseOrbitImproved* orbit = dt::GameObject::FindFirst<MouseOrbitImproved>();
+    if (!orbit) return std::nullopt;
+    return orbit->x;
 }
 
 }  // namespace scenario

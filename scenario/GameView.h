@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace drivetown {
 
@@ -39,6 +40,10 @@ public:
     dt::GameObject* Walker() const;
     // The player's money as the scene's PlayerMoney reads it; none without one.
     std::optional<std::int32_t> Money() const;
+    // The catalogue id of the current car, or without one the stored default car's.
+    std::string PlayerCarId() const;
+    // The showroom camera's yaw round the turntable (degrees, not wrapped); none without a showroom.
+    std::optional<float> ShowroomYaw() const;
 };
 
 }  // namespace scenario

@@ -8,6 +8,7 @@
 #include "interaction/objects/InteractiveCarPart.h"
 #include "interaction/touch/InteractiveCanvas.h"
 #include "interaction/touch/InteractiveThumb.h"
+#include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Random.h"
@@ -289,6 +290,31 @@ bool ScenarioRunner::Holds(const Condition& c, std::string& detail) const {
             detail = Format("the player is %.1f m away", distance);
             break;
         }
+        case Condition::Kind::Scene: {
+            const dt::Scene* scene = dt::Engine::Instance().activeScene();
+            const std::string name = scene ? scene->name() : "";
+            holds = name == c.name;
+            detail = "the scene is '" + name + "'";
+            break;
+        }
+        case Condition::Kind::ShowroomTurned: {
+            const std::optional<float> yaw = view_.ShowroomYaw();
+            if (!yaw) {
+                detail = "there is no showroom";
+                break;
+            }
+            if (!showroomYawStart_) showroomYawStart_ = *yaw;
+            const float turned = std::fabs(*yaw - *showroomYawStart_);
+            holds = turned >= c.min;
+            detail = Format("the showroom turned %.1f degrees", turned);
+            break;
+        }
+        case Condition::Kind::PlayerCar: {
+            const std::string id = view_.PlayerCarId();
+            holds = id == c.name;
+            detail = "the player's car is '" + id.substr(0, 80) + "'";
+            break;
+        }
         case Condition::Kind::Money: {
             const std::optional<std::int32_t> money = view_.Money();
             if (!money) {
@@ -358,6 +384,9 @@ dt::Routine ScenarioRunner::ReportEverySecond() {
 // ---------------------------------------------------------------- playing
 
 void ScenarioRunner::OnStart() {
+    // A scenario may go from scene to scene (the menu to the city and back).
+    dt::GameObject::MakePersistent(gameObject());
+    sinceSceneLoad_ = dt::Time::timeSinceSceneLoad();
     view_.Find();
     if (const CityLayoutHolder* city = dt::GameObject::FindFirst<CityLayoutHolder>())
         route_ = RoadRoute(&city->layout);
@@ -400,6 +429,16 @@ ScenarioRunner::Tick ScenarioRunner::Fail(std::string why) {
 
 void ScenarioRunner::OnFrame() {
     if (!running()) return;
+    if (dt::Time::timeSinceSceneLoad() < sinceSceneLoad_) {
+        // A new scene: its player, car and streets (the old ones are gone).
+        view_.Find();
+        const CityLayoutHolder* city = dt::GameObject::FindFirst<CityLayoutHolder>();
+        roadPoints_ += route_.passed();
+        route_ = RoadRoute(city ? &city->layout : nullptr);
+        wasInCar_ = view_.InCar();
+        showroomYawStart_.reset();
+    }
+    sinceSceneLoad_ = dt::Time::timeSinceSceneLoad();
     const bool inCar = view_.InCar();
     if (inCar && !wasInCar_) ++enters_;
     if (!inCar && wasInCar_) ++exits_;

@@ -22,6 +22,7 @@
 // the driving ignores other traffic; a run of kMaxStepsPerFrame steps within
 // one frame (a goto loop that never waits) fails.
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/engine/Component.h"
@@ -129,6 +130,10 @@ private:
     int taps_ = 0;
     float startOdometer_ = -1.0f;
     float maxSpeed_ = 0.0f;
+    // Game seconds since the scene loaded at the last frame: a smaller value means a new scene.
+    double sinceSceneLoad_ = 0.0;
+    // The showroom camera's yaw when a showroom condition first looked at it in this scene.
+    mutable std::optional<float> showroomYawStart_;
 };
 
 }  // namespace scenario

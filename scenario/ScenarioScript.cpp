@@ -230,6 +230,15 @@ bool ParseCondition(Reader& in, Condition& c) {
     } else if (word == "money") {
         c.kind = Condition::Kind::Money;
         fine = in.WholeRange(c.moneyMin, c.moneyMax, "an amount of money");
+    } else if (word == "scene") {
+        c.kind = Condition::Kind::Scene;
+        fine = in.Word(c.name, "a scene's name");
+    } else if (word == "showroom_turned") {
+        c.kind = Condition::Kind::ShowroomTurned;
+        fine = in.Float(c.min, "an angle in degrees");
+    } else if (word == "player_car") {
+        c.kind = Condition::Kind::PlayerCar;
+        fine = in.Word(c.name, "a car's catalogue id");
     } else if (word == "fuel") {
         c.kind = Condition::Kind::Fuel;
         fine = in.Range(c.min, c.max, "a tank level (0 empty .. 1 full)");

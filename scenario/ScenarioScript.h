@@ -54,13 +54,17 @@ struct Condition {
         Near,
         Money,
         Fuel,
-        Sliding
+        Sliding,
+        Scene,
+        ShowroomTurned,
+        PlayerCar
     };
     Kind kind = Kind::InCar;
     bool negate = false;
-    float min = 0.0f, max = 0.0f;  // Speed (km/h), Gear, Fuel (0..1), Near (max: the radius, metres)
+    // Speed (km/h), Gear, Fuel (0..1), Near (max: the radius, metres), ShowroomTurned (min: degrees)
+    float min = 0.0f, max = 0.0f;
     std::int64_t moneyMin = 0, moneyMax = 0;  // Money, whole amounts
-    std::string name;                         // Pref key, Text, Shown and Toggle names
+    std::string name;                         // Pref key, Text, Shown and Toggle names, Scene, PlayerCar id
     std::string value;                        // Pref value as written
     bool on = true;                           // Toggle
     CarPartType part = CarPartType::DOOR_FL;

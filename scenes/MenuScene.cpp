@@ -98,9 +98,12 @@ dt::ToggleGroup* CarRow(dt::Transform* root, const CarSettings* catalogue) {
 
 // The level selection: one toggle per level, "Start" and "Back"; hidden until "Drive".
 GUIGroup* LevelPanel(dt::Transform* canvas) {
-    dt::GameObject* panel = scene_ui::Place("Level selection", canvas, 340.0f, 140.0f, 600.0f, 440.0f);
-    panel->AddComponent<dt::Image>()->color = scene_ui::kPanel;
-    GUIGroup* group = Group(panel);
+    // A dim layer over the whole menu, so the showroom's buttons wait behind it.
+    dt::GameObject* layer = scene_ui::Fill("Level selection", canvas);
+    layer->AddComponent<dt::Image>()->color = dt::Vec4(0.0f, 0.0f, 0.0f, 0.6f);
+    GUIGroup* group = Group(layer);
+    dt::GameObject* panel = scene_ui::Place("Level box", layer->transform(), 340.0f, 140.0f, 600.0f, 440.0f);
+    panel->AddComponent<dt::Image>()->color = dt::Vec4(0.08f, 0.09f, 0.12f, 0.97f);
     auto* selection = panel->AddComponent<LevelSelection>();
     dt::Transform* p = panel->transform();
     Label("Level title", p, 0.0f, 370.0f, 600.0f, 60.0f, "menu_choose_level", 36.0f);
@@ -128,7 +131,7 @@ GUIGroup* LevelPanel(dt::Transform* canvas) {
     back->onClick.AddListener([panelRef] {
         if (GUIGroup* g = panelRef.get()) g->Hide();
     });
-    panel->SetActive(false);
+    layer->SetActive(false);
     return group;
 }
 
