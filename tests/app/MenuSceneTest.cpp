@@ -3,9 +3,12 @@
 // takes the game through the preloader to the city.
 #include <gtest/gtest.h>
 
+#include "menu/MenuCarManager.h"
 #include "platform/ui/Button.h"
 #include "scenes/BuildList.h"
+#include "service/MenuService.h"
 #include "tests/app/SceneTestFixture.h"
+#include "tuning/controller/TuningController.h"
 
 using namespace drivetown;
 
@@ -41,6 +44,30 @@ TEST_F(MenuSceneTest, DriveButtonLoadsTheCityThroughThePreloader) {
     }
     EXPECT_TRUE(sawPreloader);
     EXPECT_EQ(ActiveSceneName(), "City");
+}
+
+TEST_F(MenuSceneTest, TheGarageTunesTheCarShownInTheShowroom) {
+    dt::Engine::Instance().LoadScene(build_index::kMenu);
+    Frames(2);
+    ASSERT_TRUE(TapNamed("Accept privacy"));
+    const MenuCarManager* showroom = dt::GameObject::FindFirst<MenuCarManager>();
+    ASSERT_NE(showroom, nullptr);
+    ASSERT_EQ(showroom->carPlace->childCount(), static_cast<int>(CarSettings::Instance()->cars.size()));
+    // The police cruiser is locked: no garage for it.
+    ASSERT_TRUE(TapNamed("Car police"));
+    EXPECT_FALSE(TapNamed("Garage button"));
+    ASSERT_TRUE(TapNamed("Car hatchback"));
+    ASSERT_TRUE(TapNamed("Garage button"));
+    const MenuService* garage = dt::GameObject::FindFirst<MenuService>();
+    ASSERT_TRUE(garage && garage->IsOpen());
+    // The garage works on the showroom's own model, nothing made beside it.
+    EXPECT_EQ(garage->carPlace.get(), showroom->carPlace.get());
+    EXPECT_EQ(showroom->carPlace->childCount(), static_cast<int>(CarSettings::Instance()->cars.size()));
+    EXPECT_FALSE(TapNamed("Drive button")) << "the showroom's buttons hide while the garage is open";
+    ASSERT_TRUE(TapNamed("Service exit"));
+    Frames();
+    EXPECT_FALSE(garage->IsOpen());
+    EXPECT_TRUE(TapNamed("Drive button"));
 }
 
 }  // namespace
