@@ -151,6 +151,7 @@ void MainMenuUI::UpdateUI() {
     if (GUIGroup* g = buyMoneyButton.get()) g->SetVisible(!available && car->lockType == LockType::MONEY);
     if (GUIGroup* g = buyAdvertButton.get()) g->SetVisible(!available && car->lockType == LockType::AD);
     if (GUIGroup* g = tuningButton.get()) g->SetVisible(available);
+    if (GUIGroup* g = noVideo.get()) g->Hide();
     if (GUIGroup* g = startButton.get()) g->SetVisible(isPlayer && available);
     SetText(priceText.get(), dt::FormatText(Localized("menu_buy_price", "Buy for {0}"), car->cost));
     if (available || !car->unlockByTime) SetText(lockTimerText.get(), "");
@@ -189,9 +190,12 @@ bool MainMenuUI::UnlockSelectedByAdvert() {
     CarState* car = manager ? manager->Selected() : nullptr;
     if (!car) return false;
     const dt::Ref<MainMenuUI> self(this);
-    return car->UnlockByAdvert([self] {
+    const bool shown = car->UnlockByAdvert([self] {
         if (MainMenuUI* ui = self.get()) ui->UpdateUI();
     });
+    if (!shown && car->lockType == LockType::AD && !car->Available())
+        if (GUIGroup* notice = noVideo.get()) notice->Show();
+    return shown;
 }
 
 }  // namespace drivetown

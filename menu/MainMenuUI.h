@@ -51,6 +51,8 @@ public:
     dt::Ref<GUIGroup> selectCarButton, buyCarLabel, tuningButton, startButton, privacyPolicy;
     // Inside the buy label: the money button (with its price) and the advert button.
     dt::Ref<GUIGroup> buyMoneyButton, buyAdvertButton;
+    // Shown when an advert car's unlock finds no advert ready; hidden again by the next refresh.
+    dt::Ref<GUIGroup> noVideo;
     dt::Ref<dt::Text> priceText, lockTimerText, engineTypeText, powerText, maxSpeedText;
     CarSettings* settings = nullptr;  // CarSettings::Instance() when left null
     dt::Ref<MenuCarManager> menu;
@@ -65,7 +67,8 @@ public:
     // A MONEY car: takes its price and stores it as owned (raising onCarBought);
     // false when it is not for sale or the player cannot pay.
     bool BuySelectedCar();
-    // An AD car: a rewarded advert that unlocks it; false when none was shown.
+    // An AD car: a rewarded advert that unlocks it; false when none was shown
+    // (then, for a locked advert car, the no-video notice shows).
     bool UnlockSelectedByAdvert();
 
     // Seconds until the time lock of `car` opens (negative once open).

@@ -224,6 +224,12 @@ void BuildMenuScene(dt::Scene&) {
         if (MainMenuUI* m = uiRef.get()) m->UnlockSelectedByAdvert();
     });
 
+    dt::GameObject* notice = scene_ui::Place("No video notice", s, 20.0f, 130.0f, 330.0f, 60.0f);
+    scene_ui::AddText(notice, "", 20.0f, scene_ui::kLight, true);
+    Localize(notice, "service_no_video");
+    ui->noVideo = Group(notice);
+    notice->SetActive(false);
+
     dt::Button* tuning = MenuButton("Garage button", s, 25.0f, 110.0f, 320.0f, 70.0f, "service_garage");
     ui->tuningButton = Group(tuning->gameObject());
     const dt::Ref<MenuService> garageRef(garage);

@@ -107,6 +107,8 @@ protected:
         ui->tuningButton = Group("Tuning", s);
         ui->startButton = Group("Start", s);
         ui->privacyPolicy = Group("Privacy", s);
+        ui->noVideo = Group("No video", s);
+        ui->noVideo->gameObject()->SetActive(false);
         ui->privacyPolicy->gameObject()->SetActive(false);
         for (dt::Ref<dt::Text>* text :
              {&ui->priceText, &ui->lockTimerText, &ui->engineTypeText, &ui->powerText, &ui->maxSpeedText})
@@ -292,6 +294,20 @@ TEST_F(ShowroomTest, AnAdvertsRewardArrivingLaterRefreshesTheMenu) {
     Seconds(1.0);
     EXPECT_FALSE(Shown(ui->buyCarLabel));
     EXPECT_TRUE(Shown(ui->selectCarButton));
+}
+
+TEST_F(ShowroomTest, AnAdvertCarWithNoAdvertReadySaysSoAndStaysLocked) {
+    Build();
+    ToggleOf(3)->Press();
+    EXPECT_FALSE(ui->UnlockSelectedByAdvert());
+    EXPECT_TRUE(Shown(ui->noVideo));
+    EXPECT_FALSE(catalogue->cars[3].Available());
+    ToggleOf(0)->Press();
+    EXPECT_FALSE(Shown(ui->noVideo));
+    // Not an advert car: nothing to say.
+    ToggleOf(1)->Press();
+    EXPECT_FALSE(ui->UnlockSelectedByAdvert());
+    EXPECT_FALSE(Shown(ui->noVideo));
 }
 
 TEST_F(ShowroomTest, TheCountdownShowsZeroNotLessAtTheMomentTheLockOpens) {
