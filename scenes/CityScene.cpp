@@ -13,6 +13,7 @@
 //   9. the harbour's drowning volumes and the drowning countdown
 //  10. the economy: money, the daily bonus, pickups and gas stations (CityEconomy.cpp)
 //  11. the missions: manager, panel, markers and the delivery job (CityMissions.cpp)
+//  12. the map and the minimap (CityMap.cpp)
 // Layers are in CityLayers.h; overlay layouts use a 1280 x 720 reference screen.
 #include "scenes/CityScene.h"
 
@@ -54,6 +55,7 @@
 #include "scenes/CityLayers.h"
 #include "scenes/CityLayoutHolder.h"
 #include "scenes/CityLife.h"
+#include "scenes/CityMap.h"
 #include "scenes/CityMissions.h"
 #include "scenes/CityOverlayLayout.h"
 #include "scenes/CityService.h"
@@ -555,6 +557,7 @@ void BuildCityScene(dt::Scene&) {
     BuildCityEconomy(city);
     BuildCarService(city, *overlay);
     BuildCityMissions(city);
+    BuildCityMap(city);
 }
 
 }  // namespace drivetown
