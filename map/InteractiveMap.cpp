@@ -6,6 +6,8 @@
 #include "core/player/PlayerCar.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Time.h"
+#include "platform/input/Input.h"
+#include "platform/render/Screen.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/TextFormat.h"
@@ -87,6 +89,7 @@ void InteractiveMap::OnEnable() {
     targetZoom = zoomFactor;
     offset = dt::Vec2(0.0f);
     moveToPlayerPosition = true;
+    pinchDistance_ = 0.0f;
 }
 
 // ---- zoom
@@ -143,7 +146,35 @@ void InteractiveMap::Gesture_onZoom(float delta) {
 
 // ---- pan
 
+void InteractiveMap::ReadPinch() {
+    dt::RectTransform* mask = maskRect.get();
+    int fingers = 0;
+    dt::Vec2 points[2];
+    if (mask) {
+        const dt::UiRect window = mask->screenRect();
+        const float screenHeight = static_cast<float>(dt::Screen::height());
+        for (int i = 0; i < dt::Input::touchCount() && fingers < 3; ++i) {
+            const dt::Touch touch = dt::Input::GetTouch(i);
+            if (touch.phase == dt::TouchPhase::Ended) continue;
+            // Touches are from the top left, the window from the bottom left.
+            const dt::Vec2 p(touch.position.x, screenHeight - touch.position.y);
+            if (!window.Contains(p)) continue;
+            if (fingers < 2) points[fingers] = p;
+            ++fingers;
+        }
+    }
+    if (fingers != 2) {
+        pinchDistance_ = 0.0f;
+        return;
+    }
+    const float distance = glm::length(points[1] - points[0]);
+    if (pinchDistance_ > 0.0f && distance > 0.0f)
+        Gesture_onZoom((distance / pinchDistance_ - 1.0f) * zoomFactor);
+    pinchDistance_ = distance;
+}
+
 void InteractiveMap::OnDrag(const dt::PointerEventData& drag) {
+    if (pinchDistance_ > 0.0f) return;
     // Screen points to the window's canvas units.
     float scale = 1.0f;
     if (dt::RectTransform* mask = maskRect.get())
@@ -205,6 +236,7 @@ bool InteractiveMap::StopTransformProjection(MapProjectable& projectable) {
 // ---- refresh
 
 void InteractiveMap::OnFrame() {
+    if (pinchToZoom) ReadPinch();
     if (!calculateOnPhysicsStep) Refresh();
 }
 

@@ -77,6 +77,10 @@ public:
     dt::Vec2 offset{0.0f};
     bool calculateOnPhysicsStep = false;
     bool followPlayerCar = true;
+    // Two fingers on the window zoom it: spreading them to twice their
+    // distance doubles the zoom (with zoomSpeed 1). One-finger drags do not
+    // pan while two fingers are down.
+    bool pinchToZoom = false;
 
     // Derived when enabled.
     dt::Vec3 bottomRight3d{0.0f};
@@ -138,10 +142,12 @@ private:
     void FollowPlayerCar();
     void SetZoom(float zoom);
     int ZoomPowerLimit() const;
+    void ReadPinch();
 
     std::vector<std::pair<dt::Ref<MapProjectable>, dt::Ref<dt::GameObject>>> mapObjects_;
     dt::Notification<>::ListenerId playerCarListener_ = 0;
     bool warnedReferences_ = false;
+    float pinchDistance_ = 0.0f;  // between the two fingers last frame; 0 while no pinch
 };
 
 // On anything shown on the maps.

@@ -21,6 +21,7 @@
 #include "platform/ui/Sprite.h"
 #include "platform/ui/Text.h"
 #include "scenes/SceneUi.h"
+#include "services/AnalyticsManager.h"
 #include "vehicle/player/EnterExitCar.h"
 
 namespace drivetown {
@@ -160,6 +161,13 @@ dt::Template IconTemplate() {
                         }};
 }
 
+// Reports the button's clicks as `event` (with its argument when there is one).
+void Reported(dt::Button* button, const char* event, const char* arg = "") {
+    auto* report = button->gameObject()->AddComponent<GUIAnalyticsButton>();
+    report->eventName = event;
+    report->arg = arg;
+}
+
 // A rect of size (w, h) whose bottom-left corner sits at (x, y) of its
 // parent's bottom-left corner, its pivot (the maps' origin) in its centre.
 dt::GameObject* CentredPlace(const std::string& name, dt::Transform* parent, float x, float y, float w,
@@ -228,6 +236,7 @@ InteractiveMap* BuildMinimap(dt::Transform* canvas, const CityBox& area, const d
 
     dt::Button* open = AddButton(Place("Map button", canvas, 232.0f, 356.0f, 110.0f, 50.0f), " ", 22.0f);
     Localized(open->transform()->Find("Label")->gameObject()->GetComponent<dt::Text>(), "map_button");
+    Reported(open, "map_open");
     const dt::Ref<dt::GameObject> mapRef(fullMap);
     open->onClick.AddListener([mapRef] {
         if (dt::GameObject* m = mapRef.get()) m->SetActive(true);
@@ -246,6 +255,7 @@ dt::GameObject* BuildFullMap(const CityBox& area, const dt::Sprite& picture, Int
     dt::GameObject* window = CentredPlace("Map window", r, 40.0f, 40.0f, 900.0f, 610.0f);
     window->AddComponent<dt::Image>()->color = city_map::kLand;
     map = BuildMap(window, area, picture, InteractiveMap::MapType::STATIC, 0, 3);
+    map->pinchToZoom = true;
     const dt::Ref<InteractiveMap> ref(map);
     window->AddComponent<dt::PointerArea>()->onDrag.AddListener([ref](const dt::PointerEventData& e) {
         if (InteractiveMap* m = ref.get()) m->OnDrag(e);
@@ -255,10 +265,12 @@ dt::GameObject* BuildFullMap(const CityBox& area, const dt::Sprite& picture, Int
     zoomIn->onClick.AddListener([ref] {
         if (InteractiveMap* m = ref.get()) m->ZoomIn();
     });
+    Reported(zoomIn, "map_zoom", "in");
     dt::Button* zoomOut = AddButton(Place("Zoom out", r, 1120.0f, 560.0f, 120.0f, 70.0f), "-", 40.0f);
     zoomOut->onClick.AddListener([ref] {
         if (InteractiveMap* m = ref.get()) m->ZoomOut();
     });
+    Reported(zoomOut, "map_zoom", "out");
     dt::GameObject* zoomLabel = Place("Map zoom", r, 980.0f, 510.0f, 260.0f, 40.0f);
     auto* zoomText = zoomLabel->AddComponent<MapText>();
     zoomText->text = AddText(zoomLabel, "", 26.0f, scene_ui::kLight, true);
@@ -279,6 +291,7 @@ dt::GameObject* BuildFullMap(const CityBox& area, const dt::Sprite& picture, Int
 
     dt::Button* close = AddButton(Place("Close map", r, 980.0f, 40.0f, 260.0f, 70.0f), " ", 26.0f);
     Localized(close->transform()->Find("Label")->gameObject()->GetComponent<dt::Text>(), "map_close");
+    Reported(close, "map_close");
     const dt::Ref<dt::GameObject> rootRef(root);
     close->onClick.AddListener([rootRef] {
         if (dt::GameObject* m = rootRef.get()) m->SetActive(false);

@@ -13,7 +13,7 @@
 //   9. the harbour's drowning volumes and the drowning countdown
 //  10. the economy: money, the daily bonus, pickups and gas stations (CityEconomy.cpp)
 //  11. the missions: manager, panel, markers and the delivery job (CityMissions.cpp)
-//  12. the map and the minimap (CityMap.cpp)
+//  12. the map and the minimap (CityMap.cpp); the platform services, once per run (CityServices.cpp)
 // Layers are in CityLayers.h; overlay layouts use a 1280 x 720 reference screen.
 #include "scenes/CityScene.h"
 
@@ -59,6 +59,7 @@
 #include "scenes/CityMissions.h"
 #include "scenes/CityOverlayLayout.h"
 #include "scenes/CityService.h"
+#include "scenes/CityServices.h"
 #include "scenes/DashboardReadout.h"
 #include "scenes/HazardToggle.h"
 #include "scenes/HintsToggle.h"
@@ -558,6 +559,7 @@ void BuildCityScene(dt::Scene&) {
     BuildCarService(city, *overlay);
     BuildCityMissions(city);
     BuildCityMap(city);
+    BuildPlatformServices();
 }
 
 }  // namespace drivetown

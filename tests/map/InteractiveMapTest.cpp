@@ -11,8 +11,11 @@
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/LogCapture.h"
+#include "platform/input/Input.h"
+#include "platform/render/Screen.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
+#include "platform/ui/UiSystem.h"
 
 using namespace drivetown;
 
@@ -209,6 +212,37 @@ TEST_F(InteractiveMapTest, APanStopsAtTheLargestOffsetInTheSwipesDirection) {
     EXPECT_NEAR(map->offset.x, 25.0f, 1e-3f);
     Frames(1);
     EXPECT_NEAR(pictureRect->localPosition().x, 100.0f, 1e-3f);
+}
+
+TEST_F(InteractiveMapTest, TwoFingersOnTheWindowZoomByHowFarTheySpreadAndOneFingerElsewhereDoesNot) {
+    // The window in the middle of a 1280 x 720 screen: 440..840 across, 160..560 down.
+    dt::Screen::SetSize(1280, 720);
+    dt::UiSystem::Instance().SetScreenSize(dt::Vec2(1280.0f, 720.0f));
+    map->pinchToZoom = true;
+    Open();
+    Frames(1);
+    dt::Input::InjectTouchDown(3, dt::Vec2(600.0f, 360.0f));
+    dt::Input::InjectTouchDown(4, dt::Vec2(680.0f, 360.0f));
+    Frames(1);
+    dt::Input::InjectTouchMove(3, dt::Vec2(560.0f, 360.0f));
+    dt::Input::InjectTouchMove(4, dt::Vec2(720.0f, 360.0f));
+    Frames(1);
+    EXPECT_NEAR(map->ZoomFactor(), 2.0f, 1e-4f) << "twice the distance, twice the zoom";
+    dt::Input::InjectTouchMove(3, dt::Vec2(600.0f, 360.0f));
+    dt::Input::InjectTouchMove(4, dt::Vec2(680.0f, 360.0f));
+    Frames(1);
+    EXPECT_NEAR(map->ZoomFactor(), 1.0f, 1e-4f) << "back to half the distance";
+    dt::Input::InjectTouchUp(3, dt::Vec2(600.0f, 360.0f));
+    dt::Input::InjectTouchUp(4, dt::Vec2(680.0f, 360.0f));
+    Frames(2);
+    // One of the two fingers outside the window: no pinch.
+    dt::Input::InjectTouchDown(5, dt::Vec2(600.0f, 360.0f));
+    dt::Input::InjectTouchDown(6, dt::Vec2(100.0f, 360.0f));
+    Frames(1);
+    dt::Input::InjectTouchMove(5, dt::Vec2(800.0f, 360.0f));
+    dt::Input::InjectTouchMove(6, dt::Vec2(50.0f, 360.0f));
+    Frames(1);
+    EXPECT_FLOAT_EQ(map->ZoomFactor(), 1.0f);
 }
 
 TEST_F(InteractiveMapTest, AnIconHeldInTheMapSitsOnTheWindowsRimInItsDirectionAtEveryZoom) {
