@@ -560,6 +560,7 @@ void BuildCityScene(dt::Scene&) {
     BuildCityMissions(city);
     BuildCityMap(city);
     BuildPlatformServices();
+    BuildServiceScreens();
 }
 
 }  // namespace drivetown

@@ -9,6 +9,7 @@
 #include "platform/ui/Canvas.h"
 #include "scenes/BuildList.h"
 #include "scenes/CityAds.h"
+#include "scenes/CityServices.h"
 #include "scenes/MenuGarage.h"
 #include "scenes/SceneUi.h"
 #include "ui/GUIGroup.h"
@@ -50,6 +51,7 @@ void BuildMenuScene(dt::Scene&) {
     });
     if (!dt::GameObject::FindFirst<Lexicor::TextLocalizationManager>(true))
         dt::GameObject::Create("Localization")->AddComponent<Lexicor::TextLocalizationManager>();
+    BuildMenuServices();
 }
 
 }  // namespace drivetown

@@ -198,7 +198,7 @@ void AnalyticsManager::ResetForTests() {
 }
 
 namespace {
-const bool kRegistered = dt::TestResets::Add(&AnalyticsManager::ResetForTests);
+const bool kAnalyticsManagerReset = dt::TestResets::Add(&AnalyticsManager::ResetForTests);
 }  // namespace
 
 // ---- GUIAnalyticsButton

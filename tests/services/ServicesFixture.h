@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/analytics/Analytics.h"
+#include "platform/engine/Application.h"
 #include "platform/engine/Engine.h"
 
 namespace services_test {
@@ -22,7 +23,10 @@ protected:
         std::filesystem::create_directories(folder);
         dt::Analytics::SetFolder(folder);
     }
-    void TearDown() override { std::filesystem::remove_all(folder); }
+    void TearDown() override {
+        dt::Application::SetPersistentDataPath({});
+        std::filesystem::remove_all(folder);
+    }
 
     static void Frames(int n) { dt::Engine::Instance().RunFrames(n, 1.0f / 60.0f); }
 
