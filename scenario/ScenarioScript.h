@@ -54,14 +54,19 @@ struct Condition {
         Near,
         Money,
         Fuel,
-        Sliding
+        Sliding,
+        MapZoom,
+        MapOffset,
+        Analytics
     };
     Kind kind = Kind::InCar;
     bool negate = false;
-    float min = 0.0f, max = 0.0f;  // Speed (km/h), Gear, Fuel (0..1), Near (max: the radius, metres)
+    float min = 0.0f,
+          max = 0.0f;  // Speed (km/h), Gear, Fuel (0..1), Near (max: the radius, metres), MapZoom, MapOffset
     std::int64_t moneyMin = 0, moneyMax = 0;  // Money, whole amounts
     std::string name;                         // Pref key, Text, Shown and Toggle names
     std::string value;                        // Pref value as written
+    std::vector<std::string> events;          // Analytics: event names in order
     bool on = true;                           // Toggle
     CarPartType part = CarPartType::DOOR_FL;
     Place place;  // Near
