@@ -376,4 +376,42 @@ void MapText::OnLateFrame() {
     shownFormat = format;
 }
 
+// ---- BillboardObject
+
+dt::Transform* BillboardObject::mainTransform() const {
+    return useCustomTransform ? customTransform.get() : transform();
+}
+
+void BillboardObject::OnFixedStep() {
+    const dt::Transform* look = lookTransform.get();
+    const dt::Transform* from = mainTransform();
+    if (!look || !from) return;
+    const dt::Vec3 direction = look->position() - from->position();
+    // On the spot: no direction to look along.
+    if (glm::dot(direction, direction) < 1e-12f) return;
+    transform()->SetRotation(dt::LookRotation(direction));
+}
+
+// ---- MinimapController
+
+void MinimapController::OnLateFrame() {
+    const dt::Transform* tracked = target.get();
+    dt::RectTransform* picture = minimapRect.get();
+    if (!tracked || !picture) return;
+    if (!started_) {
+        if (auto* image = picture->gameObject()->GetComponent<dt::Image>()) image->preserveAspect = true;
+        started_ = true;
+    }
+    const dt::Vec3 p = positionOffset + scaleFactor * tracked->position();
+    dt::RectTransform* arrow = positionRect.get();
+    if (mapType == MapType::STATIC_MAP) {
+        if (arrow) arrow->SetLocalPosition(dt::Vec3(p.x, p.z, p.y));
+    } else {
+        picture->SetLocalPosition(dt::Vec3(p.x, p.z, p.y));
+    }
+    if (arrow)
+        arrow->transform()->SetLocalEulerAngles(
+            dt::Vec3(0.0f, 0.0f, -(tracked->eulerAngles().y + rotationOffset.y)));
+}
+
 }  // namespace drivetown

@@ -213,4 +213,36 @@ public:
     void OnLateFrame() override;
 };
 
+// Turns its object, each physics step, to look from mainTransform (the custom
+// transform when useCustomTransform, else its own) towards lookTransform.
+class BillboardObject : public dt::Component {
+public:
+    bool useCustomTransform = false;
+    dt::Ref<dt::Transform> customTransform;
+    dt::Ref<dt::Transform> lookTransform;
+
+    dt::Transform* mainTransform() const;
+    void OnFixedStep() override;
+};
+
+// The simple linear minimap: the target's world position scaled and offset
+// onto the picture (STATIC_MAP moves the arrow, DYNAMIC_MAP the picture).
+class MinimapController : public dt::Component {
+public:
+    enum class MapType : int { STATIC_MAP = 0, DYNAMIC_MAP = 1 };
+
+    dt::Ref<dt::Transform> target;
+    MapType mapType = MapType::STATIC_MAP;
+    dt::Ref<dt::RectTransform> minimapRect;
+    dt::Ref<dt::RectTransform> positionRect;
+    dt::Vec3 rotationOffset{0.0f};
+    dt::Vec3 positionOffset{0.0f};
+    float scaleFactor = 0.261f;
+
+    void OnLateFrame() override;
+
+private:
+    bool started_ = false;
+};
+
 }  // namespace drivetown

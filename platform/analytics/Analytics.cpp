@@ -141,8 +141,10 @@ bool Analytics::CustomEvent(std::string_view name) {
 
 bool Analytics::CustomEvent(std::string_view name, const AnalyticsParameters& parameters) {
     const std::filesystem::path path = FilePath();
+    // No data folder (tests, tools): analytics is off, said once.
     if (path.empty()) {
-        Failed("no data folder");
+        if (!S().failing) Log::Info("[Analytics] no data folder: events are not recorded");
+        S().failing = true;
         return false;
     }
     const std::string line = EventLine(name, parameters) + "\n";

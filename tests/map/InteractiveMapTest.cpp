@@ -350,4 +350,34 @@ TEST_F(InteractiveMapTest, TheZoomTextIsWrittenWhenTheZoomChangesOnly) {
     EXPECT_EQ(text->text(), "x4");
 }
 
+TEST_F(InteractiveMapTest, ABillboardLooksFromItsMainTransformAndTheLinearMinimapScalesTheTarget) {
+    dt::GameObject* sign = dt::GameObject::Create("Sign");
+    auto* billboard = sign->AddComponent<BillboardObject>();
+    dt::GameObject* eye = dt::GameObject::Create("Eye");
+    eye->transform()->SetPosition(dt::Vec3(10.0f, 0.0f, 0.0f));
+    dt::GameObject* pivot = dt::GameObject::Create("Pivot");
+    pivot->transform()->SetPosition(dt::Vec3(10.0f, 0.0f, -10.0f));
+    billboard->lookTransform = eye->transform();
+    Frames(3);
+    EXPECT_NEAR(glm::dot(sign->transform()->forward(), dt::Vec3(1.0f, 0.0f, 0.0f)), 1.0f, 1e-4f);
+    // From the custom transform: straight north to the eye.
+    billboard->useCustomTransform = true;
+    billboard->customTransform = pivot->transform();
+    Frames(3);
+    EXPECT_NEAR(glm::dot(sign->transform()->forward(), dt::Vec3(0.0f, 0.0f, 1.0f)), 1.0f, 1e-4f);
+
+    auto* linear = mapObject->AddComponent<MinimapController>();
+    linear->target = player;
+    linear->minimapRect = pictureRect;
+    linear->positionRect = map->positionRect;
+    linear->mapType = MinimapController::MapType::DYNAMIC_MAP;
+    linear->positionOffset = dt::Vec3(5.0f, 0.0f, -5.0f);
+    map->SetEnabled(false);
+    Open();
+    Frames(1);
+    // 5 + 0.261 * 50 across, -5 + 0.261 * 100 up.
+    EXPECT_NEAR(pictureRect->localPosition().x, 5.0f + 0.261f * 50.0f, 1e-3f);
+    EXPECT_NEAR(pictureRect->localPosition().y, -5.0f + 0.261f * 100.0f, 1e-3f);
+}
+
 }  // namespace
