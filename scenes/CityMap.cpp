@@ -261,12 +261,14 @@ dt::GameObject* BuildFullMap(const CityBox& area, const dt::Sprite& picture, Int
         if (InteractiveMap* m = ref.get()) m->OnDrag(e);
     });
 
-    dt::Button* zoomIn = AddButton(Place("Zoom in", r, 980.0f, 560.0f, 120.0f, 70.0f), "+", 40.0f);
+    dt::Button* zoomIn = AddButton(Place("Zoom in", r, 980.0f, 560.0f, 120.0f, 70.0f), " ", 40.0f);
+    Localized(zoomIn->transform()->Find("Label")->gameObject()->GetComponent<dt::Text>(), "map_zoom_in");
     zoomIn->onClick.AddListener([ref] {
         if (InteractiveMap* m = ref.get()) m->ZoomIn();
     });
     Reported(zoomIn, "map_zoom", "in");
-    dt::Button* zoomOut = AddButton(Place("Zoom out", r, 1120.0f, 560.0f, 120.0f, 70.0f), "-", 40.0f);
+    dt::Button* zoomOut = AddButton(Place("Zoom out", r, 1120.0f, 560.0f, 120.0f, 70.0f), " ", 40.0f);
+    Localized(zoomOut->transform()->Find("Label")->gameObject()->GetComponent<dt::Text>(), "map_zoom_out");
     zoomOut->onClick.AddListener([ref] {
         if (InteractiveMap* m = ref.get()) m->ZoomOut();
     });

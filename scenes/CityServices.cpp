@@ -93,10 +93,12 @@ AppRater* BuildRating(dt::Transform* canvas) {
     auto* rater = canvas->gameObject()->AddComponent<AppRater>();
     rater->mainUI = panel;
     dt::GameObject* stars = Place("Stars", p, 50.0f, 180.0f, 500.0f, 80.0f);
-    for (int i = 0; i < 5; ++i)
-        scene_ui::AddToggle(
-            Place("Star " + std::to_string(i + 1), stars->transform(), 100.0f * i, 0.0f, 90.0f, 80.0f), "*",
+    for (int i = 0; i < 5; ++i) {
+        dt::Toggle* star = scene_ui::AddToggle(
+            Place("Star " + std::to_string(i + 1), stars->transform(), 100.0f * i, 0.0f, 90.0f, 80.0f), " ",
             30.0f);
+        Localized(star->transform()->Find("Label")->gameObject()->GetComponent<dt::Text>(), "services_star");
+    }
     auto* bar = stars->AddComponent<RatingBar>();
     const dt::Ref<AppRater> ref(rater);
     bar->onRatingChanged.AddListener([ref](int rating) {
