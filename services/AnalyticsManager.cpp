@@ -21,9 +21,19 @@ namespace {
 // How often the remote settings file is looked at, in real seconds.
 constexpr float kRemoteSettingsCheckSeconds = 5.0f;
 
-std::vector<AnalyticsManager::MissionParameters>& MissionReporters() {
-    static std::vector<AnalyticsManager::MissionParameters> reporters;
+struct MissionReporter {
+    int id;
+    AnalyticsManager::MissionParameters add;
+};
+
+std::vector<MissionReporter>& MissionReporters() {
+    static std::vector<MissionReporter> reporters;
     return reporters;
+}
+
+int& LastReporterId() {
+    static int id = 0;
+    return id;
 }
 
 void Report(std::string_view name) {
@@ -59,8 +69,15 @@ std::string_view AnalyticsUtility::LanguageName(Language language) {
     return "UNDEFINED";
 }
 
-void AnalyticsManager::AddMissionParameters(MissionParameters add) {
-    if (add) MissionReporters().push_back(std::move(add));
+int AnalyticsManager::AddMissionParameters(MissionParameters add) {
+    if (!add) return 0;
+    const int id = ++LastReporterId();
+    MissionReporters().push_back({id, std::move(add)});
+    return id;
+}
+
+void AnalyticsManager::RemoveMissionParameters(int id) {
+    std::erase_if(MissionReporters(), [id](const MissionReporter& r) { return r.id == id; });
 }
 
 std::string AnalyticsManager::ItemClassName(const WorldPickupItem* item) {
@@ -129,7 +146,7 @@ void AnalyticsManager::OnMissionEnd(Mission* mission, bool success) {
     AnalyticsParameterBuilder parameters;
     parameters.Add("mission", mission ? mission->missionID : "");
     if (mission)
-        for (const MissionParameters& add : MissionReporters()) add(*mission, parameters);
+        for (const MissionReporter& reporter : MissionReporters()) reporter.add(*mission, parameters);
     Report(success ? "mission_complete" : "mission_fail", parameters);
 }
 

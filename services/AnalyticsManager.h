@@ -63,7 +63,9 @@ public:
     // Adds a mission's own parameters to its end report (a victim mission's
     // "victim_helped"); missions that know their kind register one.
     using MissionParameters = std::function<void(Mission&, AnalyticsParameterBuilder&)>;
-    static void AddMissionParameters(MissionParameters add);
+    // The id to remove it with: a scene that registers one removes it when it goes.
+    static int AddMissionParameters(MissionParameters add);
+    static void RemoveMissionParameters(int id);
 
     // The class name of a picked-up item, as reported.
     static std::string ItemClassName(const WorldPickupItem* item);

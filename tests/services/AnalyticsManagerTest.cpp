@@ -125,16 +125,20 @@ TEST_F(AnalyticsManagerTest, AFailedVictimMissionReportsThatThePlayerHelpedTheVi
     auto* other = Parked<TestMission>();
     other->missionID = "delivery";
     // What a victim mission registers: its parameter, for its own missions only.
-    AnalyticsManager::AddMissionParameters([victim](Mission& m, AnalyticsParameterBuilder& p) {
+    const int id = AnalyticsManager::AddMissionParameters([victim](Mission& m, AnalyticsParameterBuilder& p) {
         if (&m == victim) p.Add("victim_helped", true);
     });
     GlobalEvents::OnMissionEnd(victim, false);
     GlobalEvents::OnMissionEnd(other, false);
+    // Its scene gone, the victim mission's reporter goes with it.
+    AnalyticsManager::RemoveMissionParameters(id);
+    GlobalEvents::OnMissionEnd(victim, false);
     const std::vector<json> events = Events();
-    ASSERT_EQ(events.size(), 2u);
+    ASSERT_EQ(events.size(), 3u);
     EXPECT_EQ(events[0]["event"], "mission_fail");
     EXPECT_EQ(events[0]["parameters"]["victim_helped"], true);
     EXPECT_FALSE(events[1]["parameters"].contains("victim_helped"));
+    EXPECT_FALSE(events[2]["parameters"].contains("victim_helped"));
 }
 
 TEST_F(AnalyticsManagerTest, AfterBeingDisabledAndEnabledAgainEachEventIsReportedOnce) {
