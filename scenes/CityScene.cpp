@@ -559,8 +559,7 @@ void BuildCityScene(dt::Scene&) {
     BuildCarService(city, *overlay);
     BuildCityMissions(city);
     BuildCityMap(city);
-    BuildPlatformServices();
-    BuildServiceScreens();
+    BuildCityServices();
 }
 
 }  // namespace drivetown

@@ -147,6 +147,11 @@ void BuildServiceScreens() {
     city_services::BuildRating(canvas->transform());
 }
 
+void BuildCityServices() {
+    BuildPlatformServices();
+    BuildServiceScreens();
+}
+
 void BuildMenuServices() {
     using namespace city_services;
     BuildPlatformServices();

@@ -20,6 +20,8 @@ inline constexpr std::string_view kDeliveryAchievement = "achievement_delivery";
 
 void BuildPlatformServices();
 void BuildServiceScreens();
+// The city's: the services once per run and the city's screens for them.
+void BuildCityServices();
 // The services, their screens and the menu's buttons for them.
 void BuildMenuServices();
 
