@@ -4,11 +4,15 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <nlohmann/json.hpp>
 
 #include "interaction/objects/InteractiveCarPart.h"
 #include "interaction/touch/InteractiveCanvas.h"
 #include "interaction/touch/InteractiveThumb.h"
 #include "platform/engine/Engine.h"
+#include "map/InteractiveMap.h"
+#include "platform/analytics/Analytics.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Random.h"
@@ -333,6 +337,39 @@ bool ScenarioRunner::Holds(const Condition& c, std::string& detail) const {
             }
             holds = tank->gasoline >= c.min && tank->gasoline <= c.max;
             detail = Format("the tank holds %.4f", tank->gasoline);
+            break;
+        }
+        case Condition::Kind::MapZoom:
+        case Condition::Kind::MapOffset: {
+            const InteractiveMap* shown = nullptr;
+            for (const InteractiveMap* map : dt::GameObject::FindAll<InteractiveMap>())
+                if (map->type == InteractiveMap::MapType::STATIC && map->isActiveAndEnabled()) shown = map;
+            if (!shown) {
+                detail = "no map is open";
+                break;
+            }
+            const float value =
+                c.kind == Condition::Kind::MapZoom ? shown->ZoomFactor() : glm::length(shown->offset);
+            holds = value >= c.min && value <= c.max;
+            detail = Format(
+                c.kind == Condition::Kind::MapZoom ? "the map's zoom is %.3f" : "the map is panned by %.1f",
+                value);
+            break;
+        }
+        case Condition::Kind::Analytics: {
+            // The wanted events in their order, others allowed between them.
+            std::ifstream in(dt::Analytics::FilePath());
+            std::size_t next = 0;
+            std::string found;
+            for (std::string line; std::getline(in, line);) {
+                const nlohmann::json event = nlohmann::json::parse(line, nullptr, false);
+                if (!event.is_object() || !event.contains("event") || !event["event"].is_string()) continue;
+                const std::string name = event["event"].get<std::string>();
+                if (found.size() < 300) found += (found.empty() ? "" : ", ") + name;
+                if (next < c.events.size() && name == c.events[next]) ++next;
+            }
+            holds = next == c.events.size();
+            detail = "the analytics file holds " + (found.empty() ? std::string("no events") : found);
             break;
         }
     }

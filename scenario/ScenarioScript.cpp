@@ -242,6 +242,20 @@ bool ParseCondition(Reader& in, Condition& c) {
     } else if (word == "fuel") {
         c.kind = Condition::Kind::Fuel;
         fine = in.Range(c.min, c.max, "a tank level (0 empty .. 1 full)");
+    } else if (word == "map_zoom") {
+        c.kind = Condition::Kind::MapZoom;
+        fine = in.Range(c.min, c.max, "a zoom range of the map");
+    } else if (word == "map_offset") {
+        c.kind = Condition::Kind::MapOffset;
+        fine = in.Range(c.min, c.max, "a range of the map's pan (map units)");
+    } else if (word == "analytics") {
+        c.kind = Condition::Kind::Analytics;
+        while (!in.done() && in.peek() != "within") {
+            std::string event;
+            in.Word(event, "an analytics event");
+            c.events.push_back(std::move(event));
+        }
+        if (c.events.empty()) fine = in.Fail("missing the analytics events to find in order");
     } else {
         return in.Fail(Quote(word) + " is not a condition");
     }

@@ -57,15 +57,20 @@ struct Condition {
         Sliding,
         Scene,
         ShowroomTurned,
-        PlayerCar
+        PlayerCar,
+        MapZoom,
+        MapOffset,
+        Analytics
     };
     Kind kind = Kind::InCar;
     bool negate = false;
-    // Speed (km/h), Gear, Fuel (0..1), Near (max: the radius, metres), ShowroomTurned (min: degrees)
+    // Speed (km/h), Gear, Fuel (0..1), Near (max: the radius, metres), ShowroomTurned (min: degrees),
+    // MapZoom, MapOffset
     float min = 0.0f, max = 0.0f;
     std::int64_t moneyMin = 0, moneyMax = 0;  // Money, whole amounts
     std::string name;                         // Pref key, Text, Shown and Toggle names, Scene, PlayerCar id
     std::string value;                        // Pref value as written
+    std::vector<std::string> events;          // Analytics: event names in order
     bool on = true;                           // Toggle
     CarPartType part = CarPartType::DOOR_FL;
     Place place;  // Near

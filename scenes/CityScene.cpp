@@ -13,7 +13,8 @@
 //   9. the harbour's drowning volumes and the drowning countdown
 //  10. the economy: money, the daily bonus, pickups and gas stations (CityEconomy.cpp)
 //  11. the missions: manager, panel, markers and the delivery job (CityMissions.cpp)
-//  12. the pause menu, the music, the desktop keys and the labels' text ids (CityPause.cpp)
+//  12. the map and the minimap (CityMap.cpp); the platform services, once per run (CityServices.cpp)
+//  13. the pause menu, the music, the desktop keys and the labels' text ids (CityPause.cpp)
 // Layers are in CityLayers.h; overlay layouts use a 1280 x 720 reference screen.
 #include "scenes/CityScene.h"
 
@@ -55,10 +56,12 @@
 #include "scenes/CityLayers.h"
 #include "scenes/CityLayoutHolder.h"
 #include "scenes/CityLife.h"
+#include "scenes/CityMap.h"
 #include "scenes/CityMissions.h"
 #include "scenes/CityOverlayLayout.h"
 #include "scenes/CityPause.h"
 #include "scenes/CityService.h"
+#include "scenes/CityServices.h"
 #include "scenes/DashboardReadout.h"
 #include "scenes/HazardToggle.h"
 #include "scenes/HintsToggle.h"
@@ -557,6 +560,8 @@ void BuildCityScene(dt::Scene&) {
     BuildCityEconomy(city);
     BuildCarService(city, *overlay);
     BuildCityMissions(city);
+    BuildCityMap(city);
+    BuildCityServices();
     BuildCityPause();
 }
 

@@ -20,6 +20,7 @@
 #include "platform/ui/ToggleGroup.h"
 #include "scenes/BuildList.h"
 #include "scenes/CityAds.h"
+#include "scenes/CityServices.h"
 #include "scenes/MenuGarage.h"
 #include "scenes/MenuLevels.h"
 #include "scenes/SceneMusic.h"
@@ -245,6 +246,7 @@ void BuildMenuScene(dt::Scene&) {
     });
 
     ui->privacyPolicy = PrivacyPanel(canvas, ui);
+    BuildMenuServices();
 }
 
 }  // namespace drivetown

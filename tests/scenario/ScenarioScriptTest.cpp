@@ -32,9 +32,11 @@ TEST(ScenarioScriptTest, ReadsStepsWithTheirLinesArgumentsAndConditions) {
         "label again\n"
         "goto again if near start 2\n"
         "expect money -5..2147483647\n"
-        "wait_until money 500\n");
+        "wait_until money 500\n"
+        "wait_until analytics map_open map_zoom car_horn within 2\n"
+        "expect map_zoom 2..4\n");
     ASSERT_TRUE(script.ok()) << script.errors.front().message;
-    ASSERT_EQ(script.steps.size(), 13u);
+    ASSERT_EQ(script.steps.size(), 15u);
     const auto& s = script.steps;
     EXPECT_EQ(s[0].line, 3);
     EXPECT_EQ(s[0].verb, Verb::Tap);
@@ -71,6 +73,11 @@ TEST(ScenarioScriptTest, ReadsStepsWithTheirLinesArgumentsAndConditions) {
     EXPECT_EQ(s[11].condition.moneyMax, 2147483647);
     EXPECT_EQ(s[12].condition.moneyMin, 500);
     EXPECT_EQ(s[12].condition.moneyMax, 500);
+    EXPECT_EQ(s[13].condition.kind, Condition::Kind::Analytics);
+    EXPECT_EQ(s[13].condition.events, (std::vector<std::string>{"map_open", "map_zoom", "car_horn"}));
+    EXPECT_DOUBLE_EQ(s[13].limit, 2.0);
+    EXPECT_EQ(s[14].condition.kind, Condition::Kind::MapZoom);
+    EXPECT_FLOAT_EQ(s[14].condition.max, 4.0f);
 }
 
 TEST(ScenarioScriptTest, EveryMalformedLineIsReportedAndTheScriptHasNoSteps) {
@@ -93,6 +100,8 @@ TEST(ScenarioScriptTest, EveryMalformedLineIsReportedAndTheScriptHasNoSteps) {
         {"expect money 2147483648",
          "'2147483648' is not an amount of money (A or A..B, whole numbers, A no greater than B)"},
         {"expect fuel", "missing a tank level (0 empty .. 1 full)"},
+        {"expect analytics", "missing the analytics events to find in order"},
+        {"wait_until analytics within 2", "missing the analytics events to find in order"},
         {"expect toggle Hints maybe", "a toggle is 'on' or 'off', not 'maybe'"},
         {"expect in_car within 3", "unexpected 'within'"},
         {"tap \"Settings button", "a quoted name has no closing quote"},
