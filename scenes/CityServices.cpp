@@ -157,18 +157,19 @@ void BuildMenuServices() {
     BuildPlatformServices();
     BuildServiceScreens();
     dt::Canvas* canvas = scene_ui::CreateCanvas("Services buttons", kServicesOrder - 1);
+    // Top left, under the title: the car row runs along the bottom.
     dt::Transform* c = canvas->transform();
-    LocalizedButton(Place("Achievements button", c, 20.0f, 20.0f, 220.0f, 60.0f), "services_achievements",
+    LocalizedButton(Place("Achievements button", c, 20.0f, 560.0f, 220.0f, 60.0f), "services_achievements",
                     22.0f)
         ->onClick.AddListener([] {
             if (GamesServiceInstance* service = GamesServiceInstance::Instance()) service->ShowAchievements();
         });
-    LocalizedButton(Place("Rate button", c, 250.0f, 20.0f, 160.0f, 60.0f), "services_rate", 22.0f)
+    LocalizedButton(Place("Rate button", c, 250.0f, 560.0f, 160.0f, 60.0f), "services_rate", 22.0f)
         ->onClick.AddListener([] {
             if (AppRater* rater = AppRater::Instance()) rater->Show();
         });
     dt::Button* share =
-        LocalizedButton(Place("Share button", c, 420.0f, 20.0f, 160.0f, 60.0f), "services_share", 22.0f);
+        LocalizedButton(Place("Share button", c, 420.0f, 560.0f, 160.0f, 60.0f), "services_share", 22.0f);
     auto* native = share->gameObject()->AddComponent<NativeShare>();
     const dt::Ref<NativeShare> ref(native);
     share->onClick.AddListener([ref] {
