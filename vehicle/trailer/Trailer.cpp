@@ -25,6 +25,15 @@ TrailerConnection* Trailer::Connection() const {
     return static_cast<TrailerConnection*>(connection_.get());
 }
 
+TrailerConnection* Trailer::LastConnection() const {
+    return static_cast<TrailerConnection*>(lastConnection_.get());
+}
+
+void Trailer::ParkUnder(dt::Transform* newParent) {
+    if (TrailerConnection* hitch = Connection()) hitch->Disconnect(newParent);
+    if (TrailerConnection* hitch = LastConnection()) hitch->StopSlide();
+}
+
 void Trailer::OnCreate() {
     wheelColliders.clear();
     leftWheelColliders.clear();
@@ -143,6 +152,7 @@ void Trailer::ApplyAntiRoll() {
 
 void Trailer::OnConnected(TrailerConnection* connection) {
     connection_ = connection;
+    lastConnection_ = connection;
     if (dt::AudioSource* source = audio.get(); source && connectedAudio) source->PlayOneShot(connectedAudio);
     onConnectionStateChanged.Invoke(this, true);
 }

@@ -50,6 +50,11 @@ public:
     std::vector<dt::Ref<dt::WheelCollider>> rightWheelColliders;
 
     TrailerConnection* Connection() const;
+    // The hitch that held it last (it may still be sliding the trailer off), or none.
+    TrailerConnection* LastConnection() const;
+    // Uncouples it (under `newParent`) and ends any slide off its last hitch:
+    // for a job that parks the trailer somewhere itself right after.
+    void ParkUnder(dt::Transform* newParent);
     bool IsConnected() const { return Connection() != nullptr; }
 
     // Called by the hitch.
@@ -78,6 +83,7 @@ private:
 
     // The hitch (a TrailerConnection), held by its base: the two refer to each other.
     dt::Ref<dt::Component> connection_;
+    dt::Ref<dt::Component> lastConnection_;
     std::vector<float> axleForces_;
 };
 

@@ -34,6 +34,9 @@ public:
     void Connect(Trailer* newTrailer);
     // Does nothing without a trailer.
     void Disconnect(dt::Transform* newParent = nullptr);
+    // Ends a running uncoupling slide where it is (a job that parks the
+    // trailer somewhere else right after uncoupling it).
+    void StopSlide() { StopRoutine(slide_); }
 
     void OnCreate() override;
 
