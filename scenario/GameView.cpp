@@ -4,8 +4,10 @@
 #include "economy/PlayerMoney.h"
 #include "platform/engine/GameObject.h"
 #include "platform/vehicle/VehicleController.h"
+#include "scenes/CityLayoutHolder.h"
 #include "vehicle/parts/CarBehaviour.h"
 #include "vehicle/player/EnterExitCar.h"
+#include "vehicle/trailer/TrailerConnection.h"
 
 namespace drivetown {
 
@@ -42,6 +44,19 @@ std::optional<std::int32_t> GameView::Money() const {
     PlayerMoney* money = dt::GameObject::FindFirst<PlayerMoney>();
     if (!money) return std::nullopt;
     return money->Money();
+}
+
+bool GameView::TrailerCoupled() const {
+    dt::GameObject* car = PlayerCar::Car();
+    const TrailerConnection* hitch = car ? car->GetComponentInChildren<TrailerConnection>() : nullptr;
+    return hitch && hitch->IsTrailerConnected();
+}
+
+std::optional<dt::Vec3> GameView::LotCentre(const std::string& name) const {
+    const auto* holder = dt::GameObject::FindFirst<CityLayoutHolder>(true);
+    const CityLot* lot = holder ? holder->layout.FindLot(name) : nullptr;
+    if (!lot) return std::nullopt;
+    return lot->center;
 }
 
 }  // namespace scenario

@@ -2,6 +2,9 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
+
+#include "platform/engine/Math.h"
 
 namespace drivetown {
 
@@ -39,6 +42,10 @@ public:
     dt::GameObject* Walker() const;
     // The player's money as the scene's PlayerMoney reads it; none without one.
     std::optional<std::int32_t> Money() const;
+    // Whether a trailer hangs on the current car's hitch.
+    bool TrailerCoupled() const;
+    // The centre of the city's lot of that name; none without the lot.
+    std::optional<dt::Vec3> LotCentre(const std::string& name) const;
 };
 
 }  // namespace scenario

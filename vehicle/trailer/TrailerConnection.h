@@ -10,10 +10,9 @@
 #include "platform/engine/Routine.h"
 #include "platform/engine/Transform.h"
 #include "platform/physics/ConfigurableJoint.h"
+#include "vehicle/trailer/Trailer.h"
 
 namespace drivetown {
-
-class Trailer;
 
 class TrailerConnection : public dt::Component {
 public:
