@@ -289,7 +289,7 @@ void BuildAtmTheft(const CityLayout& city) {
     dt::GameObject* spot = dt::GameObject::Create("ATM on the trailer", job->trailer->transform());
     spot->transform()->SetLocalPosition(dt::Vec3(0.0f, 0.5f, -2.2f));
     job->stealedAtmContainer = spot->transform();
-    dt::GameObject* machine = OnLot("ATM", *lot, dt::Vec3(kKerb + 1.0f, kSidewalkTop, 4.0f), root);
+    dt::GameObject* machine = OnLot("ATM", *lot, dt::Vec3(kKerb + 1.0f, kSidewalkTop, 0.5f), root);
     Block("Box", machine->transform(), dt::Vec3(0.0f, 0.9f, 0.0f), dt::Vec3(0.7f, 1.8f, 0.6f),
           Paint("Stolen ATM", dt::Vec4(0.25f, 0.3f, 0.55f, 1.0f)), false);
     AddThumb<InteractiveButtonThumb>("ATM tear out", machine->transform(), dt::Vec3(-0.5f, 1.0f, 0.0f));
@@ -400,8 +400,9 @@ void BuildWheelTheft(const CityLayout& city, const CityLot& bandits) {
     job->objectTargetTextId = "robbery_target_wheel";
     job->destinationTargetTextId = "robbery_target_bandits";
     dt::Transform* root = job->transform();
-    // Parked at the kerb, ahead of where the player stops.
-    dt::GameObject* car = OnLot("Parked car", *lot, dt::Vec3(kKerb - 1.1f, 0.0f, 9.0f), root);
+    // Parked on the pavement a little ahead of where a car stopping in the start
+    // volume comes to rest, its wheels in reach from the lane.
+    dt::GameObject* car = OnLot("Parked car", *lot, dt::Vec3(kKerb + 1.1f, kSidewalkTop, 6.5f), root);
     job->car = car;
     Block("Body", car->transform(), dt::Vec3(0.0f, 0.8f, 0.0f), dt::Vec3(1.7f, 0.9f, 4.1f),
           Paint("Parked car", dt::Vec4(0.6f, 0.1f, 0.12f, 1.0f)));
@@ -414,8 +415,9 @@ void BuildWheelTheft(const CityLayout& city, const CityLot& bandits) {
         hub->transform()->SetLocalPosition(dt::Vec3(x, 0.33f, z));
         dt::GameObject* tyre =
             Block("Tyre", hub->transform(), dt::Vec3(0.0f), dt::Vec3(0.25f, 0.66f, 0.66f), rubber, false);
-        auto* thumb = AddThumb<InteractiveButtonThumb>(names[i], hub->transform(),
-                                                       dt::Vec3(x < 0.0f ? -0.4f : 0.4f, 0.3f, 0.0f));
+        // Every control on the lane's side of its wheel, where the player is.
+        auto* thumb =
+            AddThumb<InteractiveButtonThumb>(names[i], hub->transform(), dt::Vec3(-0.5f, 0.4f, 0.0f));
         auto* wheel = hub->AddComponent<TransportableObject>();
         wheel->model = tyre;
         wheel->time = 0.3f;
