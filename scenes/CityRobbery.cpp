@@ -234,8 +234,8 @@ Trailer* BuildTrailer(const std::string& name, dt::Transform* parent, const dt::
     }
     auto* trailer = root->AddComponent<Trailer>();
     trailer->COM = com->transform();
-    auto* thumb =
-        AddThumb<TrailerInteractiveThumb>("Trailer coupling", root->transform(), dt::Vec3(0.0f, 0.6f, -0.3f));
+    auto* thumb = AddThumb<TrailerInteractiveThumb>("Trailer coupling", root->transform(),
+                                                    dt::Vec3(-1.2f, 0.6f, -0.3f));
     thumb->carLayer = city_layers::Mask(city_layers::kCar);
     thumb->popupTitleTextId = "robbery_trailer_title";
     thumb->noCarsNearMessageTextId = "robbery_trailer_no_car";
@@ -283,13 +283,13 @@ void BuildAtmTheft(const CityLayout& city) {
     job->trailerTargetTextId = "robbery_target_trailer";
     job->destinationTargetTextId = "robbery_target_drop";
     dt::Transform* root = job->transform();
-    // The trailer waits on the sidewalk behind the machine; the button couples it from the lane.
+    // The trailer waits on the sidewalk behind the machine; its button couples it from the lane.
     job->trailer = BuildTrailer(
         "ATM trailer", root, lot->At(dt::Vec3(kKerb + 1.5f, kSidewalkTop + 0.05f, -3.0f)), lot->yawDegrees);
     dt::GameObject* spot = dt::GameObject::Create("ATM on the trailer", job->trailer->transform());
     spot->transform()->SetLocalPosition(dt::Vec3(0.0f, 0.5f, -2.2f));
     job->stealedAtmContainer = spot->transform();
-    dt::GameObject* machine = OnLot("ATM", *lot, dt::Vec3(kKerb + 1.0f, kSidewalkTop, 0.5f), root);
+    dt::GameObject* machine = OnLot("ATM", *lot, dt::Vec3(kKerb + 1.0f, kSidewalkTop, 4.0f), root);
     Block("Box", machine->transform(), dt::Vec3(0.0f, 0.9f, 0.0f), dt::Vec3(0.7f, 1.8f, 0.6f),
           Paint("Stolen ATM", dt::Vec4(0.25f, 0.3f, 0.55f, 1.0f)), false);
     AddThumb<InteractiveButtonThumb>("ATM tear out", machine->transform(), dt::Vec3(-0.5f, 1.0f, 0.0f));
