@@ -283,13 +283,14 @@ void BuildAtmTheft(const CityLayout& city) {
     job->trailerTargetTextId = "robbery_target_trailer";
     job->destinationTargetTextId = "robbery_target_drop";
     dt::Transform* root = job->transform();
-    // The trailer waits on the sidewalk behind the machine; its button couples it from the lane.
+    // The trailer waits on the sidewalk behind the machine, both in reach of the
+    // driver's scan from a car stopped in the start volume.
     job->trailer = BuildTrailer(
         "ATM trailer", root, lot->At(dt::Vec3(kKerb + 1.5f, kSidewalkTop + 0.05f, -3.0f)), lot->yawDegrees);
     dt::GameObject* spot = dt::GameObject::Create("ATM on the trailer", job->trailer->transform());
     spot->transform()->SetLocalPosition(dt::Vec3(0.0f, 0.5f, -2.2f));
     job->stealedAtmContainer = spot->transform();
-    dt::GameObject* machine = OnLot("ATM", *lot, dt::Vec3(kKerb + 1.0f, kSidewalkTop, 4.0f), root);
+    dt::GameObject* machine = OnLot("ATM", *lot, dt::Vec3(kKerb + 1.0f, kSidewalkTop, 1.5f), root);
     Block("Box", machine->transform(), dt::Vec3(0.0f, 0.9f, 0.0f), dt::Vec3(0.7f, 1.8f, 0.6f),
           Paint("Stolen ATM", dt::Vec4(0.25f, 0.3f, 0.55f, 1.0f)), false);
     AddThumb<InteractiveButtonThumb>("ATM tear out", machine->transform(), dt::Vec3(-0.5f, 1.0f, 0.0f));

@@ -55,12 +55,7 @@ void Trailer::OnCreate() {
     }
     joint = gameObject()->GetComponent<dt::ConfigurableJoint>();
     if (dt::ConfigurableJoint* j = joint.get()) {
-        j->SetXMotion(dt::JointMotion::Free);
-        j->SetYMotion(dt::JointMotion::Free);
-        j->SetZMotion(dt::JointMotion::Free);
-        j->SetAngularXMotion(dt::JointMotion::Free);
-        j->SetAngularYMotion(dt::JointMotion::Free);
-        j->SetAngularZMotion(dt::JointMotion::Free);
+        FreeJoint(*j);
     } else {
         dt::Log::Warning("Trailer [" + gameObject()->name() +
                          "]: no ConfigurableJoint, it cannot be coupled");
@@ -119,6 +114,15 @@ void Trailer::OnFixedStep() {
     const float torque = car ? car->input().gas * (car->settings().engine.maxTorque / 10.0f) : 0.0f;
     for (auto& wheel : wheelColliders)
         if (dt::WheelCollider* w = wheel.get()) w->motorTorque = torque;
+}
+
+void Trailer::FreeJoint(dt::ConfigurableJoint& j) {
+    j.SetXMotion(dt::JointMotion::Free);
+    j.SetYMotion(dt::JointMotion::Free);
+    j.SetZMotion(dt::JointMotion::Free);
+    j.SetAngularXMotion(dt::JointMotion::Free);
+    j.SetAngularYMotion(dt::JointMotion::Free);
+    j.SetAngularZMotion(dt::JointMotion::Free);
 }
 
 float Trailer::Travel(const dt::WheelCollider& wheel) {

@@ -67,6 +67,8 @@ public:
     // The force of each axle in the last anti-roll step (0 for an axle with
     // no wheel on the ground); positive pushes the left wheel down.
     const std::vector<float>& antiRollForces() const { return axleForces_; }
+    // All six motions of the joint free: it holds nothing.
+    static void FreeJoint(dt::ConfigurableJoint& joint);
     // How far a wheel hangs out, 0 (fully compressed) .. 1 (no ground).
     static float Travel(const dt::WheelCollider& wheel);
 

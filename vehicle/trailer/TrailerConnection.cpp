@@ -55,12 +55,7 @@ void TrailerConnection::Disconnect(dt::Transform* newParent) {
     if (dt::ConfigurableJoint* j = trailerJoint.get()) {
         j->SetConnectedBody(nullptr);
         j->SetConnectedAnchor(dt::Vec3(0.0f));
-        j->SetXMotion(dt::JointMotion::Free);
-        j->SetYMotion(dt::JointMotion::Free);
-        j->SetZMotion(dt::JointMotion::Free);
-        j->SetAngularXMotion(dt::JointMotion::Free);
-        j->SetAngularYMotion(dt::JointMotion::Free);
-        j->SetAngularZMotion(dt::JointMotion::Free);
+        Trailer::FreeJoint(*j);
     }
     hanging->OnDisconnected(this);
     hanging->SetEnabled(false);
