@@ -8,8 +8,10 @@
 #include "vehicle/camera/MouseOrbitImproved.h"
 #include "vehicle/catalogue/CarSettings.h"
 #include "vehicle/catalogue/CarStateHolder.h"
+#include "scenes/CityLayoutHolder.h"
 #include "vehicle/parts/CarBehaviour.h"
 #include "vehicle/player/EnterExitCar.h"
+#include "vehicle/trailer/TrailerConnection.h"
 
 namespace drivetown {
 
@@ -60,6 +62,19 @@ std::optional<float> GameView::ShowroomYaw() const {
     const MouseOrbitImproved* orbit = dt::GameObject::FindFirst<MouseOrbitImproved>();
     if (!orbit) return std::nullopt;
     return orbit->x;
+}
+
+bool GameView::TrailerCoupled() const {
+    dt::GameObject* car = PlayerCar::Car();
+    const TrailerConnection* hitch = car ? car->GetComponentInChildren<TrailerConnection>() : nullptr;
+    return hitch && hitch->IsTrailerConnected();
+}
+
+std::optional<dt::Vec3> GameView::LotCentre(const std::string& name) const {
+    const auto* holder = dt::GameObject::FindFirst<CityLayoutHolder>(true);
+    const CityLot* lot = holder ? holder->layout.FindLot(name) : nullptr;
+    if (!lot) return std::nullopt;
+    return lot->center;
 }
 
 }  // namespace scenario

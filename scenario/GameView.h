@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/engine/Math.h"
+
 namespace drivetown {
 
 // GameView: the game's state as the scenario runner reads it: whether the
@@ -44,6 +46,10 @@ public:
     std::string PlayerCarId() const;
     // The showroom camera's yaw round the turntable (degrees, not wrapped); none without a showroom.
     std::optional<float> ShowroomYaw() const;
+    // Whether a trailer hangs on the current car's hitch.
+    bool TrailerCoupled() const;
+    // The centre of the city's lot of that name; none without the lot.
+    std::optional<dt::Vec3> LotCentre(const std::string& name) const;
 };
 
 }  // namespace scenario

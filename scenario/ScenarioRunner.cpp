@@ -128,6 +128,9 @@ dt::Vec3 ScenarioRunner::Where(const Place& place) const {
             return start_;
         case Place::Kind::Point:
             break;
+        case Place::Kind::Lot:
+            // An unknown lot fails the run when it begins.
+            return view_.LotCentre(place.lot).value_or(dt::Vec3(0.0f));
     }
     return place.point;
 }
@@ -186,6 +189,18 @@ dt::RectTransform* ScenarioRunner::TappableThumb(CarPartType part, std::string& 
     return ReachesAtCentre(rect, why) ? rect : nullptr;
 }
 
+dt::RectTransform* ScenarioRunner::TappableWorldThumb(const std::string& name, std::string& why) const {
+    for (InteractiveThumb* thumb : dt::GameObject::FindAll<InteractiveThumb>()) {
+        if (thumb->gameObject()->name() != name || !thumb->IsVisible()) continue;
+        const dt::GameObject* element = thumb->thumbObject.get();
+        if (!element || !element->activeInHierarchy()) continue;
+        auto* rect = element->GetComponent<dt::RectTransform>();
+        if (rect && ReachesAtCentre(rect, why)) return rect;
+    }
+    if (why.empty()) why = "no touch control on '" + name + "' is shown";
+    return nullptr;
+}
+
 bool ScenarioRunner::Holds(const Condition& c, std::string& detail) const {
     bool holds = false;
     const dt::VehicleController* car = view_.Car();
@@ -220,6 +235,10 @@ bool ScenarioRunner::Holds(const Condition& c, std::string& detail) const {
         case Condition::Kind::ThumbShown:
             holds = Thumb(c.part) != nullptr;
             detail = holds ? "the touch control shows" : "the touch control does not show";
+            break;
+        case Condition::Kind::Coupled:
+            holds = view_.TrailerCoupled();
+            detail = holds ? "a trailer hangs on the car" : "no trailer hangs on the car";
             break;
         case Condition::Kind::Sliding:
             if (!car) {
@@ -436,7 +455,20 @@ void ScenarioRunner::OnStart() {
     state_ = State::Running;
     index_ = 0;
     stepStarted_ = dt::Time::time();
-    if (!script.ok()) Fail("the scenario has errors");
+    if (!script.ok()) {
+        Fail("the scenario has errors");
+        return;
+    }
+    // Every lot a step names must be in the city.
+    for (index_ = 0; index_ < script.steps.size(); ++index_) {
+        const Step& step = script.steps[index_];
+        for (const Place* place : {&step.place, &step.condition.place})
+            if (place->kind == Place::Kind::Lot && !view_.LotCentre(place->lot)) {
+                Fail("the city has no lot '" + place->lot + "'");
+                return;
+            }
+    }
+    index_ = 0;
 }
 
 void ScenarioRunner::OnDisable() {
@@ -573,6 +605,11 @@ ScenarioRunner::Tick ScenarioRunner::Run(const Step& step) {
             dt::RectTransform* rect = phase_ == 0 ? TappableThumb(step.part, why) : nullptr;
             return TapAt(step, rect, why);
         }
+        case Verb::TapWorldThumb: {
+            std::string why;
+            dt::RectTransform* rect = phase_ == 0 ? TappableWorldThumb(step.name, why) : nullptr;
+            return TapAt(step, rect, why);
+        }
         case Verb::Hold: {
             std::string why;
             dt::RectTransform* rect = Tappable(step.name, why);
@@ -649,7 +686,8 @@ ScenarioRunner::Tick ScenarioRunner::Run(const Step& step) {
             }
             // Not shown yet: turn towards the part itself.
             const CarPart* part = view_.CarParts() ? view_.CarParts()->Get(step.part) : nullptr;
-            const dt::Vec3 target = part ? part->transform()->position() : Where(Place{Place::Kind::Car, {}});
+            const dt::Vec3 target =
+                part ? part->transform()->position() : Where(Place{Place::Kind::Car, {}, {}});
             const dt::Transform* t = walker->transform();
             const float error = DegreesTo(t->forward(), t->right(), target - t->position());
             hands_.DragView(screen,

@@ -103,6 +103,8 @@ private:
     // The current car's touch control on `part` while it shows, or null.
     InteractiveThumb* Thumb(CarPartType part) const;
     dt::RectTransform* TappableThumb(CarPartType part, std::string& why) const;
+    // The shown touch control on the world object named `name` (first one a tap reaches).
+    dt::RectTransform* TappableWorldThumb(const std::string& name, std::string& why) const;
     static bool ReachesAtCentre(dt::RectTransform* rect, std::string& why);
     Tick TapAt(const Step& step, dt::RectTransform* rect, const std::string& why);
 

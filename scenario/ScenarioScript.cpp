@@ -139,7 +139,11 @@ public:
     }
     bool PlaceAt(Place& place) {
         std::string word;
-        if (!Word(word, "a place (car, start, or X Z)")) return false;
+        if (!Word(word, "a place (car, start, lot NAME, or X Z)")) return false;
+        if (word == "lot") {
+            place.kind = Place::Kind::Lot;
+            return Word(place.lot, "a lot's name");
+        }
         if (word == "car") {
             place.kind = Place::Kind::Car;
             return true;
@@ -208,6 +212,8 @@ bool ParseCondition(Reader& in, Condition& c) {
         c.kind = Condition::Kind::ThumbsLit;
     } else if (word == "sliding") {
         c.kind = Condition::Kind::Sliding;
+    } else if (word == "coupled") {
+        c.kind = Condition::Kind::Coupled;
     } else if (word == "pref") {
         c.kind = Condition::Kind::Pref;
         fine = in.Word(c.name, "a preference key") && in.Word(c.value, "the preference's value");
@@ -276,6 +282,7 @@ const std::map<std::string, Verb>& Verbs() {
         {"expect", Verb::Expect},
         {"tap", Verb::Tap},
         {"tap_thumb", Verb::TapThumb},
+        {"tap_world_thumb", Verb::TapWorldThumb},
         {"hold", Verb::Hold},
         {"release", Verb::Release},
         {"hold_key", Verb::HoldKey},
@@ -329,6 +336,9 @@ bool ParseStep(const std::vector<std::string>& words, Step& step, std::string& e
             break;
         case Verb::Tap:
             fine = in.Word(step.name, "a control's name") && in.Within(step.limit);
+            break;
+        case Verb::TapWorldThumb:
+            fine = in.Word(step.name, "a touch control's object name") && in.Within(step.limit);
             break;
         case Verb::TapThumb:
         case Verb::FaceThumb:

@@ -31,9 +31,10 @@ inline constexpr double kDefaultLimitSeconds = 20.0;
 
 // A point of the world the player can walk or drive to.
 struct Place {
-    enum class Kind { Car, Start, Point };
+    enum class Kind { Car, Start, Point, Lot };
     Kind kind = Kind::Point;
     dt::Vec3 point{0.0f};  // Point: x and z, metres (y is ignored)
+    std::string lot;       // Lot: a named lot of the city's layout (its centre)
 };
 
 // A question about the game's state, asked by wait_until, wait ... while,
@@ -60,7 +61,8 @@ struct Condition {
         PlayerCar,
         MapZoom,
         MapOffset,
-        Analytics
+        Analytics,
+        Coupled
     };
     Kind kind = Kind::InCar;
     bool negate = false;
@@ -82,6 +84,7 @@ enum class Verb {
     Expect,
     Tap,
     TapThumb,
+    TapWorldThumb,
     Hold,
     Release,
     HoldKey,
@@ -110,7 +113,7 @@ struct Step {
     double limit = kDefaultLimitSeconds;  // steps that wait for something
     bool hasCondition = false;            // Wait ... while, WaitUntil, Expect, Goto ... if
     Condition condition;
-    std::string name;                         // Tap, Hold, Release, Label, Goto
+    std::string name;                         // Tap, TapWorldThumb, Hold, Release, Label, Goto
     dt::Key key = dt::Key::W;                 // key verbs
     CarPartType part = CarPartType::DOOR_FL;  // TapThumb, FaceThumb
     Place place;                              // Face, WalkTo, WalkFrom, DriveTo

@@ -73,7 +73,7 @@ void BuildMarkers() {
 
 // ---- the panel
 
-MissionUI* BuildPanel() {
+MissionUI* BuildPanel(const char* titleId, const char* offerId) {
     dt::Canvas* canvas = scene_ui::CreateCanvas("Mission panel", kPanelOrder);
     dt::Transform* root = canvas->transform();
     auto* panel = canvas->gameObject()->AddComponent<MissionUI>();
@@ -83,9 +83,9 @@ MissionUI* BuildPanel() {
     panel->enterDialog = Group(offer);
     dt::Transform* o = offer->transform();
     Localized(AddText(Place("Title", o, 10.0f, 180.0f, 480.0f, 44.0f), "", 32.0f, scene_ui::kLight, true),
-              "missions_delivery_title");
+              titleId);
     Localized(AddText(Place("About", o, 10.0f, 110.0f, 480.0f, 64.0f), "", 22.0f, scene_ui::kLight, true),
-              "missions_delivery_offer");
+              offerId);
     panel->reward = AddText(Place("Reward", o, 10.0f, 76.0f, 480.0f, 32.0f), "", 24.0f,
                             dt::Vec4(0.5f, 0.95f, 0.45f, 1.0f), true);
     dt::GameObject* start = Place("Mission start", o, 150.0f, 10.0f, 200.0f, 60.0f);
@@ -207,9 +207,13 @@ void BuildDelivery(const CityLayout& city, MissionUI& panel) {
 
 }  // namespace city_missions
 
+MissionUI* BuildCityMissionPanel(const char* titleId, const char* offerId) {
+    return city_missions::BuildPanel(titleId, offerId);
+}
+
 void BuildCityMissions(const CityLayout& city) {
     city_missions::BuildMarkers();
-    MissionUI* panel = city_missions::BuildPanel();
+    MissionUI* panel = city_missions::BuildPanel("missions_delivery_title", "missions_delivery_offer");
     city_missions::BuildDelivery(city, *panel);
     dt::GameObject::Create("Missions")->AddComponent<MissionManager>();
 }

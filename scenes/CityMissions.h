@@ -19,4 +19,9 @@ inline constexpr float kCityDeliveryLockMinutes = 30.0f;
 
 void BuildCityMissions(const CityLayout& city);
 
+class MissionUI;
+// A mission panel of the same look for another job: its title and offer are
+// localization ids.
+MissionUI* BuildCityMissionPanel(const char* titleId, const char* offerId);
+
 }  // namespace drivetown

@@ -12,7 +12,8 @@
 //   8. the game controller, which reads all of the above when it is created
 //   9. the harbour's drowning volumes and the drowning countdown
 //  10. the economy: money, the daily bonus, pickups and gas stations (CityEconomy.cpp)
-//  11. the missions: manager, panel, markers and the delivery job (CityMissions.cpp)
+//  11. the missions: manager, panel, markers and the delivery job (CityMissions.cpp); the
+//      robberies and the trailer job (CityRobbery.cpp)
 //  12. the map and the minimap (CityMap.cpp); the platform services, once per run (CityServices.cpp)
 //  13. the pause menu, the music, the desktop keys and the labels' text ids (CityPause.cpp)
 // Layers are in CityLayers.h; overlay layouts use a 1280 x 720 reference screen.
@@ -58,6 +59,7 @@
 #include "scenes/CityLife.h"
 #include "scenes/CityMap.h"
 #include "scenes/CityMissions.h"
+#include "scenes/CityRobbery.h"
 #include "scenes/CityOverlayLayout.h"
 #include "scenes/CityPause.h"
 #include "scenes/CityService.h"
@@ -560,6 +562,7 @@ void BuildCityScene(dt::Scene&) {
     BuildCityEconomy(city);
     BuildCarService(city, *overlay);
     BuildCityMissions(city);
+    BuildCityRobbery(city);
     BuildCityMap(city);
     BuildCityServices();
     BuildCityPause();

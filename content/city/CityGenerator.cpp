@@ -447,11 +447,79 @@ void AddPickupLots(CityLayout& city, SeededSource& random) {
     }
 }
 
+// ---- the robberies' and the trailer job's lots, drawn from a stream of their own
+
+constexpr std::uint64_t kRobberyStream = 0x726F6262ull;
+// From every lot before and from the spawn; a small city is given up on in steps.
+constexpr float kRobberyClearances[] = {24.0f, 12.0f, 6.0f};
+constexpr float kRobberyLotLength = 14.0f;
+
+bool AlongX(const CityLayout& city, int street) {
+    const CityStreet& s = city.streets[static_cast<std::size_t>(street)];
+    const dt::Vec3 d = city.junctions[static_cast<std::size_t>(s.to)].center -
+                       city.junctions[static_cast<std::size_t>(s.from)].center;
+    return std::abs(d.x) > std::abs(d.z);
+}
+
+// A lane lot beside a block, clear of every lot so far; `accept` may narrow
+// the streets. False when none was found in a bounded number of draws.
+template <class Accept>
+bool AddRobberyLot(CityLayout& city, SeededSource& random, std::string_view name, Accept accept) {
+    const auto clear = [&](const dt::Vec3& p, float clearance) {
+        if (glm::length(dt::Vec3(p.x - city.spawn.position.x, 0.0f, p.z - city.spawn.position.z)) < clearance)
+            return false;
+        for (const CityLot& other : city.lots)
+            if (glm::length(dt::Vec3(p.x - other.center.x, 0.0f, p.z - other.center.z)) < clearance)
+                return false;
+        return true;
+    };
+    for (int draw = 0; draw < 450; ++draw) {
+        const float clearance = kRobberyClearances[draw / 150];
+        const int street = random.Below(static_cast<int>(city.streets.size()));
+        const int side = random.Below(2) == 0 ? 1 : -1;
+        const float along = random.Range(0.4f, 0.6f);
+        if (!HasBlockBeside(city, street, side) || !accept(street)) continue;
+        CityLot lot = LaneLot(city, street, side, along,
+                              dt::Vec3(city.settings.streetWidth * 0.5f, 4.0f, kRobberyLotLength));
+        if (!clear(lot.center, clearance)) continue;
+        lot.name = std::string(name);
+        city.lots.push_back(lot);
+        return true;
+    }
+    return false;
+}
+
+void AddRobberyLots(CityLayout& city) {
+    SeededSource random(city.settings.seed ^ kRobberyStream);
+    const auto any = [](int) { return true; };
+    for (std::string_view name : CityLayout::kRobberyAtmLots) AddRobberyLot(city, random, name, any);
+    for (std::string_view name :
+         {CityLayout::kAtmTheftLot, CityLayout::kAtmTheftDropLot, CityLayout::kJewelryStoreLot,
+          CityLayout::kWheelTheftLot, CityLayout::kBanditsLot, CityLayout::kTrailerDepotLot})
+        AddRobberyLot(city, random, name, any);
+    const CityLot* depot = city.FindLot(CityLayout::kTrailerDepotLot);
+    if (!depot) return;
+    const int depotStreet = depot->street;
+    const dt::Vec3 depotAt = depot->center;
+    const bool depotAlongX = AlongX(city, depotStreet);
+    AddRobberyLot(city, random, CityLayout::kTrailerDropLot, [&](int street) {
+        if (AlongX(city, street) != depotAlongX) return false;
+        const CityStreet& s = city.streets[static_cast<std::size_t>(street)];
+        const dt::Vec3 mid = (city.junctions[static_cast<std::size_t>(s.from)].center +
+                              city.junctions[static_cast<std::size_t>(s.to)].center) *
+                             0.5f;
+        // Another line of the grid: a way there turns off and back on.
+        const float across = depotAlongX ? std::abs(mid.z - depotAt.z) : std::abs(mid.x - depotAt.x);
+        return across > city.pitch * 0.5f;
+    });
+}
+
 void AddLots(CityLayout& city) {
     SeededSource random(city.settings.seed ^ kLotStream);
     AddServiceLot(city, random);
     AddGasStationLots(city, random);
     AddPickupLots(city, random);
+    AddRobberyLots(city);
 }
 
 }  // namespace

@@ -143,6 +143,19 @@ struct CityLayout {
     // Where the delivery job is offered and where it is taken to.
     static constexpr std::string_view kDeliveryStartLot = "delivery_start";
     static constexpr std::string_view kDeliveryFinishLot = "delivery_finish";
+    // The robberies and the trailer job: two ATMs that pay at once, the ATM
+    // torn out onto a trailer and where it is taken, the jewellery store, the
+    // parked car whose wheels are taken, the bandits' spot where loot is
+    // brought, the trailer depot and the trailer's destination (on a street
+    // parallel to the depot's, so the way there turns at least twice).
+    static constexpr std::string_view kRobberyAtmLots[] = {"robbery_atm_1", "robbery_atm_2"};
+    static constexpr std::string_view kAtmTheftLot = "robbery_atm_theft";
+    static constexpr std::string_view kAtmTheftDropLot = "robbery_atm_drop";
+    static constexpr std::string_view kJewelryStoreLot = "robbery_jewelry";
+    static constexpr std::string_view kWheelTheftLot = "robbery_wheels";
+    static constexpr std::string_view kBanditsLot = "robbery_bandits";
+    static constexpr std::string_view kTrailerDepotLot = "trailer_depot";
+    static constexpr std::string_view kTrailerDropLot = "trailer_drop";
 
     CitySettings settings;
     float pitch = 0.0f;  // block size + street width

@@ -180,6 +180,25 @@ TEST_F(ScenarioRunnerTest, AFailedExpectationEndsThePlayNamingItsLineAndWhatWasF
     EXPECT_NE(runner->Summary().find("FAILED at line 5"), std::string::npos) << runner->Summary();
 }
 
+TEST_F(ScenarioRunnerTest, ALotIsACityPlaceAndAnUnknownOneFailsTheRunAtOnce) {
+    ScenarioRunner* runner = StartCity(
+        "wait 0.2\n"
+        "expect not near lot trailer_depot 5\n"
+        "expect not coupled\n"
+        "expect near lot trailer_depot 1\n",
+        10.0);
+    Play(runner, 2.0);
+    ASSERT_TRUE(runner->failed());
+    EXPECT_EQ(runner->failure().rfind("at line 4 (expect near lot trailer_depot 1): the player is ", 0), 0u)
+        << runner->failure();
+
+    ScenarioRunner* lost = StartCity("wait 30\ndrive_to lot nowhere_at_all\n", 40.0);
+    Play(lost, 1.0);
+    ASSERT_TRUE(lost->failed());
+    EXPECT_EQ(lost->failure(),
+              "at line 2 (drive_to lot nowhere_at_all): the city has no lot 'nowhere_at_all'");
+}
+
 TEST_F(ScenarioRunnerTest, MoneyAndTheTankAreAskedOfTheScenesOwnState) {
     ScenarioRunner* runner = StartCity(
         "wait 0.2\n"

@@ -16,6 +16,31 @@ using scenario::Parse;
 using scenario::Place;
 using scenario::Verb;
 
+TEST(ScenarioScriptTest, ReadsLotsWorldControlsAndTheTrailerCondition) {
+    const scenario::Script script = Parse(
+        "drive_to lot trailer_depot within 90\n"
+        "tap_world_thumb \"Trailer coupling\" within 5\n"
+        "wait 3 while coupled\n"
+        "wait_until not near lot robbery_bandits 8\n");
+    ASSERT_TRUE(script.ok()) << script.errors.front().message;
+    ASSERT_EQ(script.steps.size(), 4u);
+    const auto& s = script.steps;
+    EXPECT_EQ(s[0].verb, Verb::DriveTo);
+    EXPECT_EQ(s[0].place.kind, Place::Kind::Lot);
+    EXPECT_EQ(s[0].place.lot, "trailer_depot");
+    EXPECT_DOUBLE_EQ(s[0].limit, 90.0);
+    EXPECT_EQ(s[1].verb, Verb::TapWorldThumb);
+    EXPECT_EQ(s[1].name, "Trailer coupling");
+    EXPECT_DOUBLE_EQ(s[1].limit, 5.0);
+    EXPECT_EQ(s[2].condition.kind, Condition::Kind::Coupled);
+    EXPECT_FALSE(s[2].condition.negate);
+    EXPECT_EQ(s[3].condition.kind, Condition::Kind::Near);
+    EXPECT_TRUE(s[3].condition.negate);
+    EXPECT_EQ(s[3].condition.place.kind, Place::Kind::Lot);
+    EXPECT_EQ(s[3].condition.place.lot, "robbery_bandits");
+    EXPECT_FLOAT_EQ(s[3].condition.max, 8.0f);
+}
+
 TEST(ScenarioScriptTest, ReadsStepsWithTheirLinesArgumentsAndConditions) {
     const scenario::Script script = Parse(
         "# a comment line\n"
@@ -110,6 +135,9 @@ TEST(ScenarioScriptTest, EveryMalformedLineIsReportedAndTheScriptHasNoSteps) {
         {"steer up", "steer is left, right or straight, not 'up'"},
         {"drag 1 1 0", "a drag lasts a whole number of frames from 1 to 100000"},
         {"walk_to 3", "missing the place's Z"},
+        {"drive_to lot", "missing a lot's name"},
+        {"tap_world_thumb", "missing a touch control's object name"},
+        {"expect coupled now", "unexpected 'now'"},
         {"goto nowhere", "no label 'nowhere' in the scenario"},
         {"wait_until in_car within soon", "'soon' is not a time limit in seconds"},
     };

@@ -151,6 +151,10 @@ TEST_P(CityLayoutTest, EveryNamedLotIsThereOnceAndFoundByName) {
                                       "police_blinker_pickup", "delivery_start", "delivery_finish"};
     for (int i = 1; i <= CityLayout::kMoneyPickupCount; ++i)
         names.push_back("money_pickup_" + std::to_string(i));
+    for (const char* name :
+         {"robbery_atm_1", "robbery_atm_2", "robbery_atm_theft", "robbery_atm_drop", "robbery_jewelry",
+          "robbery_wheels", "robbery_bandits", "trailer_depot", "trailer_drop"})
+        names.emplace_back(name);
     for (const std::string& name : names) {
         const CityLot* lot = city.FindLot(name);
         ASSERT_NE(lot, nullptr) << name;
@@ -195,6 +199,33 @@ TEST_P(CityLayoutTest, StationsAndPickupsLieInALaneTheCarDrivesAlong) {
         EXPECT_NE(gas->street, city.FindLot("car_service")->street);
     }
     EXPECT_NE(city.FindLot("gas_station_1")->street, city.FindLot("gas_station_2")->street);
+}
+
+TEST_P(CityLayoutTest, TheRobberyLotsLieInLanesApartAndTheTrailerGoesToAParallelStreet) {
+    std::vector<const CityLot*> robbery = city.LotsStartingWith("robbery_");
+    for (const CityLot* lot : city.LotsStartingWith("trailer_")) robbery.push_back(lot);
+    ASSERT_EQ(robbery.size(), 9u);
+    for (const CityLot* lot : robbery) {
+        SCOPED_TRACE(lot->name);
+        ASSERT_GE(lot->street, 0);
+        EXPECT_TRUE(city.streets[static_cast<std::size_t>(lot->street)].area.ContainsXZ(lot->center));
+        EXPECT_GE(lot->block, 0) << "a block beside it for the store, the ATM or the parked trailer";
+        for (const CityBuilding& b : city.buildings) EXPECT_FALSE(b.box.OverlapsXZ(Footprint(*lot)));
+        // Well apart in a city of the usual size; a small one packs them closer.
+        const float apart = city.settings.blocksPerSide >= 4 ? 20.0f : 6.0f;
+        for (const CityLot& other : city.lots) {
+            if (&other == lot) continue;
+            const dt::Vec3 d = other.center - lot->center;
+            EXPECT_GE(glm::length(dt::Vec3(d.x, 0.0f, d.z)), apart) << other.name;
+        }
+    }
+    const CityLot* depot = city.FindLot("trailer_depot");
+    const CityLot* drop = city.FindLot("trailer_drop");
+    const auto alongX = [&](const CityLot* lot) { return std::abs(lot->Forward().x) > 0.5f; };
+    EXPECT_EQ(alongX(depot), alongX(drop));
+    const float across = alongX(depot) ? std::abs(depot->center.z - drop->center.z)
+                                       : std::abs(depot->center.x - drop->center.x);
+    EXPECT_GT(across, city.pitch * 0.5f) << "not the same line of the grid";
 }
 
 TEST_P(CityLayoutTest, TheCarServiceHasABlockQuarterOfItsOwnOpeningToItsStreet) {
