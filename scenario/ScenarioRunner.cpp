@@ -121,10 +121,21 @@ dt::Vec3 ScenarioRunner::Where(const Place& place) const {
             return dt::Vec3(0.0f);
         case Place::Kind::Start:
             return start_;
+        case Place::Kind::Object:
+            if (const dt::GameObject* object = FindObject(place.object))
+                return object->transform()->position();
+            return start_;
         case Place::Kind::Point:
             break;
     }
     return place.point;
+}
+
+const dt::GameObject* ScenarioRunner::FindObject(const std::string& name) const {
+    // Objects are found by a component of theirs; an object with none has nothing to ask about.
+    for (const dt::Component* component : dt::GameObject::FindAll<dt::Component>(true))
+        if (component->gameObject()->name() == name) return component->gameObject();
+    return nullptr;
 }
 
 InteractiveThumb* ScenarioRunner::Thumb(CarPartType part) const {
@@ -268,6 +279,13 @@ bool ScenarioRunner::Holds(const Condition& c, std::string& detail) const {
                 if (rect->gameObject()->name() == c.name) holds = true;
             detail = holds ? "'" + c.name + "' is shown" : "'" + c.name + "' is not shown";
             break;
+        case Condition::Kind::Active: {
+            const dt::GameObject* object = FindObject(c.name);
+            holds = object && object->activeInHierarchy();
+            detail = !object ? "no object named '" + c.name + "'"
+                             : "'" + c.name + "' is " + (holds ? "active" : "not active");
+            break;
+        }
         case Condition::Kind::Toggle: {
             const dt::Toggle* found = nullptr;
             for (const dt::Toggle* toggle : dt::GameObject::FindAll<dt::Toggle>())
@@ -573,7 +591,8 @@ ScenarioRunner::Tick ScenarioRunner::Run(const Step& step) {
             }
             // Not shown yet: turn towards the part itself.
             const CarPart* part = view_.CarParts() ? view_.CarParts()->Get(step.part) : nullptr;
-            const dt::Vec3 target = part ? part->transform()->position() : Where(Place{Place::Kind::Car, {}});
+            const dt::Vec3 target =
+                part ? part->transform()->position() : Where(Place{Place::Kind::Car, {}, {}});
             const dt::Transform* t = walker->transform();
             const float error = DegreesTo(t->forward(), t->right(), target - t->position());
             hands_.DragView(screen,

@@ -139,7 +139,11 @@ public:
     }
     bool PlaceAt(Place& place) {
         std::string word;
-        if (!Word(word, "a place (car, start, or X Z)")) return false;
+        if (!Word(word, "a place (car, start, object NAME, or X Z)")) return false;
+        if (word == "object") {
+            place.kind = Place::Kind::Object;
+            return Word(place.object, "the name of a scene object");
+        }
         if (word == "car") {
             place.kind = Place::Kind::Car;
             return true;
@@ -150,7 +154,7 @@ public:
         }
         place.kind = Place::Kind::Point;
         double x = 0.0, z = 0.0;
-        if (!Number(word, x)) return Fail(Quote(word) + " is not a place (car, start, or X Z)");
+        if (!Number(word, x)) return Fail(Quote(word) + " is not a place (car, start, object NAME, or X Z)");
         std::string second;
         if (!Word(second, "the place's Z") || !Number(second, z))
             return Fail("the place needs X and Z in metres");
@@ -217,6 +221,9 @@ bool ParseCondition(Reader& in, Condition& c) {
     } else if (word == "shown") {
         c.kind = Condition::Kind::Shown;
         fine = in.Word(c.name, "a control's name");
+    } else if (word == "active") {
+        c.kind = Condition::Kind::Active;
+        fine = in.Word(c.name, "a scene object's name");
     } else if (word == "toggle") {
         c.kind = Condition::Kind::Toggle;
         std::string state;

@@ -31,9 +31,10 @@ inline constexpr double kDefaultLimitSeconds = 20.0;
 
 // A point of the world the player can walk or drive to.
 struct Place {
-    enum class Kind { Car, Start, Point };
+    enum class Kind { Car, Start, Point, Object };
     Kind kind = Kind::Point;
     dt::Vec3 point{0.0f};  // Point: x and z, metres (y is ignored)
+    std::string object;    // Object: the name of a scene object
 };
 
 // A question about the game's state, asked by wait_until, wait ... while,
@@ -54,13 +55,14 @@ struct Condition {
         Near,
         Money,
         Fuel,
-        Sliding
+        Sliding,
+        Active
     };
     Kind kind = Kind::InCar;
     bool negate = false;
     float min = 0.0f, max = 0.0f;  // Speed (km/h), Gear, Fuel (0..1), Near (max: the radius, metres)
     std::int64_t moneyMin = 0, moneyMax = 0;  // Money, whole amounts
-    std::string name;                         // Pref key, Text, Shown and Toggle names
+    std::string name;                         // Pref key, Text, Shown, Toggle and Active names
     std::string value;                        // Pref value as written
     bool on = true;                           // Toggle
     CarPartType part = CarPartType::DOOR_FL;

@@ -57,6 +57,7 @@
 #include "scenes/CityMissions.h"
 #include "scenes/CityOverlayLayout.h"
 #include "scenes/CityService.h"
+#include "scenes/CityWeapons.h"
 #include "scenes/DashboardReadout.h"
 #include "scenes/HazardToggle.h"
 #include "scenes/HintsToggle.h"
@@ -548,6 +549,7 @@ void BuildCityScene(dt::Scene&) {
     BuildCarManager(city);
     BuildPlayer(city);
     BuildOnFootOverlay();
+    BuildCityWeapons(city);
     CarCanvas* overlay = BuildInCarOverlay();
     GameController::WireOverlay(*overlay,
                                 dt::GameObject::Create("Game controller")->AddComponent<GameController>());

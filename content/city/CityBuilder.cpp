@@ -1,6 +1,7 @@
 #include "content/city/CityBuilder.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -49,7 +50,8 @@ struct Palette {
     std::shared_ptr<dt::Material> leaves = Look(ModelLook::Leaves, "Leaves");
     std::shared_ptr<dt::Material> lamp = Look(ModelLook::LampGlow, "Lamp");
     std::shared_ptr<dt::Material> window = Look(ModelLook::Window, "Windows");
-    std::shared_ptr<dt::Material> shopWindow = Look(ModelLook::ShopWindow, "Shop windows");
+    std::shared_ptr<dt::Material> shopInterior =
+        ModelMaterials::Make(ModelLook::Door, "Shop interiors", dt::Vec4(0.12f, 0.11f, 0.1f, 1.0f));
     std::shared_ptr<dt::Material> door = Look(ModelLook::Door, "Doors");
     std::shared_ptr<dt::Material> awning = Look(ModelLook::Awning, "Awnings");
     std::shared_ptr<dt::Material> wood = Look(ModelLook::Wood, "Benches");
@@ -98,30 +100,46 @@ constexpr float kStorey = 3.2f;
 constexpr float kGroundStorey = 4.0f;
 constexpr float kWindowBay = 3.0f;
 
+// The four faces of a building's box, each seen from outside.
+std::array<Face, 4> FacesOf(const CityBox& b) {
+    const float base = b.min.y;
+    const dt::Vec3 size = b.size();
+    return {{
+        {dt::Vec3(0, 0, -1), dt::Vec3(-1, 0, 0), dt::Vec3(b.max.x, base, b.min.z), size.x},
+        {dt::Vec3(1, 0, 0), dt::Vec3(0, 0, -1), dt::Vec3(b.max.x, base, b.max.z), size.z},
+        {dt::Vec3(0, 0, 1), dt::Vec3(1, 0, 0), dt::Vec3(b.min.x, base, b.max.z), size.x},
+        {dt::Vec3(-1, 0, 0), dt::Vec3(0, 0, 1), dt::Vec3(b.min.x, base, b.min.z), size.z},
+    }};
+}
+
+// The faces towards the block's edge look onto streets.
+bool LooksOntoStreet(const CityBox& b, const CityBlock& block, const Face& face) {
+    return glm::dot(face.normal, b.center() - block.inner.center()) > 0.0f;
+}
+
+// The glazed part of a shop front along a face, and its height.
+constexpr float kShopGlassFrom = 0.8f;
+constexpr float kShopGlassBottom = 0.35f;
+constexpr float kShopGlassTop = 3.2f;
+
 // Storeys of windows, piers between the bays, the ground floor (a shop front
 // downtown, else windows and an entrance on the main street face), a parapet
 // and a rooftop plant room.
 void DetailBuilding(const CityBuilding& building, const CityBlock& block, bool downtown,
                     const Palette& palette, Pieces& pieces) {
     const CityBox& b = building.box;
-    const float base = b.min.y, top = b.max.y;
+    const float top = b.max.y;
     const dt::Vec3 size = b.size();
     const std::shared_ptr<dt::Material>& facade =
         palette.facades[building.style % CityLayout::kBuildingStyles];
-    const Face faces[4] = {
-        {dt::Vec3(0, 0, -1), dt::Vec3(-1, 0, 0), dt::Vec3(b.max.x, base, b.min.z), size.x},
-        {dt::Vec3(1, 0, 0), dt::Vec3(0, 0, -1), dt::Vec3(b.max.x, base, b.max.z), size.z},
-        {dt::Vec3(0, 0, 1), dt::Vec3(1, 0, 0), dt::Vec3(b.min.x, base, b.max.z), size.x},
-        {dt::Vec3(-1, 0, 0), dt::Vec3(0, 0, 1), dt::Vec3(b.min.x, base, b.min.z), size.z},
-    };
-    // The faces towards the block's edge look onto streets; the main one is
-    // on the axis the building stands further out along.
+    const std::array<Face, 4> faces = FacesOf(b);
+    // The main face is on the axis the building stands further out along.
     const dt::Vec3 out = b.center() - block.inner.center();
     const int mainFace = std::fabs(out.x) > std::fabs(out.z) ? (out.x > 0 ? 1 : 3) : (out.z > 0 ? 2 : 0);
     const bool curtainWall = building.style == 2;
     for (int f = 0; f < 4; ++f) {
-        const Face& face = faces[f];
-        const bool street = glm::dot(face.normal, out) > 0.0f;
+        const Face& face = faces[static_cast<std::size_t>(f)];
+        const bool street = LooksOntoStreet(b, block, face);
         const int bays = std::max(1, static_cast<int>((face.width - 1.2f) / kWindowBay));
         const float bay = (face.width - 1.2f) / static_cast<float>(bays);
         // Window rows, one band per storey; the piers in front cut it into windows.
@@ -133,8 +151,10 @@ void DetailBuilding(const CityBuilding& building, const CityBlock& block, bool d
                 FacadeQuad(pieces[facade], face, x - 0.45f, x + 0.45f, kGroundStorey, size.y - 0.5f, 0.06f);
             }
         if (downtown && street) {
-            // The shop front: a glazed ground floor, a door and an awning over it.
-            FacadeQuad(pieces[palette.shopWindow], face, 0.8f, face.width - 0.8f, 0.35f, 3.2f, 0.04f);
+            // The shop front: the dark shop behind its display glass (a pane of
+            // its own, see ShopFronts), a door and an awning over it.
+            FacadeQuad(pieces[palette.shopInterior], face, kShopGlassFrom, face.width - kShopGlassFrom,
+                       kShopGlassBottom, kShopGlassTop, 0.02f);
             FacadeQuad(pieces[palette.door], face, face.width * 0.5f - 0.8f, face.width * 0.5f + 0.8f, 0.0f,
                        2.5f, 0.07f);
             const float a0 = 0.7f, a1 = face.width - 0.7f;
@@ -351,17 +371,13 @@ dt::GameObject* CityBuilder::Build(const CityLayout& layout) {
             Draw(BoxObject("Park lawn", parent, lawn), palette.box, palette.lawn);
         }
     }
-    const float middle = static_cast<float>(layout.settings.blocksPerSide - 1) * 0.5f;
-    const float downtownReach = static_cast<float>(layout.settings.blocksPerSide) * 0.25f;
     for (std::size_t i = 0; i < layout.buildings.size(); ++i) {
         const CityBuilding& building = layout.buildings[i];
         SolidBox("Building " + std::to_string(i), parent, building.box, palette,
                  palette.facades[building.style % CityLayout::kBuildingStyles]);
         const CityBlock& block = layout.blocks[static_cast<std::size_t>(building.block)];
-        const bool downtown = std::fabs(static_cast<float>(block.column) - middle) <= downtownReach &&
-                              std::fabs(static_cast<float>(block.row) - middle) <= downtownReach;
         Pieces pieces;
-        DetailBuilding(building, block, downtown, palette, pieces);
+        DetailBuilding(building, block, IsDowntown(layout, block), palette, pieces);
         pieces.Emit("Building " + std::to_string(i) + " details", parent);
     }
     for (std::size_t b = 0; b < layout.blocks.size(); ++b) {
@@ -407,6 +423,36 @@ dt::GameObject* CityBuilder::Build(const CityLayout& layout) {
     water->SetLayer(kWaterLayer);
     water->AddComponent<dt::BoxCollider>()->SetTrigger(true);
     return root;
+}
+
+bool CityBuilder::IsDowntown(const CityLayout& layout, const CityBlock& block) {
+    const float middle = static_cast<float>(layout.settings.blocksPerSide - 1) * 0.5f;
+    const float reach = static_cast<float>(layout.settings.blocksPerSide) * 0.25f;
+    return std::fabs(static_cast<float>(block.column) - middle) <= reach &&
+           std::fabs(static_cast<float>(block.row) - middle) <= reach;
+}
+
+std::vector<CityBuilder::ShopFront> CityBuilder::ShopFronts(const CityLayout& layout) {
+    std::vector<ShopFront> fronts;
+    for (std::size_t i = 0; i < layout.buildings.size(); ++i) {
+        const CityBuilding& building = layout.buildings[i];
+        if (building.block < 0 || static_cast<std::size_t>(building.block) >= layout.blocks.size()) continue;
+        const CityBlock& block = layout.blocks[static_cast<std::size_t>(building.block)];
+        if (!IsDowntown(layout, block)) continue;
+        for (const Face& face : FacesOf(building.box)) {
+            if (!LooksOntoStreet(building.box, block, face)) continue;
+            ShopFront front;
+            front.width = face.width - 2.0f * kShopGlassFrom;
+            front.height = kShopGlassTop - kShopGlassBottom;
+            front.center =
+                face.At(face.width * 0.5f, (kShopGlassBottom + kShopGlassTop) * 0.5f, kShopGlassOut);
+            front.normal = face.normal;
+            front.along = face.along;
+            front.building = static_cast<int>(i);
+            fronts.push_back(front);
+        }
+    }
+    return fronts;
 }
 
 }  // namespace drivetown

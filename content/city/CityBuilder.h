@@ -3,7 +3,8 @@
 // ground (streets and quay), raised blocks whose edges are the kerbs, the park
 // lawn with its paths, buildings with their details (window rows by storey,
 // piers between the bays, an entrance with a canopy, shop fronts with awnings
-// on the street faces of the downtown blocks, a parapet and a plant room on
+// on the street faces of the downtown blocks (the shop's dark interior only:
+// the display glass is a breakable pane the scene puts at each ShopFront), a parapet and a plant room on
 // the roof), street furniture (benches and bins along the kerbs, street signs
 // at the corners the lamps leave free, none near a named lot), street lights
 // (a pole with a foot and an arm over the street, a point light in the head
@@ -17,6 +18,8 @@
 // Limits: builds on the main thread at a frame boundary (in a scene builder);
 // the road and sidewalk points stay plain data in the layout for the traffic
 // and pedestrian systems to use.
+#include <vector>
+
 #include "content/city/CityLayout.h"
 #include "platform/engine/GameObject.h"
 
@@ -29,6 +32,23 @@ public:
 
     // Builds the city and returns its root object.
     static dt::GameObject* Build(const CityLayout& layout);
+
+    // The display window of a shop front: `center` on the glazed rectangle
+    // (`width` along `along`, `height` up), `normal` out to the street.
+    struct ShopFront {
+        dt::Vec3 center{0.0f};
+        dt::Vec3 normal{0.0f, 0.0f, 1.0f};
+        dt::Vec3 along{1.0f, 0.0f, 0.0f};
+        float width = 0.0f;
+        float height = 0.0f;
+        int building = 0;
+    };
+    // How far in front of the facade the display glass stands, metres.
+    static constexpr float kShopGlassOut = 0.05f;
+    // The blocks around the middle of the grid, where the shops are.
+    static bool IsDowntown(const CityLayout& layout, const CityBlock& block);
+    // Every shop front's display window, in building order.
+    static std::vector<ShopFront> ShopFronts(const CityLayout& layout);
 };
 
 }  // namespace drivetown

@@ -32,9 +32,11 @@ TEST(ScenarioScriptTest, ReadsStepsWithTheirLinesArgumentsAndConditions) {
         "label again\n"
         "goto again if near start 2\n"
         "expect money -5..2147483647\n"
-        "wait_until money 500\n");
+        "wait_until money 500\n"
+        "walk_to object \"Bat place\" within 9\n"
+        "expect not active \"Shop window 0\"\n");
     ASSERT_TRUE(script.ok()) << script.errors.front().message;
-    ASSERT_EQ(script.steps.size(), 13u);
+    ASSERT_EQ(script.steps.size(), 15u);
     const auto& s = script.steps;
     EXPECT_EQ(s[0].line, 3);
     EXPECT_EQ(s[0].verb, Verb::Tap);
@@ -71,6 +73,12 @@ TEST(ScenarioScriptTest, ReadsStepsWithTheirLinesArgumentsAndConditions) {
     EXPECT_EQ(s[11].condition.moneyMax, 2147483647);
     EXPECT_EQ(s[12].condition.moneyMin, 500);
     EXPECT_EQ(s[12].condition.moneyMax, 500);
+    EXPECT_EQ(s[13].place.kind, Place::Kind::Object);
+    EXPECT_EQ(s[13].place.object, "Bat place");
+    EXPECT_DOUBLE_EQ(s[13].limit, 9.0);
+    EXPECT_EQ(s[14].condition.kind, Condition::Kind::Active);
+    EXPECT_TRUE(s[14].condition.negate);
+    EXPECT_EQ(s[14].condition.name, "Shop window 0");
 }
 
 TEST(ScenarioScriptTest, EveryMalformedLineIsReportedAndTheScriptHasNoSteps) {
@@ -101,6 +109,9 @@ TEST(ScenarioScriptTest, EveryMalformedLineIsReportedAndTheScriptHasNoSteps) {
         {"steer up", "steer is left, right or straight, not 'up'"},
         {"drag 1 1 0", "a drag lasts a whole number of frames from 1 to 100000"},
         {"walk_to 3", "missing the place's Z"},
+        {"walk_to object", "missing the name of a scene object"},
+        {"walk_to somewhere", "'somewhere' is not a place (car, start, object NAME, or X Z)"},
+        {"expect active", "missing a scene object's name"},
         {"goto nowhere", "no label 'nowhere' in the scenario"},
         {"wait_until in_car within soon", "'soon' is not a time limit in seconds"},
     };
