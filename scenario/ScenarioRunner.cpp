@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "city/life/BaseCityLifeController.h"
+#include "city/life/Civilian.h"
 #include "interaction/objects/InteractiveCarPart.h"
 #include "interaction/touch/InteractiveCanvas.h"
 #include "interaction/touch/InteractiveThumb.h"
@@ -13,6 +15,7 @@
 #include "platform/engine/Random.h"
 #include "platform/engine/Time.h"
 #include "platform/prefs/PrefsStore.h"
+#include "platform/render/Camera.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Selectable.h"
@@ -35,6 +38,9 @@ namespace {
 
 // Close enough to a place to stop walking, metres.
 constexpr float kArrivedDistance = 0.5f;
+// drive_at: done this close to the place, driving no faster than this.
+constexpr float kDriveAtArrived = 2.0f;
+constexpr float kDriveAtKmh = 25.0f;
 // Facing a place within this angle ends a turn, degrees.
 constexpr float kFacingDegrees = 4.0f;
 // Below this the car counts as stopped, km/h; above the first the brake is held.
@@ -125,6 +131,17 @@ dt::Vec3 ScenarioRunner::Where(const Place& place) const {
             if (const dt::GameObject* object = FindObject(place.object))
                 return object->transform()->position();
             return start_;
+        case Place::Kind::Pedestrian: {
+            dt::Vec3 at;
+            if (!PlayerAt(at)) return start_;
+            const Civilian* nearest = nullptr;
+            for (const Civilian* c : dt::GameObject::FindAll<Civilian>())
+                if (!c->IsKnockedOut() &&
+                    (!nearest || FlatDistance(at, c->transform()->position()) <
+                                     FlatDistance(at, nearest->transform()->position())))
+                    nearest = c;
+            return nearest ? nearest->transform()->position() : start_;
+        }
         case Place::Kind::Point:
             break;
     }
@@ -279,6 +296,43 @@ bool ScenarioRunner::Holds(const Condition& c, std::string& detail) const {
                 if (rect->gameObject()->name() == c.name) holds = true;
             detail = holds ? "'" + c.name + "' is shown" : "'" + c.name + "' is not shown";
             break;
+        case Condition::Kind::CityLife: {
+            std::vector<const BaseCityLifeController*> lives;
+            if (c.name == "all") {
+                for (const BaseCityLifeController* life : dt::GameObject::FindAll<BaseCityLifeController>())
+                    lives.push_back(life);
+            } else if (const dt::GameObject* object = FindObject(c.name)) {
+                if (const auto* life = object->GetComponent<BaseCityLifeController>()) lives.push_back(life);
+            }
+            if (lives.empty()) {
+                detail = "no city-life controller on '" + c.name + "'";
+                break;
+            }
+            const dt::Camera* camera = dt::Camera::First();
+            holds = true;
+            for (const BaseCityLifeController* life : lives) {
+                const int live = life->EntitysAroundCamera();
+                float farthest = 0.0f;
+                for (const auto& entry : life->entitys)
+                    if (const dt::GameObject* e = entry.entity.get(); e && camera)
+                        farthest = std::max(farthest, FlatDistance(e->transform()->position(),
+                                                                   camera->transform()->position()));
+                holds = holds && static_cast<float>(live) >= c.min && static_cast<float>(live) <= c.max &&
+                        farthest <= c.metres;
+                detail += (detail.empty() ? "" : ", ") + life->gameObject()->name() + ": " +
+                          std::to_string(live) + " live, the farthest " + Format("%.1f", farthest) +
+                          " m from the camera";
+            }
+            break;
+        }
+        case Condition::Kind::PedestriansDown: {
+            int down = 0;
+            for (const Civilian* civilian : dt::GameObject::FindAll<Civilian>())
+                down += civilian->IsKnockedOut();
+            holds = static_cast<float>(down) >= c.min && static_cast<float>(down) <= c.max;
+            detail = std::to_string(down) + " pedestrians down";
+            break;
+        }
         case Condition::Kind::Active: {
             const dt::GameObject* object = FindObject(c.name);
             holds = object && object->activeInHierarchy();
@@ -650,6 +704,28 @@ ScenarioRunner::Tick ScenarioRunner::Run(const Step& step) {
                     Format("still %.0f m from the place", FlatDistance(t->position(), route_.destination())));
             DriveByKeys(
                 route_.Drive(t->position(), t->forward(), t->right(), car->speed(), SteeringLock(*car)));
+            return Tick::Running;
+        }
+        case Verb::DriveAt: {
+            dt::VehicleController* car = view_.Car();
+            if (!car || !view_.InCar()) return Fail("driving needs the player in the car");
+            const dt::Transform* t = car->transform();
+            const dt::Vec3 target = Where(step.place);
+            const float distance = FlatDistance(t->position(), target);
+            if (distance < kDriveAtArrived) {
+                LetGoOfDriving();
+                return Tick::Done;
+            }
+            if (TimedOut(step)) {
+                LetGoOfDriving();
+                return Fail(Format("still %.1f m from it", distance));
+            }
+            // Straight at it by the keys, at a town's crawl.
+            dt::VehicleInput wish;
+            wish.steer =
+                std::clamp(DegreesTo(t->forward(), t->right(), target - t->position()) / 30.0f, -1.0f, 1.0f);
+            wish.gas = car->speed() < kDriveAtKmh ? 1.0f : 0.0f;
+            DriveByKeys(wish);
             return Tick::Running;
         }
         case Verb::Stop: {

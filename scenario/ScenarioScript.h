@@ -31,7 +31,7 @@ inline constexpr double kDefaultLimitSeconds = 20.0;
 
 // A point of the world the player can walk or drive to.
 struct Place {
-    enum class Kind { Car, Start, Point, Object };
+    enum class Kind { Car, Start, Point, Object, Pedestrian };
     Kind kind = Kind::Point;
     dt::Vec3 point{0.0f};  // Point: x and z, metres (y is ignored)
     std::string object;    // Object: the name of a scene object
@@ -56,11 +56,15 @@ struct Condition {
         Money,
         Fuel,
         Sliding,
-        Active
+        Active,
+        CityLife,
+        PedestriansDown
     };
     Kind kind = Kind::InCar;
     bool negate = false;
-    float min = 0.0f, max = 0.0f;  // Speed (km/h), Gear, Fuel (0..1), Near (max: the radius, metres)
+    // Speed (km/h), Gear, Fuel (0..1), Near (max: the radius, metres), CityLife and PedestriansDown (counts)
+    float min = 0.0f, max = 0.0f;
+    float metres = 0.0f;                      // CityLife: the farthest an entity may be from the camera
     std::int64_t moneyMin = 0, moneyMax = 0;  // Money, whole amounts
     std::string name;                         // Pref key, Text, Shown, Toggle and Active names
     std::string value;                        // Pref value as written
@@ -87,6 +91,7 @@ enum class Verb {
     WalkTo,
     WalkFrom,
     DriveTo,
+    DriveAt,
     DriveRoads,
     Stop,
     ReleaseAll,
@@ -106,7 +111,7 @@ struct Step {
     std::string name;                         // Tap, Hold, Release, Label, Goto
     dt::Key key = dt::Key::W;                 // key verbs
     CarPartType part = CarPartType::DOOR_FL;  // TapThumb, FaceThumb
-    Place place;                              // Face, WalkTo, WalkFrom, DriveTo
+    Place place;                              // Face, WalkTo, WalkFrom, DriveTo, DriveAt
     int steer = 0;                            // Steer: -1 left, 0 straight, 1 right
     float metres = 0.0f;                      // WalkFrom: the distance to reach
     dt::Vec2 drag{0.0f};                      // Drag: pixels a frame, x right, y down

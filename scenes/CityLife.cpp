@@ -5,8 +5,12 @@
 #include <vector>
 
 #include "city/life/CityNavMesh.h"
+#include "city/life/Civilian.h"
 #include "city/life/Traffic.h"
 #include "content/shapes/ModelMaterials.h"
+#include "platform/animation/Animator.h"
+#include "platform/animation/Clips.h"
+#include "platform/animation/Figure.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Transform.h"
 #include "platform/physics/Collider.h"
@@ -21,6 +25,7 @@ namespace drivetown {
 namespace {
 
 constexpr int kTrafficCars = 20;
+constexpr int kPedestrians = 20;
 // A small town car: 1.8 m wide, 1.4 m high, 4 m long.
 const dt::Vec3 kCarSize(1.8f, 1.4f, 4.0f);
 
@@ -88,7 +93,8 @@ dt::GameObject* BuildTrafficCar(dt::Transform* parent, const TrafficLooks& looks
     traffic->chasis = dt::Ref<dt::Transform>(body->transform());
     traffic->maxCarSpeed = 6.0f;
     traffic->rayWidth = 8.0f;
-    traffic->collisionMask = city_layers::Mask(city_layers::kCar) | city_layers::Mask(city_layers::kPlayer);
+    traffic->collisionMask = city_layers::Mask(city_layers::kCar) | city_layers::Mask(city_layers::kPlayer) |
+                             city_layers::Mask(city_layers::kPedestrians);
     traffic->roadMask = city_layers::Mask(city_layers::kWorld);
     return car;
 }
@@ -135,11 +141,137 @@ void BuildTraffic(const CityLayout& city) {
     controller->Prewarm(kTrafficCars, cars->transform());
 }
 
+// A pedestrian's looks: clothes of one colour set, shared by every copy of it.
+struct PedestrianLooks {
+    std::shared_ptr<dt::Mesh> box = dt::Mesh::Box(dt::Vec3(1.0f));
+    std::shared_ptr<dt::Mesh> head = dt::Mesh::Sphere(0.5f, 10, 6);
+    std::shared_ptr<dt::Material> skin;
+    std::shared_ptr<dt::Material> top;
+    std::shared_ptr<dt::Material> legs;
+};
+
+// A box hanging from `joint` (or standing on it, `up`), `length` long.
+void Limb(dt::Transform* joint, const std::shared_ptr<dt::Mesh>& mesh,
+          const std::shared_ptr<dt::Material>& look, const dt::Vec3& width, float length, bool up = false) {
+    dt::GameObject* part = dt::GameObject::Create("Shape", joint);
+    part->transform()->SetLocalPosition(dt::Vec3(0.0f, (up ? 0.5f : -0.5f) * length, 0.0f));
+    part->transform()->SetLocalScale(dt::Vec3(width.x, length, width.z));
+    Draw(part, mesh, look);
+}
+
+// The animator behind "stage" and "speed": standing and walking by the speed,
+// knocked over at stage -1, getting up when it is 0 again.
+void BuildPedestrianAnimator(dt::Animator& animator) {
+    animator.AddInt("stage");
+    animator.AddFloat("speed");
+    const std::uint32_t stage = dt::Animator::Hash("stage");
+    const std::uint32_t speed = dt::Animator::Hash("speed");
+    const int idle = animator.AddState("idle", dt::clips::Idle());
+    const int walk = animator.AddState("walk", dt::clips::Walk(), 1.0f, speed);
+    const int fall = animator.AddState("fall", dt::clips::Fall());
+    const int getUp = animator.AddState("get up", dt::clips::GetUp());
+    using Op = dt::Animator::Condition::Op;
+    animator.AddTransition({dt::Animator::kAnyState, fall, {{stage, Op::Equals, -1.0f}}, 0.1f});
+    animator.AddTransition({fall, getUp, {{stage, Op::Equals, 0.0f}}, 0.2f});
+    animator.AddTransition({getUp, idle, {}, 0.2f, 1.0f});
+    animator.AddTransition({idle, walk, {{speed, Op::Greater, 0.1f}}, 0.2f});
+    animator.AddTransition({walk, idle, {{speed, Op::Less, 0.05f}}, 0.3f});
+}
+
+dt::GameObject* BuildPedestrian(dt::Transform* parent, const PedestrianLooks& looks) {
+    dt::GameObject* person = dt::GameObject::Create("Pedestrian", parent);
+    person->SetActive(false);
+    person->SetLayer(city_layers::kPedestrians);
+    // Moved by its agent; a kinematic capsule the player's car runs into.
+    person->AddComponent<dt::Rigidbody>()->SetKinematic(true);
+    auto* capsule = person->AddComponent<dt::CapsuleCollider>();
+    capsule->SetRadius(0.3f);
+    capsule->SetHeight(1.75f);
+    capsule->SetCenter(dt::Vec3(0.0f, 0.875f, 0.0f));
+
+    auto* agent = person->AddComponent<dt::NavMeshAgent>();
+    agent->SetRadius(0.3f);
+    agent->SetHeight(1.75f);
+    agent->SetSpeed(1.4f);
+    agent->SetAcceleration(4.0f);
+    agent->SetAngularSpeed(240.0f);
+    agent->SetStoppingDistance(0.3f);
+    agent->SetAreaMask(dt::NavAreaBit(dt::NavArea::Sidewalk) | dt::NavAreaBit(dt::NavArea::Crossing) |
+                       dt::NavAreaBit(dt::NavArea::Park));
+
+    dt::GameObject* body = dt::GameObject::Create("Figure", person->transform());
+    auto* figure = body->AddComponent<dt::JointedFigure>();
+    figure->Build(1.75f);
+    const float h = figure->height();
+    Limb(figure->joint(dt::Joint::Spine), looks.box, looks.top, dt::Vec3(0.36f, 0.0f, 0.2f), h * 0.3f, true);
+    dt::GameObject* head = dt::GameObject::Create("Shape", figure->joint(dt::Joint::Head));
+    head->transform()->SetLocalPosition(dt::Vec3(0.0f, 0.07f, 0.0f));
+    head->transform()->SetLocalScale(dt::Vec3(0.2f, 0.24f, 0.22f));
+    Draw(head, looks.head, looks.skin);
+    // A box per whole arm and leg, hanging from the shoulder and the hip: few
+    // draws for a crowd (the forearms and shins swing inside them).
+    for (dt::Joint j : {dt::Joint::UpperArmLeft, dt::Joint::UpperArmRight})
+        Limb(figure->joint(j), looks.box, looks.top, dt::Vec3(0.09f, 0.0f, 0.09f), h * 0.33f);
+    for (dt::Joint j : {dt::Joint::ThighLeft, dt::Joint::ThighRight})
+        Limb(figure->joint(j), looks.box, looks.legs, dt::Vec3(0.13f, 0.0f, 0.13f), h * 0.5f);
+    auto* animator = body->AddComponent<dt::Animator>();
+    animator->SetFigure(figure);
+    BuildPedestrianAnimator(*animator);
+
+    auto* civilian = person->AddComponent<Civilian>();
+    civilian->pointMask = city_layers::Mask(city_layers::kPedestrianPoints);
+    civilian->nextPointMaxDistance = 30.0f;
+    return person;
+}
+
+void BuildPedestrians(const CityLayout& city) {
+    // Sidewalk points are only looked for by queries: they touch nothing.
+    for (int layer = 0; layer < 32; ++layer)
+        dt::Physics::IgnoreLayerCollision(city_layers::kPedestrianPoints, layer);
+    dt::GameObject* root = dt::GameObject::Create("Pedestrians");
+    dt::GameObject* pointsRoot = dt::GameObject::Create("Sidewalk points", root->transform());
+    for (std::size_t i = 0; i < city.sidewalkPoints.size(); ++i) {
+        dt::GameObject* object =
+            dt::GameObject::Create("Sidewalk point " + std::to_string(i), pointsRoot->transform());
+        object->SetLayer(city_layers::kPedestrianPoints);
+        object->transform()->SetPosition(city.sidewalkPoints[i].position);
+        object->AddComponent<CivilianPoint>();
+    }
+    dt::GameObject* people = dt::GameObject::Create("Pedestrian figures", root->transform());
+    root->SetActive(false);
+    auto* controller = root->AddComponent<CivilianController>();
+    controller->container = dt::Ref<dt::Transform>(people->transform());
+    controller->maxEntitysAroundCamera = kPedestrians;
+    controller->radius = 40.0f;
+    controller->mask = city_layers::Mask(city_layers::kPedestrianPoints);
+    struct Clothes {
+        dt::Vec4 skin, top, legs;
+    };
+    const Clothes clothes[] = {
+        {{0.86f, 0.67f, 0.53f, 1.0f}, {0.7f, 0.15f, 0.15f, 1.0f}, {0.15f, 0.17f, 0.3f, 1.0f}},
+        {{0.55f, 0.38f, 0.26f, 1.0f}, {0.2f, 0.45f, 0.3f, 1.0f}, {0.3f, 0.28f, 0.25f, 1.0f}},
+        {{0.95f, 0.8f, 0.68f, 1.0f}, {0.9f, 0.85f, 0.3f, 1.0f}, {0.1f, 0.1f, 0.12f, 1.0f}},
+        {{0.4f, 0.27f, 0.18f, 1.0f}, {0.25f, 0.35f, 0.75f, 1.0f}, {0.45f, 0.4f, 0.35f, 1.0f}},
+    };
+    for (const Clothes& c : clothes) {
+        auto looks = std::make_shared<PedestrianLooks>();
+        looks->skin = ModelMaterials::Make(ModelLook::Plastic, "Skin", c.skin);
+        looks->top = ModelMaterials::Make(ModelLook::Plastic, "Top", c.top);
+        looks->legs = ModelMaterials::Make(ModelLook::Plastic, "Trousers", c.legs);
+        controller->entityTemplates.push_back(
+            {"Pedestrian", [looks](dt::Transform* parent) { return BuildPedestrian(parent, *looks); }});
+    }
+    root->SetActive(true);
+    controller->Prewarm(kPedestrians, people->transform());
+}
+
 }  // namespace
 
 void BuildCityLife(const CityLayout& city) {
-    // Without a mesh the cars could only stand in their lanes.
-    if (CityNavMesh::Load(city) != dt::Navigation::Source::None && cityTrafficEnabled) BuildTraffic(city);
+    // Without a mesh the cars could only stand in their lanes, and the people on their points.
+    if (CityNavMesh::Load(city) == dt::Navigation::Source::None) return;
+    if (cityTrafficEnabled) BuildTraffic(city);
+    if (cityPedestriansEnabled) BuildPedestrians(city);
 }
 
 }  // namespace drivetown

@@ -110,7 +110,7 @@ TEST(ScenarioScriptTest, EveryMalformedLineIsReportedAndTheScriptHasNoSteps) {
         {"drag 1 1 0", "a drag lasts a whole number of frames from 1 to 100000"},
         {"walk_to 3", "missing the place's Z"},
         {"walk_to object", "missing the name of a scene object"},
-        {"walk_to somewhere", "'somewhere' is not a place (car, start, object NAME, or X Z)"},
+        {"walk_to somewhere", "'somewhere' is not a place (car, start, object NAME, pedestrian, or X Z)"},
         {"expect active", "missing a scene object's name"},
         {"goto nowhere", "no label 'nowhere' in the scenario"},
         {"wait_until in_car within soon", "'soon' is not a time limit in seconds"},
