@@ -41,6 +41,12 @@ constexpr float kArrivedDistance = 0.5f;
 // drive_at: done this close to the place, driving no faster than this.
 constexpr float kDriveAtArrived = 2.0f;
 constexpr float kDriveAtKmh = 25.0f;
+// A pedestrian at most this high stands on the road (the kerbs are higher).
+constexpr float kOnRoadHeight = 0.07f;
+// drive_at: slower than this for this long is stuck; it then backs off this long.
+constexpr float kStuckKmh = 1.0f;
+constexpr double kStuckSeconds = 2.0;
+constexpr double kBackOffSeconds = 2.0;
 // Facing a place within this angle ends a turn, degrees.
 constexpr float kFacingDegrees = 4.0f;
 // Below this the car counts as stopped, km/h; above the first the brake is held.
@@ -133,19 +139,31 @@ dt::Vec3 ScenarioRunner::Where(const Place& place) const {
             return start_;
         case Place::Kind::Pedestrian: {
             dt::Vec3 at;
-            if (!PlayerAt(at)) return start_;
-            const Civilian* nearest = nullptr;
-            for (const Civilian* c : dt::GameObject::FindAll<Civilian>())
-                if (!c->IsKnockedOut() &&
-                    (!nearest || FlatDistance(at, c->transform()->position()) <
-                                     FlatDistance(at, nearest->transform()->position())))
-                    nearest = c;
-            return nearest ? nearest->transform()->position() : start_;
+            return NearestPedestrian(at) ? at : start_;
         }
         case Place::Kind::Point:
             break;
     }
     return place.point;
+}
+
+bool ScenarioRunner::NearestPedestrian(dt::Vec3& position) const {
+    dt::Vec3 at;
+    if (!PlayerAt(at)) return false;
+    const Civilian* nearest = nullptr;
+    for (const Civilian* c : dt::GameObject::FindAll<Civilian>()) {
+        // Those crossing a street first: a car reaches them without a kerb in the way.
+        const dt::Vec3 p = c->transform()->position();
+        if (c->IsKnockedOut()) continue;
+        if (nearest && (p.y > kOnRoadHeight) != (nearest->transform()->position().y > kOnRoadHeight)) {
+            if (p.y <= kOnRoadHeight) nearest = c;
+            continue;
+        }
+        if (!nearest || FlatDistance(at, p) < FlatDistance(at, nearest->transform()->position())) nearest = c;
+    }
+    if (!nearest) return false;
+    position = nearest->transform()->position();
+    return true;
 }
 
 const dt::GameObject* ScenarioRunner::FindObject(const std::string& name) const {
@@ -710,7 +728,11 @@ ScenarioRunner::Tick ScenarioRunner::Run(const Step& step) {
             dt::VehicleController* car = view_.Car();
             if (!car || !view_.InCar()) return Fail("driving needs the player in the car");
             const dt::Transform* t = car->transform();
-            const dt::Vec3 target = Where(step.place);
+            dt::Vec3 target = Where(step.place);
+            if (step.place.kind == Place::Kind::Pedestrian && !NearestPedestrian(target)) {
+                LetGoOfDriving();
+                return TimedOut(step) ? Fail("there is no pedestrian up") : Tick::Running;
+            }
             const float distance = FlatDistance(t->position(), target);
             if (distance < kDriveAtArrived) {
                 LetGoOfDriving();
@@ -718,12 +740,33 @@ ScenarioRunner::Tick ScenarioRunner::Run(const Step& step) {
             }
             if (TimedOut(step)) {
                 LetGoOfDriving();
-                return Fail(Format("still %.1f m from it", distance));
+                return Fail(Format("still %.1f m from it", distance) + " (the car at " +
+                            Format("%.1f", t->position().x) + " " + Format("%.1f", t->position().z) +
+                            ", it at " + Format("%.1f", target.x) + " " + Format("%.1f", target.z) + ")");
             }
-            // Straight at it by the keys, at a town's crawl.
-            dt::VehicleInput wish;
-            wish.steer =
+            // Straight at it by the keys, at a town's crawl; stuck against
+            // something (phase 1 counts since when), it backs off, turning the
+            // other way, for a while (phase 2) and tries again.
+            const float steer =
                 std::clamp(DegreesTo(t->forward(), t->right(), target - t->position()) / 30.0f, -1.0f, 1.0f);
+            dt::VehicleInput wish;
+            const double now = dt::Time::time();
+            if (phase_ == 2 && now < until_) {
+                wish.brake = 1.0f;
+                wish.steer = -steer;
+                DriveByKeys(wish);
+                return Tick::Running;
+            }
+            if (phase_ == 2 || car->speed() > kStuckKmh) {
+                phase_ = 0;
+            } else if (phase_ == 0) {
+                phase_ = 1;
+                until_ = now + kStuckSeconds;
+            } else if (now >= until_) {
+                phase_ = 2;
+                until_ = now + kBackOffSeconds;
+            }
+            wish.steer = steer;
             wish.gas = car->speed() < kDriveAtKmh ? 1.0f : 0.0f;
             DriveByKeys(wish);
             return Tick::Running;

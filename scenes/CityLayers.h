@@ -14,6 +14,7 @@
 //  24  breakable shop windows and their fragments
 //  25  the pedestrians' sidewalk points (trigger spheres, as the road points)
 //  26  pedestrians
+//  27  the harbour's boats
 #include "content/cars/CarAssembly.h"
 #include "content/cars/CarModels.h"
 #include "content/city/CityBuilder.h"
@@ -32,6 +33,7 @@ inline constexpr int kTrafficPoints = 14;
 inline constexpr int kBreakables = 24;
 inline constexpr int kPedestrianPoints = 25;
 inline constexpr int kPedestrians = 26;
+inline constexpr int kBoats = 27;
 
 inline constexpr unsigned Mask(int layer) {
     return 1u << static_cast<unsigned>(layer);

@@ -4,10 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "city/life/Ambient.h"
 #include "city/life/CityNavMesh.h"
 #include "city/life/Civilian.h"
 #include "city/life/Traffic.h"
 #include "content/shapes/ModelMaterials.h"
+#include "content/sounds/SynthesizedSounds.h"
 #include "platform/animation/Animator.h"
 #include "platform/animation/Clips.h"
 #include "platform/animation/Figure.h"
@@ -265,9 +267,103 @@ void BuildPedestrians(const CityLayout& city) {
     controller->Prewarm(kPedestrians, people->transform());
 }
 
+// A boat: a hull and a wheelhouse, afloat, pushed round `route`, its horn aboard.
+void BuildBoat(dt::Transform* parent, const CityLayout& city, Waypoints* route, int index,
+               const std::shared_ptr<dt::Mesh>& box, const std::shared_ptr<dt::Material>& hull,
+               const std::shared_ptr<dt::Material>& cabin) {
+    dt::GameObject* boat = dt::GameObject::Create("Boat " + std::to_string(index), parent);
+    boat->SetActive(false);
+    boat->SetLayer(city_layers::kBoats);
+    auto* body = boat->AddComponent<dt::Rigidbody>();
+    body->SetMass(2000.0f);
+    body->SetDrag(0.8f);
+    body->SetAngularDrag(2.0f);
+    body->SetFreezeRotation(true);
+    boat->AddComponent<dt::BoxCollider>()->SetSize(dt::Vec3(3.0f, 1.2f, 8.0f));
+    boat->AddComponent<Floating>()->surfaceHeight = city.harbour.surfaceHeight;
+    dt::GameObject* shell = dt::GameObject::Create("Hull", boat->transform());
+    shell->transform()->SetLocalScale(dt::Vec3(3.0f, 1.2f, 8.0f));
+    Draw(shell, box, hull);
+    dt::GameObject* house = dt::GameObject::Create("Wheelhouse", boat->transform());
+    house->transform()->SetLocalPosition(dt::Vec3(0.0f, 1.3f, -1.5f));
+    house->transform()->SetLocalScale(dt::Vec3(2.2f, 1.4f, 2.6f));
+    Draw(house, box, cabin);
+    auto* source = boat->AddComponent<dt::AudioSource>();
+    source->playOnCreation = false;
+    source->spatialBlend = 1.0f;
+    source->minDistance = 10.0f;
+    source->maxDistance = 200.0f;
+    boat->AddComponent<ShipHorn>()->clip = SynthesizedSounds::Horn();
+    auto* mover = boat->AddComponent<WaypointsMoveObject>();
+    mover->waypoints = dt::Ref<Waypoints>(route);
+    mover->speed = 6.0f;
+    mover->angularSpeed = 0.6f;
+    mover->rotateZ = true;
+    boat->SetActive(true);
+}
+
+// The harbour's life: boats going round the basin, their horns at its mouth,
+// the surf heard along the quay and the water's scrolling surface.
+void BuildHarbourLife(const CityLayout& city) {
+    const CityBox& water = city.harbour.water;
+    const float surface = city.harbour.surfaceHeight;
+    dt::GameObject* root = dt::GameObject::Create("Harbour life");
+    // Boats keep to the water: only they and what falls in meet each other.
+    dt::Physics::IgnoreLayerCollision(city_layers::kBoats, city_layers::kWorld);
+
+    const auto box = dt::Mesh::Box(dt::Vec3(1.0f));
+    const auto hull =
+        ModelMaterials::Make(ModelLook::PaintedMetal, "Hull", dt::Vec4(0.85f, 0.85f, 0.8f, 1.0f));
+    const auto cabin =
+        ModelMaterials::Make(ModelLook::PaintedMetal, "Wheelhouse", dt::Vec4(0.2f, 0.3f, 0.5f, 1.0f));
+    const dt::Vec3 size = water.size();
+    // Two loops in the basin, clear of the quay's edge.
+    for (int i = 0; i < 2; ++i) {
+        const float inset = std::min(size.z * 0.25f, 20.0f) + static_cast<float>(i) * 8.0f;
+        const float x0 = water.min.x + inset + 10.0f, x1 = water.max.x - inset - 10.0f;
+        const float z0 = water.min.z + inset, z1 = water.max.z - inset * 0.5f;
+        if (x1 - x0 < 20.0f || z1 - z0 < 10.0f) continue;
+        dt::GameObject* path = dt::GameObject::Create("Boat route " + std::to_string(i), root->transform());
+        auto* route = path->AddComponent<Waypoints>();
+        const dt::Vec3 corners[] = {
+            {x0, surface, z0}, {x1, surface, z0}, {x1, surface, z1}, {x0, surface, z1}};
+        for (int k = 0; k < 4; ++k) {
+            const dt::Vec3& c = corners[i == 0 ? k : 3 - k];
+            dt::GameObject* point = dt::GameObject::Create("Waypoint", path->transform());
+            point->transform()->SetPosition(c);
+            route->points.emplace_back(point->transform());
+        }
+        BuildBoat(root->transform(), city, route, i, box, hull, cabin);
+    }
+
+    // The horns sound as a boat passes the basin's middle.
+    dt::GameObject* mouth = dt::GameObject::Create("Harbour mouth", root->transform());
+    mouth->transform()->SetPosition(dt::Vec3(water.center().x, surface, water.center().z));
+    mouth->AddComponent<dt::BoxCollider>()->SetSize(dt::Vec3(6.0f, 6.0f, size.z));
+    mouth->AddComponent<ShipHornZone>()->mask = city_layers::Mask(city_layers::kBoats);
+
+    // The surf along the quay, fading out a street away.
+    dt::GameObject* surf = dt::GameObject::Create("Surf", root->transform());
+    surf->transform()->SetPosition(dt::Vec3(water.center().x, surface, city.harbour.quay.max.z));
+    auto* sound = surf->AddComponent<dt::AudioSource>();
+    sound->loop = true;
+    sound->minDistance = 15.0f;
+    sound->maxDistance = 60.0f;
+    sound->SetClip(SynthesizedSounds::WindLoop());
+    surf->AddComponent<StaticAudioZone>()->volume = 0.35f;
+
+    // The water's surface scrolls and draws with the see-through things.
+    for (dt::MeshRenderer* r : dt::GameObject::FindAll<dt::MeshRenderer>())
+        if (r->gameObject()->name() == "Water surface") {
+            r->gameObject()->AddComponent<WaterScript>()->speed = 0.3f;
+            r->gameObject()->AddComponent<MaterialRenderQueue>();
+        }
+}
+
 }  // namespace
 
 void BuildCityLife(const CityLayout& city) {
+    BuildHarbourLife(city);
     // Without a mesh the cars could only stand in their lanes, and the people on their points.
     if (CityNavMesh::Load(city) == dt::Navigation::Source::None) return;
     if (cityTrafficEnabled) BuildTraffic(city);
