@@ -10,7 +10,10 @@
 // (a pole with a foot and an arm over the street, a point light in the head
 // at its end), trees, the quay's deck, edge and bollards,
 // the sea floor, the water surface and the deep-water trigger volume on its
-// own layer. Every mesh is static so renderers of one material batch (the
+// own layer. The districts are dressed apart: shop fronts downtown, pitched
+// tiled roofs and hedges on the homes, roller doors, metal piers and chimneys
+// in the industrial estate and the harbour's warehouses, containers in the
+// warehouses' yards and cranes on the quay. Every mesh is static so renderers of one material batch (the
 // materials come from ModelMaterials, one per look); every solid part has a
 // static box collider, so the kerbs are real steps. Details and furniture
 // have none: they stand within a building's box or on the sidewalk's edge.
@@ -47,6 +50,14 @@ public:
     static constexpr float kShopGlassOut = 0.05f;
     // The blocks around the middle of the grid, where the shops are.
     static bool IsDowntown(const CityLayout& layout, const CityBlock& block);
+
+    // What part of town a block is, from where it lies (the layout's draws
+    // stay as they are): the park; downtown in the middle; the harbour's
+    // warehouses along the last row, by the quay; the industrial estate down
+    // the last column; homes everywhere else.
+    enum class District { Downtown, Residential, Industrial, Harbour, Park };
+    static District DistrictOf(const CityLayout& layout, const CityBlock& block);
+
     // Every shop front's display window, in building order.
     static std::vector<ShopFront> ShopFronts(const CityLayout& layout);
 };

@@ -3,11 +3,13 @@
 
 #include <cmath>
 #include <limits>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "content/city/CityBuilder.h"
 #include "content/city/CityGenerator.h"
+#include "platform/engine/TestResets.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/Light.h"
@@ -112,6 +114,50 @@ TEST_F(CityBuilderTest, TheDeepWaterIsATriggerOnItsOwnLayerAboveTheSeaFloor) {
     // Solid-ground casts pass through the water.
     EXPECT_FALSE(dt::Physics::Raycast(dt::Vec3(middle.x, 50.0f, middle.z), dt::Vec3(0.0f, -1.0f, 0.0f),
                                       100.0f, dt::LayerBit(CityBuilder::kWaterLayer)));
+}
+
+// The districts of the shipped city's grid, from where each block lies.
+TEST(CityDistrictTest, EveryDistrictComesFromWhereItsBlockLies) {
+    using District = CityBuilder::District;
+    std::set<District> seen;
+    for (std::uint64_t seed : {1u, 7u}) {
+        CitySettings s;
+        s.seed = seed;
+        const CityLayout city = CityGenerator::Generate(s);
+        const int last = city.settings.blocksPerSide - 1;
+        for (const CityBlock& block : city.blocks) {
+            const District d = CityBuilder::DistrictOf(city, block);
+            seen.insert(d);
+            SCOPED_TRACE(std::to_string(block.column) + "," + std::to_string(block.row));
+            EXPECT_EQ(d == District::Park, block.park);
+            if (block.park) continue;
+            EXPECT_EQ(d == District::Downtown, CityBuilder::IsDowntown(city, block));
+            if (d == District::Harbour) {
+                EXPECT_EQ(block.row, last);
+                // The row beside the quay: one street from it.
+                EXPECT_LT(city.harbour.quay.min.z - block.area.max.z, city.settings.streetWidth + 0.01f);
+            }
+            if (d == District::Industrial) {
+                EXPECT_EQ(block.column, last);
+            }
+        }
+    }
+    EXPECT_EQ(seen.size(), 5u);
+}
+
+// Each district dressed its own way: tiled roofs and hedges on the homes,
+// roller doors on the works and warehouses, containers by the quay, cranes on it.
+TEST(CityDistrictTest, TheDistrictsAreDressedApart) {
+    dt::TestResets::RunAll();
+    const CityLayout city = CityGenerator::Generate(CitySettings{});
+    dt::GameObject* root = CityBuilder::Build(city);
+    std::set<std::string> looks;
+    for (const dt::MeshRenderer* r : root->GetComponentsInChildren<dt::MeshRenderer>())
+        looks.insert(r->sharedMaterial() ? r->sharedMaterial()->name() : std::string());
+    for (const char* look :
+         {"Roof tiles", "Leaves", "Roller doors", "Container red", "Crane", "Shop interiors"})
+        EXPECT_EQ(looks.count(look), 1u) << look;
+    dt::TestResets::RunAll();
 }
 
 }  // namespace
