@@ -22,6 +22,11 @@ void CivilianPoint::OnCreate() {
     sphere->SetTrigger(true);
 }
 
+std::vector<dt::Collider*>& Civilian::PointBuffer() {
+    static std::vector<dt::Collider*> buffer(32);
+    return buffer;
+}
+
 void Civilian::OnCreate() {
     if (!agent) agent = dt::Ref<dt::NavMeshAgent>(gameObject()->GetComponent<dt::NavMeshAgent>());
     if (!animator) animator = dt::Ref<dt::Animator>(gameObject()->GetComponentInChildren<dt::Animator>(true));
@@ -100,18 +105,18 @@ bool Civilian::UpdateDestination() {
         return false;
     }
     const dt::Vec3 center = transform()->position() + transform()->forward() * nextPointMaxDistance;
+    std::vector<dt::Collider*>& buffer = PointBuffer();
     int found = 0;
     for (;;) {
         bool full = false;
-        found = dt::Physics::OverlapSphere(center, nextPointMaxDistance, pointBuffer_, pointMask, &full,
+        found = dt::Physics::OverlapSphere(center, nextPointMaxDistance, buffer, pointMask, &full,
                                            dt::TriggerQuery::Collide);
         if (!full) break;
-        pointBuffer_.resize(pointBuffer_.size() * 2);
+        buffer.resize(buffer.size() * 2);
     }
     dt::Vec3 destination = transform()->position();
     if (found > 0) {
-        const dt::Collider* chosen =
-            pointBuffer_[static_cast<std::size_t>(dt::Random::Shared().Int(0, found))];
+        const dt::Collider* chosen = buffer[static_cast<std::size_t>(dt::Random::Shared().Int(0, found))];
         destination = chosen->transform()->position();
     }
     ++destinations_;

@@ -94,7 +94,10 @@ private:
     bool knockedOut_ = false;
     int destinations_ = 0;
     dt::RoutineHandle destinationRoutine_{};
-    std::vector<dt::Collider*> pointBuffer_ = std::vector<dt::Collider*>(32);
+    // The query buffer, one for all pedestrians (main thread only): it starts
+    // at 32 and doubles whenever a query fills it, so it grows once, not once
+    // per pooled pedestrian.
+    static std::vector<dt::Collider*>& PointBuffer();
 };
 
 class CivilianController final : public BaseCityLifeController {

@@ -220,6 +220,47 @@ TEST_F(CivilianTest, APedestrianWithNoPointAheadStaysWhereItIs) {
     EXPECT_LT(Distance(*walker, dt::Vec3(0.0f)), 0.3f);
 }
 
+TEST_F(CivilianTest, OnStairsThePedestrianWalksAtHalfSpeedAndAfterThemAtItsOwn) {
+    // Two sidewalks 3 m apart, joined by stairs.
+    dt::Navigation::Instance().ResetForTests();
+    dt::NavBuildInput input;
+    input.AddBox(dt::Mat4(1.0f), dt::Vec3(-8.0f, -0.25f, 0.0f), dt::Vec3(6.0f, 0.25f, 4.0f),
+                 dt::NavArea::Sidewalk);
+    input.AddBox(dt::Mat4(1.0f), dt::Vec3(8.0f, -0.25f, 0.0f), dt::Vec3(6.0f, 0.25f, 4.0f),
+                 dt::NavArea::Sidewalk);
+    input.links.push_back(
+        {dt::Vec3(-2.5f, 0.0f, 0.0f), dt::Vec3(2.5f, 0.0f, 0.0f), 0.5f, true, dt::NavArea::Stairs});
+    dt::NavBuildSettings settings;
+    settings.cellSize = 0.2f;
+    settings.cellHeight = 0.1f;
+    settings.agentRadius = 0.3f;
+    ASSERT_TRUE(dt::Navigation::Instance().Build(input, settings));
+    const dt::Vec3 across(10.0f, 0.0f, 0.0f);
+    MakePoint(across);
+    dt::GameObject* object = dt::GameObject::Create("Pedestrian");
+    object->SetActive(false);
+    object->transform()->SetPosition(dt::Vec3(-10.0f, 0.0f, 0.0f));
+    object->transform()->SetEulerAngles(dt::Vec3(0.0f, 90.0f, 0.0f));  // facing +X, the stairs ahead
+    BuildPedestrian(*object);
+    object->GetComponent<dt::NavMeshAgent>()->SetAreaMask(dt::NavAreaBit(dt::NavArea::Sidewalk) |
+                                                          dt::NavAreaBit(dt::NavArea::Stairs));
+    object->SetActive(true);
+    Civilian* walker = object->GetComponent<Civilian>();
+    walker->nextPointMaxDistance = 12.0f;
+    bool climbed = false;
+    for (int i = 0; i < 30 * 64 && Distance(*walker, across) > 1.0f; ++i) {
+        Frames();
+        if (walker->agent->isOnOffMeshLink()) {
+            climbed = true;
+            EXPECT_FLOAT_EQ(walker->agent->speed(), 0.75f);
+        }
+    }
+    EXPECT_TRUE(climbed);
+    EXPECT_LT(Distance(*walker, across), 1.0f);
+    EXPECT_FLOAT_EQ(walker->agent->speed(), 1.5f);
+    EXPECT_FALSE(walker->wasOnNavMeshLink);
+}
+
 TEST_F(CivilianTest, TheControllerPutsPedestriansOnThePointsAroundTheCameraUpToItsMaximum) {
     dt::GameObject::Create("Camera")->AddComponent<dt::Camera>();
     for (int i = 0; i < 5; ++i) MakePoint(dt::Vec3(-8.0f + 4.0f * static_cast<float>(i), 0.0f, 10.0f));
