@@ -8,6 +8,7 @@
 #include "city/life/CityNavMesh.h"
 #include "city/life/Civilian.h"
 #include "city/life/Traffic.h"
+#include "content/city/CityBuilder.h"
 #include "content/shapes/ModelMaterials.h"
 #include "content/sounds/SynthesizedSounds.h"
 #include "platform/animation/Animator.h"
@@ -360,12 +361,46 @@ void BuildHarbourLife(const CityLayout& city) {
         }
 }
 
+// Cars parked at the kerbs of the homes and the industrial estate, solid and
+// static: two paints shared out in turn, the cabin of the body's paint, so
+// the renderer merges them into a few draws.
+void BuildParkedCars(const CityLayout& city) {
+    dt::GameObject* root = dt::GameObject::Create("Parked cars");
+    const auto box = dt::Mesh::Box(dt::Vec3(1.0f));
+    const std::shared_ptr<dt::Material> paints[2] = {
+        ModelMaterials::Make(ModelLook::PaintedMetal, "Parked paint", dt::Vec4(0.7f, 0.12f, 0.1f, 1.0f)),
+        ModelMaterials::Make(ModelLook::PaintedMetal, "Parked paint", dt::Vec4(0.15f, 0.3f, 0.65f, 1.0f))};
+    auto part = [&box](dt::GameObject* car, const char* name, const dt::Vec3& at, const dt::Vec3& size,
+                       const std::shared_ptr<dt::Material>& look) {
+        dt::GameObject* piece = dt::GameObject::Create(name, car->transform());
+        piece->transform()->SetLocalPosition(at);
+        piece->transform()->SetLocalScale(size);
+        Draw(piece, box, look);
+        piece->GetComponent<dt::MeshRenderer>()->SetStatic(true);
+    };
+    const std::vector<CityBuilder::ParkingSpot> spots = CityBuilder::ParkingSpots(city);
+    for (std::size_t i = 0; i < spots.size(); ++i) {
+        dt::GameObject* car = dt::GameObject::Create("Parked car " + std::to_string(i), root->transform());
+        car->SetLayer(city_layers::kCar);
+        car->transform()->SetPosition(spots[i].position);
+        car->transform()->SetEulerAngles(dt::Vec3(0.0f, spots[i].yawDegrees, 0.0f));
+        auto* shape = car->AddComponent<dt::BoxCollider>();
+        shape->SetSize(kCarSize);
+        shape->SetCenter(dt::Vec3(0.0f, kCarSize.y * 0.5f + 0.15f, 0.0f));
+        part(car, "Shell", dt::Vec3(0.0f, 0.6f, 0.0f), dt::Vec3(kCarSize.x, 0.8f, kCarSize.z), paints[i % 2]);
+        part(car, "Cabin", dt::Vec3(0.0f, 1.3f, -0.3f), dt::Vec3(kCarSize.x * 0.9f, 0.6f, kCarSize.z * 0.5f),
+             paints[i % 2]);
+    }
+}
+
 }  // namespace
 
 void BuildCityLife(const CityLayout& city) {
     BuildHarbourLife(city);
     // Without a mesh the cars could only stand in their lanes, and the people on their points.
     if (CityNavMesh::Load(city) == dt::Navigation::Source::None) return;
+    // With the traffic, beside its lanes and no part of the mesh; scripted drives keep the kerbs free.
+    if (cityTrafficEnabled) BuildParkedCars(city);
     if (cityTrafficEnabled) BuildTraffic(city);
     if (cityPedestriansEnabled) BuildPedestrians(city);
 }

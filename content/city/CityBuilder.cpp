@@ -584,4 +584,33 @@ CityBuilder::District CityBuilder::DistrictOf(const CityLayout& layout, const Ci
     return District::Residential;
 }
 
+std::vector<CityBuilder::ParkingSpot> CityBuilder::ParkingSpots(const CityLayout& layout) {
+    constexpr float kFromSpawn = 20.0f;
+    std::vector<ParkingSpot> spots;
+    for (const CityBlock& block : layout.blocks) {
+        const District district = DistrictOf(layout, block);
+        if (district != District::Residential && district != District::Industrial) continue;
+        const CityBox& a = block.area;
+        const dt::Vec3 corners[4] = {dt::Vec3(a.min.x, 0.0f, a.min.z), dt::Vec3(a.min.x, 0.0f, a.max.z),
+                                     dt::Vec3(a.max.x, 0.0f, a.max.z), dt::Vec3(a.max.x, 0.0f, a.min.z)};
+        const dt::Vec3 centre(a.center().x, 0.0f, a.center().z);
+        for (int side = 0; side < 4; ++side) {
+            const dt::Vec3 from = corners[side], to = corners[(side + 1) % 4];
+            const float length = glm::length(to - from);
+            const dt::Vec3 along = (to - from) / length;
+            // Out of the block, onto the road.
+            const dt::Vec3 out = glm::normalize((from + to) * 0.5f - centre);
+            for (float s = 9.0f; s <= length - 9.0f; s += 22.0f) {
+                const dt::Vec3 at = from + along * s + out * kParkingFromKerb;
+                const dt::Vec3 spawn = layout.spawn.position;
+                if (!layout.ground.ContainsXZ(at) || NearLot(layout, at, 6.0f) ||
+                    glm::length(dt::Vec3(at.x - spawn.x, 0.0f, at.z - spawn.z)) < kFromSpawn)
+                    continue;
+                spots.push_back({at, glm::degrees(std::atan2(along.x, along.z))});
+            }
+        }
+    }
+    return spots;
+}
+
 }  // namespace drivetown

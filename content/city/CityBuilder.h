@@ -58,6 +58,18 @@ public:
     enum class District { Downtown, Residential, Industrial, Harbour, Park };
     static District DistrictOf(const CityLayout& layout, const CityBlock& block);
 
+    // A car parked at the kerb: `position` on the road, heading `yawDegrees`.
+    struct ParkingSpot {
+        dt::Vec3 position{0.0f};
+        float yawDegrees = 0.0f;
+    };
+    // How far a parked car's centre stands out from the kerb, metres.
+    static constexpr float kParkingFromKerb = 0.95f;
+    // Spots along the kerbs of the homes and the industrial estate: one every
+    // 22 m, none within 9 m of a junction, 6 m of a named lot or 20 m of the
+    // spawn point (where the player's car stands).
+    static std::vector<ParkingSpot> ParkingSpots(const CityLayout& layout);
+
     // Every shop front's display window, in building order.
     static std::vector<ShopFront> ShopFronts(const CityLayout& layout);
 };

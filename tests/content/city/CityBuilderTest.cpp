@@ -1,6 +1,7 @@
 // The city built into a scene: objects, colliders, kerbs and the water volume.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <set>
@@ -158,6 +159,34 @@ TEST(CityDistrictTest, TheDistrictsAreDressedApart) {
          {"Roof tiles", "Leaves", "Roller doors", "Container red", "Crane", "Shop interiors"})
         EXPECT_EQ(looks.count(look), 1u) << look;
     dt::TestResets::RunAll();
+}
+
+// Parked cars stand at the kerbs of homes and works, beside the lanes (a car
+// 1.8 m wide in its lane passes them), clear of the lots and the spawn point.
+TEST(CityDistrictTest, ParkingSpotsLieBesideTheLanesAwayFromLotsAndTheSpawn) {
+    const CityLayout city = CityGenerator::Generate(CitySettings{});
+    const std::vector<CityBuilder::ParkingSpot> spots = CityBuilder::ParkingSpots(city);
+    ASSERT_FALSE(spots.empty());
+    auto flat = [](const dt::Vec3& a, const dt::Vec3& b) { return std::hypot(a.x - b.x, a.z - b.z); };
+    for (const CityBuilder::ParkingSpot& spot : spots) {
+        EXPECT_NEAR(spot.position.y, 0.0f, 1e-4f);
+        EXPECT_GE(flat(spot.position, city.spawn.position), 20.0f);
+        for (const CityRoadPoint& p : city.roadPoints) ASSERT_GE(flat(spot.position, p.position), 1.95f);
+        for (const CityLot& lot : city.lots) EXPECT_FALSE(OnLot(lot, spot.position, 2.0f)) << lot.name;
+        // On a street, not on a block.
+        for (const CityBlock& block : city.blocks) EXPECT_FALSE(block.area.ContainsXZ(spot.position));
+        bool homeOrWorks = false;
+        for (const CityBlock& block : city.blocks) {
+            const CityBox& a = block.area;
+            const float dx = std::max({a.min.x - spot.position.x, 0.0f, spot.position.x - a.max.x});
+            const float dz = std::max({a.min.z - spot.position.z, 0.0f, spot.position.z - a.max.z});
+            const auto d = CityBuilder::DistrictOf(city, block);
+            if (std::hypot(dx, dz) < 1.0f)
+                homeOrWorks = homeOrWorks || d == CityBuilder::District::Residential ||
+                              d == CityBuilder::District::Industrial;
+        }
+        EXPECT_TRUE(homeOrWorks);
+    }
 }
 
 }  // namespace
