@@ -9,6 +9,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/audio/AudioListener.h"
 #include "platform/engine/GameObject.h"
@@ -183,6 +184,54 @@ TEST_F(AmbientTest, ARandomColourComesFromTheGradientThroughThePropertyBlock) {
     EXPECT_LE(c.y, 0.6f + 1e-4f);
     EXPECT_NEAR(c.z - c.y, 0.2f, 1e-3f);
     EXPECT_EQ(shared->color(), dt::Vec4(1.0f));
+}
+
+TEST_F(AmbientTest, ARandomTextureIsOneOfTheListThroughThePropertyBlock) {
+    const std::vector<std::shared_ptr<dt::Texture>> textures = {std::make_shared<dt::Texture>("Brick"),
+                                                                std::make_shared<dt::Texture>("Stucco"),
+                                                                std::make_shared<dt::Texture>("Boards")};
+    const int id = dt::Material::PropertyToId("_MainTex");
+    std::set<std::string> seen;
+    for (int i = 0; i < 40; ++i) {
+        dt::GameObject* house = dt::GameObject::Create("House");
+        house->SetActive(false);
+        auto* renderer = house->AddComponent<dt::MeshRenderer>();
+        renderer->SetMesh(dt::Mesh::Box(dt::Vec3(1.0f)));
+        renderer->SetSharedMaterial(std::make_shared<dt::Material>("Standard", "Walls"));
+        house->AddComponent<RandomTextureRenderer>()->textures = textures;
+        house->SetActive(true);
+        const std::shared_ptr<dt::Texture> chosen = renderer->GetPropertyBlock(0).properties().GetTexture(id);
+        ASSERT_NE(chosen, nullptr);
+        seen.insert(chosen->name());
+        dt::GameObject::Destroy(house);
+    }
+    EXPECT_EQ(seen, (std::set<std::string>{"Boards", "Brick", "Stucco"}));
+}
+
+TEST_F(AmbientTest, TheRenderQueueFixTouchesTheRenderersOwnMaterialOnly) {
+    dt::GameObject* water = dt::GameObject::Create("Water");
+    water->SetActive(false);
+    auto* renderer = water->AddComponent<dt::MeshRenderer>();
+    renderer->SetMesh(dt::Mesh::Box(dt::Vec3(1.0f)));
+    auto shared = std::make_shared<dt::Material>("Standard", "Water");
+    renderer->SetSharedMaterial(shared);
+    const int before = shared->renderQueue();
+    water->AddComponent<MaterialRenderQueue>()->renderQueue = 3100;
+    water->SetActive(true);
+    EXPECT_EQ(renderer->materials()[0]->renderQueue(), 3100);
+    EXPECT_EQ(shared->renderQueue(), before);
+}
+
+TEST_F(AmbientTest, AFloatingBodySettlesAtTheSurface) {
+    dt::Physics::SetGravity(dt::Vec3(0.0f, -9.81f, 0.0f));
+    dt::GameObject* boat = dt::GameObject::Create("Boat");
+    boat->transform()->SetPosition(dt::Vec3(0.0f, 3.0f, 0.0f));
+    boat->AddComponent<dt::Rigidbody>()->SetMass(2000.0f);
+    boat->AddComponent<dt::BoxCollider>()->SetSize(dt::Vec3(3.0f, 1.0f, 8.0f));
+    boat->AddComponent<Floating>()->surfaceHeight = -1.0f;
+    Seconds(8.0);
+    EXPECT_NEAR(boat->transform()->position().y, -1.0f, 0.1f);
+    EXPECT_LT(std::abs(boat->GetComponent<dt::Rigidbody>()->velocity().y), 0.1f);
 }
 
 }  // namespace
