@@ -251,6 +251,11 @@ int main(int argc, char** argv) {
                    "Play this scenario file by the player's controls and check its expectations, then exit "
                    "(the city unless --scene is given; at most --seconds, default 600)")
         ->excludes(autopilotOption);
+    bool cityLife = false;
+    cli.add_flag(
+        "--city-life", cityLife,
+        "With --scenario or --autopilot: keep the city's traffic and pedestrians, which scripted runs "
+        "leave out otherwise");
     std::string audioOut;
     CLI::Option* audioOutOption =
         cli.add_option("--audio-out", audioOut,
@@ -292,8 +297,11 @@ int main(int argc, char** argv) {
     }
     // The scenario is read and checked before anything runs.
     const bool playing = autopilot || !scenarioPath.empty();
-    // Scripted drives follow routes through free lanes.
-    if (playing) drivetown::cityTrafficEnabled = false;
+    // Scripted drives follow routes through free lanes, unless a scenario asks for the city's life.
+    if (playing && !cityLife) {
+        drivetown::cityTrafficEnabled = false;
+        drivetown::cityPedestriansEnabled = false;
+    }
     scenario::Script script;
     if (playing) {
         std::string text;

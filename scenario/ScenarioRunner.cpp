@@ -7,6 +7,8 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "city/life/BaseCityLifeController.h"
+#include "city/life/Civilian.h"
 #include "interaction/objects/InteractiveCarPart.h"
 #include "interaction/touch/InteractiveCanvas.h"
 #include "interaction/touch/InteractiveThumb.h"
@@ -18,6 +20,7 @@
 #include "platform/engine/Random.h"
 #include "platform/engine/Time.h"
 #include "platform/prefs/PrefsStore.h"
+#include "platform/render/Camera.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Selectable.h"
@@ -40,6 +43,15 @@ namespace {
 
 // Close enough to a place to stop walking, metres.
 constexpr float kArrivedDistance = 0.5f;
+// drive_at: done this close to the place, driving no faster than this.
+constexpr float kDriveAtArrived = 2.0f;
+constexpr float kDriveAtKmh = 25.0f;
+// A pedestrian at most this high stands on the road (the kerbs are higher).
+constexpr float kOnRoadHeight = 0.07f;
+// drive_at: slower than this for this long is stuck; it then backs off this long.
+constexpr float kStuckKmh = 1.0f;
+constexpr double kStuckSeconds = 2.0;
+constexpr double kBackOffSeconds = 2.0;
 // Facing a place within this angle ends a turn, degrees.
 constexpr float kFacingDegrees = 4.0f;
 // Below this the car counts as stopped, km/h; above the first the brake is held.
@@ -126,6 +138,14 @@ dt::Vec3 ScenarioRunner::Where(const Place& place) const {
             return dt::Vec3(0.0f);
         case Place::Kind::Start:
             return start_;
+        case Place::Kind::Object:
+            if (const dt::GameObject* object = FindObject(place.object))
+                return object->transform()->position();
+            return start_;
+        case Place::Kind::Pedestrian: {
+            dt::Vec3 at;
+            return NearestPedestrian(at) ? at : start_;
+        }
         case Place::Kind::Point:
             break;
         case Place::Kind::Lot:
@@ -133,6 +153,32 @@ dt::Vec3 ScenarioRunner::Where(const Place& place) const {
             return view_.LotCentre(place.lot).value_or(dt::Vec3(0.0f));
     }
     return place.point;
+}
+
+bool ScenarioRunner::NearestPedestrian(dt::Vec3& position) const {
+    dt::Vec3 at;
+    if (!PlayerAt(at)) return false;
+    const Civilian* nearest = nullptr;
+    for (const Civilian* c : dt::GameObject::FindAll<Civilian>()) {
+        // Those crossing a street first: a car reaches them without a kerb in the way.
+        const dt::Vec3 p = c->transform()->position();
+        if (c->IsKnockedOut()) continue;
+        if (nearest && (p.y > kOnRoadHeight) != (nearest->transform()->position().y > kOnRoadHeight)) {
+            if (p.y <= kOnRoadHeight) nearest = c;
+            continue;
+        }
+        if (!nearest || FlatDistance(at, p) < FlatDistance(at, nearest->transform()->position())) nearest = c;
+    }
+    if (!nearest) return false;
+    position = nearest->transform()->position();
+    return true;
+}
+
+const dt::GameObject* ScenarioRunner::FindObject(const std::string& name) const {
+    // Objects are found by a component of theirs; an object with none has nothing to ask about.
+    for (const dt::Component* component : dt::GameObject::FindAll<dt::Component>(true))
+        if (component->gameObject()->name() == name) return component->gameObject();
+    return nullptr;
 }
 
 InteractiveThumb* ScenarioRunner::Thumb(CarPartType part) const {
@@ -292,6 +338,50 @@ bool ScenarioRunner::Holds(const Condition& c, std::string& detail) const {
                 if (rect->gameObject()->name() == c.name) holds = true;
             detail = holds ? "'" + c.name + "' is shown" : "'" + c.name + "' is not shown";
             break;
+        case Condition::Kind::CityLife: {
+            std::vector<const BaseCityLifeController*> lives;
+            if (c.name == "all") {
+                for (const BaseCityLifeController* life : dt::GameObject::FindAll<BaseCityLifeController>())
+                    lives.push_back(life);
+            } else if (const dt::GameObject* object = FindObject(c.name)) {
+                if (const auto* life = object->GetComponent<BaseCityLifeController>()) lives.push_back(life);
+            }
+            if (lives.empty()) {
+                detail = "no city-life controller on '" + c.name + "'";
+                break;
+            }
+            const dt::Camera* camera = dt::Camera::First();
+            holds = true;
+            for (const BaseCityLifeController* life : lives) {
+                const int live = life->EntitysAroundCamera();
+                float farthest = 0.0f;
+                for (const auto& entry : life->entitys)
+                    if (const dt::GameObject* e = entry.entity.get(); e && camera)
+                        farthest = std::max(farthest, FlatDistance(e->transform()->position(),
+                                                                   camera->transform()->position()));
+                holds = holds && static_cast<float>(live) >= c.min && static_cast<float>(live) <= c.max &&
+                        farthest <= c.metres;
+                detail += (detail.empty() ? "" : ", ") + life->gameObject()->name() + ": " +
+                          std::to_string(live) + " live, the farthest " + Format("%.1f", farthest) +
+                          " m from the camera";
+            }
+            break;
+        }
+        case Condition::Kind::PedestriansDown: {
+            int down = 0;
+            for (const Civilian* civilian : dt::GameObject::FindAll<Civilian>())
+                down += civilian->IsKnockedOut();
+            holds = static_cast<float>(down) >= c.min && static_cast<float>(down) <= c.max;
+            detail = std::to_string(down) + " pedestrians down";
+            break;
+        }
+        case Condition::Kind::Active: {
+            const dt::GameObject* object = FindObject(c.name);
+            holds = object && object->activeInHierarchy();
+            detail = !object ? "no object named '" + c.name + "'"
+                             : "'" + c.name + "' is " + (holds ? "active" : "not active");
+            break;
+        }
         case Condition::Kind::Toggle: {
             const dt::Toggle* found = nullptr;
             for (const dt::Toggle* toggle : dt::GameObject::FindAll<dt::Toggle>())
@@ -745,6 +835,53 @@ ScenarioRunner::Tick ScenarioRunner::Run(const Step& step) {
                     Format("still %.0f m from the place", FlatDistance(t->position(), route_.destination())));
             DriveByKeys(
                 route_.Drive(t->position(), t->forward(), t->right(), car->speed(), SteeringLock(*car)));
+            return Tick::Running;
+        }
+        case Verb::DriveAt: {
+            dt::VehicleController* car = view_.Car();
+            if (!car || !view_.InCar()) return Fail("driving needs the player in the car");
+            const dt::Transform* t = car->transform();
+            dt::Vec3 target = Where(step.place);
+            if (step.place.kind == Place::Kind::Pedestrian && !NearestPedestrian(target)) {
+                LetGoOfDriving();
+                return TimedOut(step) ? Fail("there is no pedestrian up") : Tick::Running;
+            }
+            const float distance = FlatDistance(t->position(), target);
+            if (distance < kDriveAtArrived) {
+                LetGoOfDriving();
+                return Tick::Done;
+            }
+            if (TimedOut(step)) {
+                LetGoOfDriving();
+                return Fail(Format("still %.1f m from it", distance) + " (the car at " +
+                            Format("%.1f", t->position().x) + " " + Format("%.1f", t->position().z) +
+                            ", it at " + Format("%.1f", target.x) + " " + Format("%.1f", target.z) + ")");
+            }
+            // Straight at it by the keys, at a town's crawl; stuck against
+            // something (phase 1 counts since when), it backs off, turning the
+            // other way, for a while (phase 2) and tries again.
+            const float steer =
+                std::clamp(DegreesTo(t->forward(), t->right(), target - t->position()) / 30.0f, -1.0f, 1.0f);
+            dt::VehicleInput wish;
+            const double now = dt::Time::time();
+            if (phase_ == 2 && now < until_) {
+                wish.brake = 1.0f;
+                wish.steer = -steer;
+                DriveByKeys(wish);
+                return Tick::Running;
+            }
+            if (phase_ == 2 || car->speed() > kStuckKmh) {
+                phase_ = 0;
+            } else if (phase_ == 0) {
+                phase_ = 1;
+                until_ = now + kStuckSeconds;
+            } else if (now >= until_) {
+                phase_ = 2;
+                until_ = now + kBackOffSeconds;
+            }
+            wish.steer = steer;
+            wish.gas = car->speed() < kDriveAtKmh ? 1.0f : 0.0f;
+            DriveByKeys(wish);
             return Tick::Running;
         }
         case Verb::Stop: {

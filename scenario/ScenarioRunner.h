@@ -94,6 +94,10 @@ private:
     // Whether the condition holds now; `detail` says what was found.
     bool Holds(const Condition& c, std::string& detail) const;
     dt::Vec3 Where(const Place& place) const;
+    // The standing pedestrian nearest the player, one crossing a street first; false when there is none.
+    bool NearestPedestrian(dt::Vec3& position) const;
+    // The first scene object of that name (inactive ones included), or null.
+    const dt::GameObject* FindObject(const std::string& name) const;
     // The player's position: the car's while driving, the walker's on foot.
     bool PlayerAt(dt::Vec3& position) const;
 

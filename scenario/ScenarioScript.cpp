@@ -139,10 +139,18 @@ public:
     }
     bool PlaceAt(Place& place) {
         std::string word;
-        if (!Word(word, "a place (car, start, lot NAME, or X Z)")) return false;
+        if (!Word(word, "a place (car, start, lot NAME, object NAME, pedestrian, or X Z)")) return false;
         if (word == "lot") {
             place.kind = Place::Kind::Lot;
             return Word(place.lot, "a lot's name");
+        }
+        if (word == "pedestrian") {
+            place.kind = Place::Kind::Pedestrian;
+            return true;
+        }
+        if (word == "object") {
+            place.kind = Place::Kind::Object;
+            return Word(place.object, "the name of a scene object");
         }
         if (word == "car") {
             place.kind = Place::Kind::Car;
@@ -154,7 +162,8 @@ public:
         }
         place.kind = Place::Kind::Point;
         double x = 0.0, z = 0.0;
-        if (!Number(word, x)) return Fail(Quote(word) + " is not a place (car, start, or X Z)");
+        if (!Number(word, x))
+            return Fail(Quote(word) + " is not a place (car, start, lot NAME, object NAME, pedestrian, or X Z)");
         std::string second;
         if (!Word(second, "the place's Z") || !Number(second, z))
             return Fail("the place needs X and Z in metres");
@@ -223,6 +232,17 @@ bool ParseCondition(Reader& in, Condition& c) {
     } else if (word == "shown") {
         c.kind = Condition::Kind::Shown;
         fine = in.Word(c.name, "a control's name");
+    } else if (word == "city_life") {
+        c.kind = Condition::Kind::CityLife;
+        fine = in.Word(c.name, "a city-life controller's object name") &&
+               in.Range(c.min, c.max, "a number of entities") &&
+               in.Float(c.metres, "the farthest from the camera in metres");
+    } else if (word == "pedestrians_down") {
+        c.kind = Condition::Kind::PedestriansDown;
+        fine = in.Range(c.min, c.max, "a number of pedestrians");
+    } else if (word == "active") {
+        c.kind = Condition::Kind::Active;
+        fine = in.Word(c.name, "a scene object's name");
     } else if (word == "toggle") {
         c.kind = Condition::Kind::Toggle;
         std::string state;
@@ -295,6 +315,7 @@ const std::map<std::string, Verb>& Verbs() {
         {"walk_to", Verb::WalkTo},
         {"walk_from", Verb::WalkFrom},
         {"drive_to", Verb::DriveTo},
+        {"drive_at", Verb::DriveAt},
         {"drive_roads", Verb::DriveRoads},
         {"stop", Verb::Stop},
         {"release_all", Verb::ReleaseAll},
@@ -384,6 +405,7 @@ bool ParseStep(const std::vector<std::string>& words, Step& step, std::string& e
         case Verb::Face:
         case Verb::WalkTo:
         case Verb::DriveTo:
+        case Verb::DriveAt:
             fine = in.PlaceAt(step.place) && in.Within(step.limit);
             break;
         case Verb::WalkFrom:

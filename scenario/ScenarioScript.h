@@ -31,10 +31,11 @@ inline constexpr double kDefaultLimitSeconds = 20.0;
 
 // A point of the world the player can walk or drive to.
 struct Place {
-    enum class Kind { Car, Start, Point, Lot };
+    enum class Kind { Car, Start, Point, Lot, Object, Pedestrian };
     Kind kind = Kind::Point;
     dt::Vec3 point{0.0f};  // Point: x and z, metres (y is ignored)
     std::string lot;       // Lot: a named lot of the city's layout (its centre)
+    std::string object;    // Object: the name of a scene object
 };
 
 // A question about the game's state, asked by wait_until, wait ... while,
@@ -62,15 +63,19 @@ struct Condition {
         MapZoom,
         MapOffset,
         Analytics,
-        Coupled
+        Coupled,
+        Active,
+        CityLife,
+        PedestriansDown
     };
     Kind kind = Kind::InCar;
     bool negate = false;
     // Speed (km/h), Gear, Fuel (0..1), Near (max: the radius, metres), ShowroomTurned (min: degrees),
-    // MapZoom, MapOffset
+    // MapZoom, MapOffset, CityLife and PedestriansDown (counts)
     float min = 0.0f, max = 0.0f;
+    float metres = 0.0f;                      // CityLife: the farthest an entity may be from the camera
     std::int64_t moneyMin = 0, moneyMax = 0;  // Money, whole amounts
-    std::string name;                         // Pref key, Text, Shown and Toggle names, Scene, PlayerCar id
+    std::string name;                         // Pref key, Text, Shown, Toggle and Active names, Scene, PlayerCar id
     std::string value;                        // Pref value as written
     std::vector<std::string> events;          // Analytics: event names in order
     bool on = true;                           // Toggle
@@ -97,6 +102,7 @@ enum class Verb {
     WalkTo,
     WalkFrom,
     DriveTo,
+    DriveAt,
     DriveRoads,
     Stop,
     ReleaseAll,
@@ -116,7 +122,7 @@ struct Step {
     std::string name;                         // Tap, TapWorldThumb, Hold, Release, Label, Goto
     dt::Key key = dt::Key::W;                 // key verbs
     CarPartType part = CarPartType::DOOR_FL;  // TapThumb, FaceThumb
-    Place place;                              // Face, WalkTo, WalkFrom, DriveTo
+    Place place;                              // Face, WalkTo, WalkFrom, DriveTo, DriveAt
     int steer = 0;                            // Steer: -1 left, 0 straight, 1 right
     float metres = 0.0f;                      // WalkFrom: the distance to reach
     dt::Vec2 drag{0.0f};                      // Drag: pixels a frame, x right, y down

@@ -11,6 +11,10 @@
 //  12  the dashboard's touch controls, seen only by the driver's scan (CarAssembly::kCabinThumbLayer)
 //  13  the trigger volumes of pickups and gas pumps
 //  14  the traffic's road points (trigger spheres the city-life sensor looks for)
+//  24  breakable shop windows and their fragments
+//  25  the pedestrians' sidewalk points (trigger spheres, as the road points)
+//  26  pedestrians
+//  27  the harbour's boats
 #include "content/cars/CarAssembly.h"
 #include "content/cars/CarModels.h"
 #include "content/city/CityBuilder.h"
@@ -26,6 +30,10 @@ inline constexpr int kThumbs = CarAssembly::kThumbLayer;
 inline constexpr int kCabinThumbs = CarAssembly::kCabinThumbLayer;
 inline constexpr int kPickups = 13;
 inline constexpr int kTrafficPoints = 14;
+inline constexpr int kBreakables = 24;
+inline constexpr int kPedestrianPoints = 25;
+inline constexpr int kPedestrians = 26;
+inline constexpr int kBoats = 27;
 
 inline constexpr unsigned Mask(int layer) {
     return 1u << static_cast<unsigned>(layer);

@@ -9,6 +9,9 @@ namespace drivetown {
 // Traffic in the city (on by default). Scripted drives switch it off: their
 // routes expect free lanes.
 inline bool cityTrafficEnabled = true;
+// Pedestrians on the sidewalks (on by default); scripted runs switch them off
+// with the traffic unless asked for city life.
+inline bool cityPedestriansEnabled = true;
 
 // Called once, right after the city is built and before anything else with a
 // static collider stands in the scene (the mesh is the city's alone, so the

@@ -64,6 +64,7 @@
 #include "scenes/CityPause.h"
 #include "scenes/CityService.h"
 #include "scenes/CityServices.h"
+#include "scenes/CityWeapons.h"
 #include "scenes/DashboardReadout.h"
 #include "scenes/HazardToggle.h"
 #include "scenes/HintsToggle.h"
@@ -555,6 +556,7 @@ void BuildCityScene(dt::Scene&) {
     BuildCarManager(city);
     BuildPlayer(city);
     BuildOnFootOverlay();
+    BuildCityWeapons(city);
     CarCanvas* overlay = BuildInCarOverlay();
     GameController::WireOverlay(*overlay,
                                 dt::GameObject::Create("Game controller")->AddComponent<GameController>());

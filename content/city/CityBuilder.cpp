@@ -1,6 +1,7 @@
 #include "content/city/CityBuilder.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -49,11 +50,22 @@ struct Palette {
     std::shared_ptr<dt::Material> leaves = Look(ModelLook::Leaves, "Leaves");
     std::shared_ptr<dt::Material> lamp = Look(ModelLook::LampGlow, "Lamp");
     std::shared_ptr<dt::Material> window = Look(ModelLook::Window, "Windows");
-    std::shared_ptr<dt::Material> shopWindow = Look(ModelLook::ShopWindow, "Shop windows");
+    std::shared_ptr<dt::Material> shopInterior =
+        ModelMaterials::Make(ModelLook::Door, "Shop interiors", dt::Vec4(0.12f, 0.11f, 0.1f, 1.0f));
     std::shared_ptr<dt::Material> door = Look(ModelLook::Door, "Doors");
     std::shared_ptr<dt::Material> awning = Look(ModelLook::Awning, "Awnings");
     std::shared_ptr<dt::Material> wood = Look(ModelLook::Wood, "Benches");
     std::shared_ptr<dt::Material> sign = Look(ModelLook::Sign, "Signs");
+    std::shared_ptr<dt::Material> roofTiles =
+        ModelMaterials::Make(ModelLook::Brick, "Roof tiles", dt::Vec4(0.55f, 0.22f, 0.16f, 1.0f));
+    std::shared_ptr<dt::Material> rollerDoor =
+        ModelMaterials::Make(ModelLook::StreetMetal, "Roller doors", dt::Vec4(0.62f, 0.64f, 0.66f, 1.0f));
+    std::shared_ptr<dt::Material> containers[3] = {
+        ModelMaterials::Make(ModelLook::PaintedMetal, "Container red", dt::Vec4(0.7f, 0.18f, 0.12f, 1.0f)),
+        ModelMaterials::Make(ModelLook::PaintedMetal, "Container blue", dt::Vec4(0.15f, 0.3f, 0.6f, 1.0f)),
+        ModelMaterials::Make(ModelLook::PaintedMetal, "Container green", dt::Vec4(0.2f, 0.5f, 0.3f, 1.0f))};
+    std::shared_ptr<dt::Material> crane =
+        ModelMaterials::Make(ModelLook::PaintedMetal, "Crane", dt::Vec4(0.9f, 0.65f, 0.1f, 1.0f));
     std::shared_ptr<dt::Material> facades[CityLayout::kBuildingStyles] = {
         Look(ModelLook::Brick, "Facade brick"), Look(ModelLook::Stone, "Facade stone"),
         Look(ModelLook::FacadeGlass, "Facade glass")};
@@ -98,30 +110,51 @@ constexpr float kStorey = 3.2f;
 constexpr float kGroundStorey = 4.0f;
 constexpr float kWindowBay = 3.0f;
 
-// Storeys of windows, piers between the bays, the ground floor (a shop front
-// downtown, else windows and an entrance on the main street face), a parapet
-// and a rooftop plant room.
-void DetailBuilding(const CityBuilding& building, const CityBlock& block, bool downtown,
-                    const Palette& palette, Pieces& pieces) {
-    const CityBox& b = building.box;
-    const float base = b.min.y, top = b.max.y;
+// The four faces of a building's box, each seen from outside.
+std::array<Face, 4> FacesOf(const CityBox& b) {
+    const float base = b.min.y;
     const dt::Vec3 size = b.size();
-    const std::shared_ptr<dt::Material>& facade =
-        palette.facades[building.style % CityLayout::kBuildingStyles];
-    const Face faces[4] = {
+    return {{
         {dt::Vec3(0, 0, -1), dt::Vec3(-1, 0, 0), dt::Vec3(b.max.x, base, b.min.z), size.x},
         {dt::Vec3(1, 0, 0), dt::Vec3(0, 0, -1), dt::Vec3(b.max.x, base, b.max.z), size.z},
         {dt::Vec3(0, 0, 1), dt::Vec3(1, 0, 0), dt::Vec3(b.min.x, base, b.max.z), size.x},
         {dt::Vec3(-1, 0, 0), dt::Vec3(0, 0, 1), dt::Vec3(b.min.x, base, b.min.z), size.z},
-    };
-    // The faces towards the block's edge look onto streets; the main one is
-    // on the axis the building stands further out along.
+    }};
+}
+
+// The faces towards the block's edge look onto streets.
+bool LooksOntoStreet(const CityBox& b, const CityBlock& block, const Face& face) {
+    return glm::dot(face.normal, b.center() - block.inner.center()) > 0.0f;
+}
+
+// The glazed part of a shop front along a face, and its height.
+constexpr float kShopGlassFrom = 0.8f;
+constexpr float kShopGlassBottom = 0.35f;
+constexpr float kShopGlassTop = 3.2f;
+
+// Storeys of windows, piers between the bays, the ground floor (a shop front
+// downtown, else windows and an entrance on the main street face), a parapet
+// and a rooftop plant room.
+void DetailBuilding(const CityBuilding& building, const CityBlock& block, CityBuilder::District district,
+                    const Palette& palette, Pieces& pieces) {
+    const bool downtown = district == CityBuilder::District::Downtown;
+    const bool home = district == CityBuilder::District::Residential;
+    // Industrial sheds and the harbour's warehouses: metal piers, roller doors, chimneys.
+    const bool works =
+        district == CityBuilder::District::Industrial || district == CityBuilder::District::Harbour;
+    const CityBox& b = building.box;
+    const float top = b.max.y;
+    const dt::Vec3 size = b.size();
+    const std::shared_ptr<dt::Material>& facade =
+        works ? palette.metal : palette.facades[building.style % CityLayout::kBuildingStyles];
+    const std::array<Face, 4> faces = FacesOf(b);
+    // The main face is on the axis the building stands further out along.
     const dt::Vec3 out = b.center() - block.inner.center();
     const int mainFace = std::fabs(out.x) > std::fabs(out.z) ? (out.x > 0 ? 1 : 3) : (out.z > 0 ? 2 : 0);
     const bool curtainWall = building.style == 2;
     for (int f = 0; f < 4; ++f) {
-        const Face& face = faces[f];
-        const bool street = glm::dot(face.normal, out) > 0.0f;
+        const Face& face = faces[static_cast<std::size_t>(f)];
+        const bool street = LooksOntoStreet(b, block, face);
         const int bays = std::max(1, static_cast<int>((face.width - 1.2f) / kWindowBay));
         const float bay = (face.width - 1.2f) / static_cast<float>(bays);
         // Window rows, one band per storey; the piers in front cut it into windows.
@@ -133,8 +166,10 @@ void DetailBuilding(const CityBuilding& building, const CityBlock& block, bool d
                 FacadeQuad(pieces[facade], face, x - 0.45f, x + 0.45f, kGroundStorey, size.y - 0.5f, 0.06f);
             }
         if (downtown && street) {
-            // The shop front: a glazed ground floor, a door and an awning over it.
-            FacadeQuad(pieces[palette.shopWindow], face, 0.8f, face.width - 0.8f, 0.35f, 3.2f, 0.04f);
+            // The shop front: the dark shop behind its display glass (a pane of
+            // its own, see ShopFronts), a door and an awning over it.
+            FacadeQuad(pieces[palette.shopInterior], face, kShopGlassFrom, face.width - kShopGlassFrom,
+                       kShopGlassBottom, kShopGlassTop, 0.02f);
             FacadeQuad(pieces[palette.door], face, face.width * 0.5f - 0.8f, face.width * 0.5f + 0.8f, 0.0f,
                        2.5f, 0.07f);
             const float a0 = 0.7f, a1 = face.width - 0.7f;
@@ -142,6 +177,15 @@ void DetailBuilding(const CityBuilding& building, const CityBlock& block, bool d
                                                face.At(a1, 3.05f, 1.2f), face.At(a0, 3.05f, 1.2f),
                                                face.At(a0, 3.6f, 0.0f), face.At(a1, 3.6f, 0.0f),
                                                face.At(a1, 3.2f, 1.2f), face.At(a0, 3.2f, 1.2f)});
+        } else if (works && street) {
+            // Roller doors along the street face, bays of 5 m.
+            const int doors = std::max(1, static_cast<int>(face.width / 5.0f));
+            const float span = face.width / static_cast<float>(doors);
+            for (int d = 0; d < doors; ++d) {
+                const float x = span * (static_cast<float>(d) + 0.5f);
+                FacadeQuad(pieces[palette.rollerDoor], face, x - span * 0.35f, x + span * 0.35f, 0.0f, 3.4f,
+                           0.05f);
+            }
         } else {
             FacadeQuad(pieces[palette.window], face, 0.6f, face.width - 0.6f, 1.0f, 2.8f, 0.03f);
             if (f == mainFace) {
@@ -154,7 +198,32 @@ void DetailBuilding(const CityBuilding& building, const CityBlock& block, bool d
             }
         }
     }
-    // The roof: a concrete deck, a parapet round it and a plant room.
+    if (home) {
+        // A pitched roof of tiles, its ridge along the longer side.
+        const bool alongX = size.x >= size.z;
+        const float rise = std::min(size.x, size.z) * 0.3f;
+        const dt::Vec3 c = b.center();
+        const dt::Vec3 ridgeA =
+            alongX ? dt::Vec3(b.min.x, top + rise, c.z) : dt::Vec3(c.x, top + rise, b.min.z);
+        const dt::Vec3 ridgeB =
+            alongX ? dt::Vec3(b.max.x, top + rise, c.z) : dt::Vec3(c.x, top + rise, b.max.z);
+        const dt::Vec3 e00(b.min.x, top, b.min.z), e10(b.max.x, top, b.min.z), e11(b.max.x, top, b.max.z),
+            e01(b.min.x, top, b.max.z);
+        ShapeBuilder& tiles = pieces[palette.roofTiles];
+        if (alongX) {
+            tiles.Quad(e00, e10, ridgeB, ridgeA, glm::normalize(dt::Vec3(0.0f, size.z * 0.5f, -rise)));
+            tiles.Quad(e11, e01, ridgeA, ridgeB, glm::normalize(dt::Vec3(0.0f, size.z * 0.5f, rise)));
+            tiles.Quad(e01, e00, ridgeA, ridgeA, dt::Vec3(-1, 0, 0));
+            tiles.Quad(e10, e11, ridgeB, ridgeB, dt::Vec3(1, 0, 0));
+        } else {
+            tiles.Quad(e01, e00, ridgeA, ridgeB, glm::normalize(dt::Vec3(-rise, size.x * 0.5f, 0.0f)));
+            tiles.Quad(e10, e11, ridgeB, ridgeA, glm::normalize(dt::Vec3(rise, size.x * 0.5f, 0.0f)));
+            tiles.Quad(e00, e10, ridgeA, ridgeA, dt::Vec3(0, 0, -1));
+            tiles.Quad(e11, e01, ridgeB, ridgeB, dt::Vec3(0, 0, 1));
+        }
+        return;
+    }
+    // The roof: a concrete deck, a parapet round it and a plant room (a chimney on works).
     const float t = 0.3f, h = 0.8f;
     ShapeBuilder& roof = pieces[palette.concrete];
     roof.Quad(dt::Vec3(b.min.x, top + 0.01f, b.min.z), dt::Vec3(b.max.x, top + 0.01f, b.min.z),
@@ -165,8 +234,65 @@ void DetailBuilding(const CityBuilding& building, const CityBlock& block, bool d
     roof.Block(dt::Vec3(c.x, top + h * 0.5f, b.max.z - t * 0.5f), dt::Vec3(size.x, h, t), false);
     roof.Block(dt::Vec3(b.min.x + t * 0.5f, top + h * 0.5f, c.z), dt::Vec3(t, h, size.z - 2.0f * t), false);
     roof.Block(dt::Vec3(b.max.x - t * 0.5f, top + h * 0.5f, c.z), dt::Vec3(t, h, size.z - 2.0f * t), false);
-    roof.Block(dt::Vec3(c.x + size.x * 0.2f, top + 1.2f, c.z - size.z * 0.15f), dt::Vec3(3.5f, 2.4f, 3.0f),
-               false);
+    if (works)
+        pieces[palette.metal].Block(dt::Vec3(c.x + size.x * 0.25f, top + 4.0f, c.z - size.z * 0.2f),
+                                    dt::Vec3(1.2f, 8.0f, 1.2f), false);
+    else
+        roof.Block(dt::Vec3(c.x + size.x * 0.2f, top + 1.2f, c.z - size.z * 0.15f),
+                   dt::Vec3(3.5f, 2.4f, 3.0f), false);
+}
+
+bool NearLot(const CityLayout& layout, const dt::Vec3& p, float room);
+
+// Hedges along the inner edge of a home block's sidewalk, broken where a
+// building's entrance meets it and near a named lot.
+void Hedges(const CityLayout& layout, const CityBlock& block, const Palette& palette, Pieces& pieces) {
+    const CityBox& in = block.inner;
+    const float y = block.area.max.y;
+    const dt::Vec3 corners[4] = {dt::Vec3(in.min.x, y, in.min.z), dt::Vec3(in.max.x, y, in.min.z),
+                                 dt::Vec3(in.max.x, y, in.max.z), dt::Vec3(in.min.x, y, in.max.z)};
+    for (int side = 0; side < 4; ++side) {
+        const dt::Vec3 from = corners[side], to = corners[(side + 1) % 4];
+        const float length = glm::length(to - from);
+        const dt::Vec3 along = (to - from) / length;
+        // Pieces of 4 m with gaps of 2 m, for the paths to the doors.
+        for (float s = 1.0f; s + 4.0f <= length - 1.0f; s += 6.0f) {
+            const dt::Vec3 mid = from + along * (s + 2.0f);
+            if (NearLot(layout, mid, 4.0f)) continue;
+            const dt::Vec3 extent =
+                glm::abs(along) * 4.0f + (dt::Vec3(1.0f, 0.0f, 1.0f) - glm::abs(along)) * 0.6f;
+            pieces[palette.leaves].Block(mid + dt::Vec3(0.0f, 0.5f, 0.0f),
+                                         extent + dt::Vec3(0.0f, 1.0f, 0.0f));
+        }
+    }
+}
+
+// Containers stacked in a warehouse block's yard, between its buildings.
+void Containers(const CityLayout& layout, const CityBlock& block, const Palette& palette, Pieces& pieces) {
+    const dt::Vec3 c = block.inner.center();
+    const float y = block.area.max.y;
+    for (int i = 0; i < 6; ++i) {
+        const dt::Vec3 at(c.x - 6.0f + static_cast<float>(i % 3) * 6.0f,
+                          y + 1.3f + static_cast<float>(i / 3) * 2.6f, c.z);
+        if (NearLot(layout, at, 4.0f)) continue;
+        pieces[palette.containers[i % 3]].Block(at, dt::Vec3(2.4f, 2.6f, 6.0f), false);
+    }
+}
+
+// Gantry cranes on the quay's edge, their booms out over the water.
+void Cranes(const CityLayout& layout, const Palette& palette, Pieces& pieces) {
+    const CityBox& q = layout.harbour.quay;
+    const float edge = q.max.z;
+    for (float x = q.min.x + 30.0f; x < q.max.x - 20.0f; x += 60.0f) {
+        if (NearLot(layout, dt::Vec3(x, 0.0f, edge - 2.0f), 6.0f)) continue;
+        ShapeBuilder& steel = pieces[palette.crane];
+        for (float side : {-4.0f, 4.0f}) {
+            steel.Block(dt::Vec3(x + side, 9.0f, edge - 1.5f), dt::Vec3(0.6f, 18.0f, 0.6f), false);
+            steel.Block(dt::Vec3(x + side, 9.0f, edge - 10.0f), dt::Vec3(0.6f, 18.0f, 0.6f), false);
+        }
+        steel.Block(dt::Vec3(x, 18.3f, edge - 5.75f), dt::Vec3(9.0f, 0.8f, 9.0f), false);
+        steel.Block(dt::Vec3(x, 19.0f, edge + 6.0f), dt::Vec3(1.2f, 1.0f, 32.0f), false);
+    }
 }
 
 // Whether a piece standing at `p` would be in the way of a named lot (with room around it).
@@ -351,28 +477,38 @@ dt::GameObject* CityBuilder::Build(const CityLayout& layout) {
             Draw(BoxObject("Park lawn", parent, lawn), palette.box, palette.lawn);
         }
     }
-    const float middle = static_cast<float>(layout.settings.blocksPerSide - 1) * 0.5f;
-    const float downtownReach = static_cast<float>(layout.settings.blocksPerSide) * 0.25f;
     for (std::size_t i = 0; i < layout.buildings.size(); ++i) {
         const CityBuilding& building = layout.buildings[i];
         SolidBox("Building " + std::to_string(i), parent, building.box, palette,
                  palette.facades[building.style % CityLayout::kBuildingStyles]);
         const CityBlock& block = layout.blocks[static_cast<std::size_t>(building.block)];
-        const bool downtown = std::fabs(static_cast<float>(block.column) - middle) <= downtownReach &&
-                              std::fabs(static_cast<float>(block.row) - middle) <= downtownReach;
         Pieces pieces;
-        DetailBuilding(building, block, downtown, palette, pieces);
+        DetailBuilding(building, block, DistrictOf(layout, block), palette, pieces);
         pieces.Emit("Building " + std::to_string(i) + " details", parent);
     }
     for (std::size_t b = 0; b < layout.blocks.size(); ++b) {
         Pieces pieces;
         Furnish(layout, layout.blocks[b], palette, pieces);
-        if (layout.blocks[b].park) FurnishPark(layout.blocks[b], palette, pieces);
+        switch (DistrictOf(layout, layout.blocks[b])) {
+            case District::Park:
+                FurnishPark(layout.blocks[b], palette, pieces);
+                break;
+            case District::Residential:
+                Hedges(layout, layout.blocks[b], palette, pieces);
+                break;
+            case District::Harbour:
+                Containers(layout, layout.blocks[b], palette, pieces);
+                break;
+            case District::Downtown:
+            case District::Industrial:
+                break;
+        }
         pieces.Emit("Block " + std::to_string(b) + " furniture", parent);
     }
     {
         Pieces pieces;
         BuildQuay(harbour, palette, pieces);
+        Cranes(layout, palette, pieces);
         pieces.Emit("Quay", parent);
     }
     for (std::size_t i = 0; i < layout.trees.size(); ++i)
@@ -407,6 +543,74 @@ dt::GameObject* CityBuilder::Build(const CityLayout& layout) {
     water->SetLayer(kWaterLayer);
     water->AddComponent<dt::BoxCollider>()->SetTrigger(true);
     return root;
+}
+
+bool CityBuilder::IsDowntown(const CityLayout& layout, const CityBlock& block) {
+    const float middle = static_cast<float>(layout.settings.blocksPerSide - 1) * 0.5f;
+    const float reach = static_cast<float>(layout.settings.blocksPerSide) * 0.25f;
+    return std::fabs(static_cast<float>(block.column) - middle) <= reach &&
+           std::fabs(static_cast<float>(block.row) - middle) <= reach;
+}
+
+std::vector<CityBuilder::ShopFront> CityBuilder::ShopFronts(const CityLayout& layout) {
+    std::vector<ShopFront> fronts;
+    for (std::size_t i = 0; i < layout.buildings.size(); ++i) {
+        const CityBuilding& building = layout.buildings[i];
+        if (building.block < 0 || static_cast<std::size_t>(building.block) >= layout.blocks.size()) continue;
+        const CityBlock& block = layout.blocks[static_cast<std::size_t>(building.block)];
+        if (!IsDowntown(layout, block)) continue;
+        for (const Face& face : FacesOf(building.box)) {
+            if (!LooksOntoStreet(building.box, block, face)) continue;
+            ShopFront front;
+            front.width = face.width - 2.0f * kShopGlassFrom;
+            front.height = kShopGlassTop - kShopGlassBottom;
+            front.center =
+                face.At(face.width * 0.5f, (kShopGlassBottom + kShopGlassTop) * 0.5f, kShopGlassOut);
+            front.normal = face.normal;
+            front.along = face.along;
+            front.building = static_cast<int>(i);
+            fronts.push_back(front);
+        }
+    }
+    return fronts;
+}
+
+CityBuilder::District CityBuilder::DistrictOf(const CityLayout& layout, const CityBlock& block) {
+    if (block.park) return District::Park;
+    if (IsDowntown(layout, block)) return District::Downtown;
+    const int last = layout.settings.blocksPerSide - 1;
+    if (block.row == last) return District::Harbour;
+    if (block.column == last) return District::Industrial;
+    return District::Residential;
+}
+
+std::vector<CityBuilder::ParkingSpot> CityBuilder::ParkingSpots(const CityLayout& layout) {
+    constexpr float kFromSpawn = 20.0f;
+    std::vector<ParkingSpot> spots;
+    for (const CityBlock& block : layout.blocks) {
+        const District district = DistrictOf(layout, block);
+        if (district != District::Residential && district != District::Industrial) continue;
+        const CityBox& a = block.area;
+        const dt::Vec3 corners[4] = {dt::Vec3(a.min.x, 0.0f, a.min.z), dt::Vec3(a.min.x, 0.0f, a.max.z),
+                                     dt::Vec3(a.max.x, 0.0f, a.max.z), dt::Vec3(a.max.x, 0.0f, a.min.z)};
+        const dt::Vec3 centre(a.center().x, 0.0f, a.center().z);
+        for (int side = 0; side < 4; ++side) {
+            const dt::Vec3 from = corners[side], to = corners[(side + 1) % 4];
+            const float length = glm::length(to - from);
+            const dt::Vec3 along = (to - from) / length;
+            // Out of the block, onto the road.
+            const dt::Vec3 out = glm::normalize((from + to) * 0.5f - centre);
+            for (float s = 9.0f; s <= length - 9.0f; s += 22.0f) {
+                const dt::Vec3 at = from + along * s + out * kParkingFromKerb;
+                const dt::Vec3 spawn = layout.spawn.position;
+                if (!layout.ground.ContainsXZ(at) || NearLot(layout, at, 6.0f) ||
+                    glm::length(dt::Vec3(at.x - spawn.x, 0.0f, at.z - spawn.z)) < kFromSpawn)
+                    continue;
+                spots.push_back({at, glm::degrees(std::atan2(along.x, along.z))});
+            }
+        }
+    }
+    return spots;
 }
 
 }  // namespace drivetown

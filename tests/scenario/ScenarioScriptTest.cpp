@@ -59,9 +59,11 @@ TEST(ScenarioScriptTest, ReadsStepsWithTheirLinesArgumentsAndConditions) {
         "expect money -5..2147483647\n"
         "wait_until money 500\n"
         "wait_until analytics map_open map_zoom car_horn within 2\n"
-        "expect map_zoom 2..4\n");
+        "expect map_zoom 2..4\n"
+        "walk_to object \"Bat place\" within 9\n"
+        "expect not active \"Shop window 0\"\n");
     ASSERT_TRUE(script.ok()) << script.errors.front().message;
-    ASSERT_EQ(script.steps.size(), 15u);
+    ASSERT_EQ(script.steps.size(), 17u);
     const auto& s = script.steps;
     EXPECT_EQ(s[0].line, 3);
     EXPECT_EQ(s[0].verb, Verb::Tap);
@@ -103,6 +105,12 @@ TEST(ScenarioScriptTest, ReadsStepsWithTheirLinesArgumentsAndConditions) {
     EXPECT_DOUBLE_EQ(s[13].limit, 2.0);
     EXPECT_EQ(s[14].condition.kind, Condition::Kind::MapZoom);
     EXPECT_FLOAT_EQ(s[14].condition.max, 4.0f);
+    EXPECT_EQ(s[15].place.kind, Place::Kind::Object);
+    EXPECT_EQ(s[15].place.object, "Bat place");
+    EXPECT_DOUBLE_EQ(s[15].limit, 9.0);
+    EXPECT_EQ(s[16].condition.kind, Condition::Kind::Active);
+    EXPECT_TRUE(s[16].condition.negate);
+    EXPECT_EQ(s[16].condition.name, "Shop window 0");
 }
 
 TEST(ScenarioScriptTest, EveryMalformedLineIsReportedAndTheScriptHasNoSteps) {
@@ -138,6 +146,9 @@ TEST(ScenarioScriptTest, EveryMalformedLineIsReportedAndTheScriptHasNoSteps) {
         {"drive_to lot", "missing a lot's name"},
         {"tap_world_thumb", "missing a touch control's object name"},
         {"expect coupled now", "unexpected 'now'"},
+        {"walk_to object", "missing the name of a scene object"},
+        {"walk_to somewhere", "'somewhere' is not a place (car, start, lot NAME, object NAME, pedestrian, or X Z)"},
+        {"expect active", "missing a scene object's name"},
         {"goto nowhere", "no label 'nowhere' in the scenario"},
         {"wait_until in_car within soon", "'soon' is not a time limit in seconds"},
     };

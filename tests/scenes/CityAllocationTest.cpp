@@ -10,14 +10,22 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <new>
+#include <string>
 
+#include "city/life/Ambient.h"
+#include "city/life/CityNavMesh.h"
+#include "city/life/Civilian.h"
 #include "core/controller/GameController.h"
 #include "interaction/touch/InteractiveCanvas.h"
+#include "platform/engine/Application.h"
 #include "platform/input/Input.h"
+#include "platform/nav/Navigation.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/UiSystem.h"
+#include "scenes/CityLife.h"
 #include "tests/app/SceneTestFixture.h"
 #include "tests/support/CountingAllocator.h"
 #include "vehicle/onfoot/VirtualJoistick.h"
@@ -101,6 +109,34 @@ protected:
 TEST_F(CityAllocationTest, StandingInTheCarAllocatesNothing) {
     ASSERT_NE(LoadCity(true), nullptr);
     EXPECT_EQ(AllocationsOver([](int) {}), 0);
+}
+
+// With the navigation mesh, so the pedestrians walk and the boats sail around
+// the standing player: their frames allocate nothing once the pools are warm.
+// (The traffic is left out: a pooled car put away and brought back makes the
+// physics system place its collider anew, which allocates.)
+TEST_F(CityAllocationTest, PedestriansAndBoatsAroundThePlayerAllocateNothing) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() /
+        ("city_allocation_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    std::filesystem::create_directories(folder);
+    dt::Application::SetPersistentDataPath(folder.string());
+    CityNavMesh::enabled = true;
+    cityTrafficEnabled = false;
+    ASSERT_NE(LoadCity(true), nullptr);
+    ASSERT_TRUE(dt::Navigation::Instance().ready());
+    const long long counted = AllocationsOver([](int) {});
+    int walking = 0;
+    for (const Civilian* c : dt::GameObject::FindAll<Civilian>()) walking += c->destinationsChosen() > 1;
+    const int boats = static_cast<int>(dt::GameObject::FindAll<WaypointsMoveObject>().size());
+    cityTrafficEnabled = true;
+    CityNavMesh::enabled = false;
+    dt::Application::SetPersistentDataPath({});
+    dt::Navigation::Instance().ResetForTests();
+    std::filesystem::remove_all(folder);
+    EXPECT_GT(walking, 0) << "no pedestrian walked from point to point";
+    EXPECT_GT(boats, 0) << "no boat in the harbour";
+    EXPECT_EQ(counted, 0);
 }
 
 // Walking in the street, away from the car: no touch control comes into reach.

@@ -1,13 +1,16 @@
 // The city built into a scene: objects, colliders, kerbs and the water volume.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "content/city/CityBuilder.h"
 #include "content/city/CityGenerator.h"
+#include "platform/engine/TestResets.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/Light.h"
@@ -112,6 +115,78 @@ TEST_F(CityBuilderTest, TheDeepWaterIsATriggerOnItsOwnLayerAboveTheSeaFloor) {
     // Solid-ground casts pass through the water.
     EXPECT_FALSE(dt::Physics::Raycast(dt::Vec3(middle.x, 50.0f, middle.z), dt::Vec3(0.0f, -1.0f, 0.0f),
                                       100.0f, dt::LayerBit(CityBuilder::kWaterLayer)));
+}
+
+// The districts of the shipped city's grid, from where each block lies.
+TEST(CityDistrictTest, EveryDistrictComesFromWhereItsBlockLies) {
+    using District = CityBuilder::District;
+    std::set<District> seen;
+    for (std::uint64_t seed : {1u, 7u}) {
+        CitySettings s;
+        s.seed = seed;
+        const CityLayout city = CityGenerator::Generate(s);
+        const int last = city.settings.blocksPerSide - 1;
+        for (const CityBlock& block : city.blocks) {
+            const District d = CityBuilder::DistrictOf(city, block);
+            seen.insert(d);
+            SCOPED_TRACE(std::to_string(block.column) + "," + std::to_string(block.row));
+            EXPECT_EQ(d == District::Park, block.park);
+            if (block.park) continue;
+            EXPECT_EQ(d == District::Downtown, CityBuilder::IsDowntown(city, block));
+            if (d == District::Harbour) {
+                EXPECT_EQ(block.row, last);
+                // The row beside the quay: one street from it.
+                EXPECT_LT(city.harbour.quay.min.z - block.area.max.z, city.settings.streetWidth + 0.01f);
+            }
+            if (d == District::Industrial) {
+                EXPECT_EQ(block.column, last);
+            }
+        }
+    }
+    EXPECT_EQ(seen.size(), 5u);
+}
+
+// Each district dressed its own way: tiled roofs and hedges on the homes,
+// roller doors on the works and warehouses, containers by the quay, cranes on it.
+TEST(CityDistrictTest, TheDistrictsAreDressedApart) {
+    dt::TestResets::RunAll();
+    const CityLayout city = CityGenerator::Generate(CitySettings{});
+    dt::GameObject* root = CityBuilder::Build(city);
+    std::set<std::string> looks;
+    for (const dt::MeshRenderer* r : root->GetComponentsInChildren<dt::MeshRenderer>())
+        looks.insert(r->sharedMaterial() ? r->sharedMaterial()->name() : std::string());
+    for (const char* look :
+         {"Roof tiles", "Leaves", "Roller doors", "Container red", "Crane", "Shop interiors"})
+        EXPECT_EQ(looks.count(look), 1u) << look;
+    dt::TestResets::RunAll();
+}
+
+// Parked cars stand at the kerbs of homes and works, beside the lanes (a car
+// 1.8 m wide in its lane passes them), clear of the lots and the spawn point.
+TEST(CityDistrictTest, ParkingSpotsLieBesideTheLanesAwayFromLotsAndTheSpawn) {
+    const CityLayout city = CityGenerator::Generate(CitySettings{});
+    const std::vector<CityBuilder::ParkingSpot> spots = CityBuilder::ParkingSpots(city);
+    ASSERT_FALSE(spots.empty());
+    auto flat = [](const dt::Vec3& a, const dt::Vec3& b) { return std::hypot(a.x - b.x, a.z - b.z); };
+    for (const CityBuilder::ParkingSpot& spot : spots) {
+        EXPECT_NEAR(spot.position.y, 0.0f, 1e-4f);
+        EXPECT_GE(flat(spot.position, city.spawn.position), 20.0f);
+        for (const CityRoadPoint& p : city.roadPoints) ASSERT_GE(flat(spot.position, p.position), 1.95f);
+        for (const CityLot& lot : city.lots) EXPECT_FALSE(OnLot(lot, spot.position, 2.0f)) << lot.name;
+        // On a street, not on a block.
+        for (const CityBlock& block : city.blocks) EXPECT_FALSE(block.area.ContainsXZ(spot.position));
+        bool homeOrWorks = false;
+        for (const CityBlock& block : city.blocks) {
+            const CityBox& a = block.area;
+            const float dx = std::max({a.min.x - spot.position.x, 0.0f, spot.position.x - a.max.x});
+            const float dz = std::max({a.min.z - spot.position.z, 0.0f, spot.position.z - a.max.z});
+            const auto d = CityBuilder::DistrictOf(city, block);
+            if (std::hypot(dx, dz) < 1.0f)
+                homeOrWorks = homeOrWorks || d == CityBuilder::District::Residential ||
+                              d == CityBuilder::District::Industrial;
+        }
+        EXPECT_TRUE(homeOrWorks);
+    }
 }
 
 }  // namespace
