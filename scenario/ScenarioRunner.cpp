@@ -777,7 +777,7 @@ ScenarioRunner::Tick ScenarioRunner::Run(const Step& step) {
             // Not shown yet: turn towards the part itself.
             const CarPart* part = view_.CarParts() ? view_.CarParts()->Get(step.part) : nullptr;
             const dt::Vec3 target =
-                part ? part->transform()->position() : Where(Place{Place::Kind::Car, {}, {}});
+                part ? part->transform()->position() : Where(Place{Place::Kind::Car, {}, {}, {}});
             const dt::Transform* t = walker->transform();
             const float error = DegreesTo(t->forward(), t->right(), target - t->position());
             hands_.DragView(screen,
