@@ -39,7 +39,7 @@
 #include "vehicle/trailer/Trailer.h"
 #include "vehicle/trailer/TrailerConnection.h"
 #include "vehicle/trailer/TrailerInteractiveThumb.h"
-#include "vehicle/weapons/Brokable.h"
+#include "vehicle/weapons/Breakable.h"
 
 namespace drivetown {
 
@@ -337,8 +337,8 @@ void BuildJewelry(const CityLayout& city, const CityLot& bandits) {
     job->jewelryStore = store;
     const auto wall = Paint("Store wall", dt::Vec4(0.55f, 0.45f, 0.35f, 1.0f));
     Block("Back wall", store->transform(), dt::Vec3(0.6f, 1.5f, 0.0f), dt::Vec3(0.2f, 3.0f, 8.0f), wall);
-    job->mainGlass = Pane<Brokable>("Entrance glass", store->transform(), dt::Vec3(-0.6f, 1.2f, 0.0f),
-                                    dt::Vec3(0.05f, 2.4f, 1.6f));
+    job->mainGlass = Pane<Breakable>("Entrance glass", store->transform(), dt::Vec3(-0.6f, 1.2f, 0.0f),
+                                     dt::Vec3(0.05f, 2.4f, 1.6f));
     const auto gold = Paint("Gold", dt::Vec4(0.95f, 0.8f, 0.3f, 1.0f));
     for (int d = 0; d < 2; ++d) {
         const float z = d == 0 ? -2.5f : 2.5f;
@@ -361,8 +361,8 @@ void BuildJewelry(const CityLayout& city, const CityLot& bandits) {
             thumb->attachedObject = jewel;
             group->objects.emplace_back(jewel);
         }
-        Pane<BrokableGlassGroup>("Display glass", display->transform(), dt::Vec3(0.0f, 1.2f, 0.0f),
-                                 dt::Vec3(0.6f, 0.5f, 1.8f))
+        Pane<BreakableGlassGroup>("Display glass", display->transform(), dt::Vec3(0.0f, 1.2f, 0.0f),
+                                  dt::Vec3(0.6f, 0.5f, 1.8f))
             ->group = group;
     }
     dt::GameObject* bag =

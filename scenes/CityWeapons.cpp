@@ -24,7 +24,7 @@
 #include "ui/GUIGroup.h"
 #include "vehicle/onfoot/FPSInputController.h"
 #include "vehicle/player/FPSCanvas.h"
-#include "vehicle/weapons/Brokable.h"
+#include "vehicle/weapons/Breakable.h"
 #include "vehicle/weapons/WeaponHolder.h"
 #include "vehicle/weapons/WeaponThumb.h"
 
@@ -95,20 +95,20 @@ void BuildShopWindow(dt::Transform* parent, const CityBuilder::ShopFront& front,
             fragment->AddComponent<BrokenFragment>();
         }
 
-    auto* brokable = pane->AddComponent<Brokable>();
-    brokable->fragmentsContainer = dt::Ref<dt::Transform>(pieces->transform());
-    brokable->audio = dt::Ref<dt::AudioSource>(audio);
-    brokable->clip = SynthesizedSounds::Impact();
+    auto* breakable = pane->AddComponent<Breakable>();
+    breakable->fragmentsContainer = dt::Ref<dt::Transform>(pieces->transform());
+    breakable->audio = dt::Ref<dt::AudioSource>(audio);
+    breakable->clip = SynthesizedSounds::Impact();
 }
 
 // The bat the walker carries, under the view so a strike goes where the player looks.
-WeaponMeele* BuildCarriedBat(dt::GameObject& player, const Looks& looks) {
+WeaponMelee* BuildCarriedBat(dt::GameObject& player, const Looks& looks) {
     dt::Camera* camera = player.GetComponentInChildren<dt::Camera>(true);
     dt::Transform* view = camera ? camera->transform() : player.transform();
     dt::GameObject* bat = dt::GameObject::Create("Bat", view);
     bat->transform()->SetLocalPosition(dt::Vec3(0.3f, -0.35f, 0.45f));
     DrawBox(bat, looks, looks.wood, dt::Vec3(0.07f, 0.07f, 0.8f));
-    auto* weapon = bat->AddComponent<WeaponMeele>();
+    auto* weapon = bat->AddComponent<WeaponMelee>();
     weapon->id = "bat";
     weapon->fireIcon.name = "bat";
     weapon->range = kBatRange;
@@ -125,7 +125,7 @@ void BuildLyingBat(const CityLayout& city, const CityBuilder::ShopFront& front, 
     lying->transform()->SetPosition(at + dt::Vec3(0.0f, 0.04f, 0.0f));
     lying->transform()->SetEulerAngles(dt::Vec3(0.0f, YawOf(front.along), 0.0f));
     DrawBox(lying, looks, looks.wood, dt::Vec3(0.07f, 0.07f, 0.8f));
-    auto* weapon = lying->AddComponent<WeaponMeele>();
+    auto* weapon = lying->AddComponent<WeaponMelee>();
     weapon->id = "bat";
 
     dt::GameObject* place = dt::GameObject::Create(kWeaponPlaceName);

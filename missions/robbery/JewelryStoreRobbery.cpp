@@ -9,9 +9,9 @@ namespace drivetown {
 void JewelryStoreRobbery::OnCreate() {
     ObjectTransportationMission::OnCreate();
     if (dt::GameObject* store = jewelryStore.get()) alarm = store->GetComponentInChildren<AlarmSystem>(true);
-    brokables.clear();
-    for (BrokableGlassGroup* glass : gameObject()->GetComponentsInChildren<BrokableGlassGroup>(true))
-        brokables.emplace_back(glass);
+    breakables.clear();
+    for (BreakableGlassGroup* glass : gameObject()->GetComponentsInChildren<BreakableGlassGroup>(true))
+        breakables.emplace_back(glass);
     SetAlarm(false);
     if (dt::Transform* bag = bagTransform.get()) bagOriginRoot = bag->parent();
     if (!mainGlass) dt::Log::Warning("Mission [" + gameObject()->name() + "]: no main glass to smash");
@@ -19,9 +19,9 @@ void JewelryStoreRobbery::OnCreate() {
 
 void JewelryStoreRobbery::OnEnable() {
     ObjectTransportationMission::OnEnable();
-    if (Brokable* glass = mainGlass.get()) {
+    if (Breakable* glass = mainGlass.get()) {
         const dt::Ref<JewelryStoreRobbery> self(this);
-        mainListener_ = glass->onBrokenStateChanged.AddListener([self](Brokable*, bool broken) {
+        mainListener_ = glass->onBrokenStateChanged.AddListener([self](Breakable*, bool broken) {
             if (JewelryStoreRobbery* mission = self.get()) mission->OnMainGlassBroken(broken);
         });
         followedMain_ = glass;
@@ -31,19 +31,19 @@ void JewelryStoreRobbery::OnEnable() {
 void JewelryStoreRobbery::OnDisable() {
     // The timer through its own handle first, then every other routine.
     ObjectTransportationMission::OnDisable();
-    if (Brokable* glass = followedMain_.get()) glass->onBrokenStateChanged.RemoveListener(mainListener_);
+    if (Breakable* glass = followedMain_.get()) glass->onBrokenStateChanged.RemoveListener(mainListener_);
     followedMain_.Reset();
     FollowGlassGroups(false);
 }
 
 void JewelryStoreRobbery::OnMissionStart() {
     ObjectTransportationMission::OnMissionStart();
-    SetAllBrokablesEnabled(true);
+    SetAllBreakablesEnabled(true);
     StopRoutine(help_);
     help_ = StartRoutine(Help());
     ApplyTarget(mainGlass ? mainGlass->gameObject() : nullptr, smashTargetTextId, true, false);
-    for (const dt::Ref<BrokableGlassGroup>& ref : brokables)
-        if (BrokableGlassGroup* glass = ref.get())
+    for (const dt::Ref<BreakableGlassGroup>& ref : breakables)
+        if (BreakableGlassGroup* glass = ref.get())
             if (TransportableObjectsGroup* group = glass->group.get())
                 for (const dt::Ref<TransportableObject>& obj : group->objects)
                     if (obj) robbery::SetThumbActive(obj->Thumb(), false);
@@ -64,12 +64,12 @@ void JewelryStoreRobbery::OnMainGlassBroken(bool broken) {
     OnMissionStageChanged(Stage::PLAYING);
     SetAlarm(true);
     StartMissionTimer();
-    for (const dt::Ref<BrokableGlassGroup>& ref : brokables)
-        if (BrokableGlassGroup* glass = ref.get())
+    for (const dt::Ref<BreakableGlassGroup>& ref : breakables)
+        if (BreakableGlassGroup* glass = ref.get())
             ApplyTarget(glass->gameObject(), smashTargetTextId, true, true);
 }
 
-void JewelryStoreRobbery::OnGlassGroupBroken(BrokableGlassGroup* glass, bool broken) {
+void JewelryStoreRobbery::OnGlassGroupBroken(BreakableGlassGroup* glass, bool broken) {
     if (!broken || !glass) return;
     TransportableObjectsGroup* group = glass->group.get();
     if (!group) return;
@@ -96,8 +96,8 @@ void JewelryStoreRobbery::OnObjectPlacedInTrunk(TransportableObject* obj) {
 
 void JewelryStoreRobbery::OnMissionEnd(bool success) {
     ObjectTransportationMission::OnMissionEnd(success);
-    for (const dt::Ref<BrokableGlassGroup>& ref : brokables)
-        if (BrokableGlassGroup* glass = ref.get())
+    for (const dt::Ref<BreakableGlassGroup>& ref : breakables)
+        if (BreakableGlassGroup* glass = ref.get())
             if (TransportableObjectsGroup* group = glass->group.get())
                 for (const dt::Ref<TransportableObject>& obj : group->objects)
                     if (obj) robbery::SetThumbActive(obj->Thumb(), false);
@@ -105,14 +105,14 @@ void JewelryStoreRobbery::OnMissionEnd(bool success) {
 }
 
 void JewelryStoreRobbery::OnMissionReset() {
-    if (Brokable* glass = mainGlass.get()) glass->Reset();
-    for (const dt::Ref<BrokableGlassGroup>& ref : brokables)
-        if (BrokableGlassGroup* glass = ref.get()) glass->Reset();
+    if (Breakable* glass = mainGlass.get()) glass->Reset();
+    for (const dt::Ref<BreakableGlassGroup>& ref : breakables)
+        if (BreakableGlassGroup* glass = ref.get()) glass->Reset();
     for (const dt::Ref<TransportableObject>& ref : objects)
         if (TransportableObject* obj = ref.get())
             if (dt::GameObject* jewel = obj->model.get()) jewel->SetActive(true);
     HideBag();
-    SetAllBrokablesEnabled(false);
+    SetAllBreakablesEnabled(false);
 }
 
 void JewelryStoreRobbery::OnMissionDisable() {
@@ -123,7 +123,7 @@ void JewelryStoreRobbery::OnMissionDisable() {
         bag->SetLocalPosition(dt::Vec3(0.0f));
         bag->SetLocalRotation(dt::IdentityQuat());
     }
-    SetAllBrokablesEnabled(false);
+    SetAllBreakablesEnabled(false);
 }
 
 bool JewelryStoreRobbery::BagShown() const {
@@ -139,24 +139,25 @@ void JewelryStoreRobbery::SetAlarm(bool on) {
     if (AlarmSystem* a = alarm.get()) a->IsOn = on;
 }
 
-void JewelryStoreRobbery::SetAllBrokablesEnabled(bool enabled) {
-    for (Brokable* brokable : gameObject()->GetComponentsInChildren<Brokable>(true))
-        brokable->SetEnabled(enabled);
+void JewelryStoreRobbery::SetAllBreakablesEnabled(bool enabled) {
+    for (Breakable* breakable : gameObject()->GetComponentsInChildren<Breakable>(true))
+        breakable->SetEnabled(enabled);
 }
 
 void JewelryStoreRobbery::FollowGlassGroups(bool follow) {
     for (auto& [ref, id] : groupListeners_)
-        if (BrokableGlassGroup* glass = ref.get()) glass->onBrokenStateChanged.RemoveListener(id);
+        if (BreakableGlassGroup* glass = ref.get()) glass->onBrokenStateChanged.RemoveListener(id);
     groupListeners_.clear();
     if (!follow) return;
     const dt::Ref<JewelryStoreRobbery> self(this);
-    for (const dt::Ref<BrokableGlassGroup>& ref : brokables)
-        if (BrokableGlassGroup* glass = ref.get()) {
-            const dt::Ref<BrokableGlassGroup> glassRef(glass);
-            const auto id = glass->onBrokenStateChanged.AddListener([self, glassRef](Brokable*, bool broken) {
-                if (JewelryStoreRobbery* mission = self.get())
-                    mission->OnGlassGroupBroken(glassRef.get(), broken);
-            });
+    for (const dt::Ref<BreakableGlassGroup>& ref : breakables)
+        if (BreakableGlassGroup* glass = ref.get()) {
+            const dt::Ref<BreakableGlassGroup> glassRef(glass);
+            const auto id =
+                glass->onBrokenStateChanged.AddListener([self, glassRef](Breakable*, bool broken) {
+                    if (JewelryStoreRobbery* mission = self.get())
+                        mission->OnGlassGroupBroken(glassRef.get(), broken);
+                });
             groupListeners_.emplace_back(glass, id);
         }
 }

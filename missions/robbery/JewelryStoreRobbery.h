@@ -18,7 +18,7 @@
 #include "platform/engine/Ref.h"
 #include "platform/engine/Routine.h"
 #include "platform/engine/Transform.h"
-#include "vehicle/weapons/Brokable.h"
+#include "vehicle/weapons/Breakable.h"
 
 namespace drivetown {
 
@@ -27,13 +27,13 @@ public:
     static constexpr float kHelpDelay = 30.0f;
 
     dt::Ref<dt::GameObject> jewelryStore;
-    dt::Ref<Brokable> mainGlass;
+    dt::Ref<Breakable> mainGlass;
     std::string helpMessageTextId;
     std::string smashTargetTextId;
     dt::Ref<dt::Transform> bagTransform;
     // Found on creation.
     dt::Ref<AlarmSystem> alarm;
-    std::vector<dt::Ref<BrokableGlassGroup>> brokables;
+    std::vector<dt::Ref<BreakableGlassGroup>> breakables;
     dt::Ref<dt::Transform> bagOriginRoot;
 
     bool BagShown() const;
@@ -49,17 +49,17 @@ public:
 
 private:
     void OnMainGlassBroken(bool broken);
-    void OnGlassGroupBroken(BrokableGlassGroup* glass, bool broken);
+    void OnGlassGroupBroken(BreakableGlassGroup* glass, bool broken);
     void FollowGlassGroups(bool follow);
-    void SetAllBrokablesEnabled(bool enabled);
+    void SetAllBreakablesEnabled(bool enabled);
     void HideBag();
     void SetAlarm(bool on);
     dt::Routine Help();
 
     dt::RoutineHandle help_;
-    dt::Ref<Brokable> followedMain_;
-    dt::Notification<Brokable*, bool>::ListenerId mainListener_ = 0;
-    std::vector<std::pair<dt::Ref<BrokableGlassGroup>, dt::Notification<Brokable*, bool>::ListenerId>>
+    dt::Ref<Breakable> followedMain_;
+    dt::Notification<Breakable*, bool>::ListenerId mainListener_ = 0;
+    std::vector<std::pair<dt::Ref<BreakableGlassGroup>, dt::Notification<Breakable*, bool>::ListenerId>>
         groupListeners_;
 };
 

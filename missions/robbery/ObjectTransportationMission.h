@@ -7,7 +7,7 @@
 // TransportableObject: one thing to carry (its `model` travels into the
 // trunk; the object's first child when unset). Touching it hands it to the
 // mission among its parents. TransportableObjectsGroup: the objects behind
-// one display glass; BrokableGlassGroup: that glass.
+// one display glass; BreakableGlassGroup: that glass.
 //
 // Mended: the trunk checked open and the trunk filled are the same one, the
 // current car's at the moment of the touch (the car may have changed since
@@ -26,7 +26,7 @@
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Math.h"
 #include "platform/engine/Ref.h"
-#include "vehicle/weapons/Brokable.h"
+#include "vehicle/weapons/Breakable.h"
 
 namespace drivetown {
 
@@ -59,7 +59,7 @@ public:
     std::vector<dt::Ref<TransportableObject>> objects;
 };
 
-class BrokableGlassGroup : public Brokable {
+class BreakableGlassGroup : public Breakable {
 public:
     dt::Ref<TransportableObjectsGroup> group;
 };

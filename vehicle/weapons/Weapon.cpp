@@ -50,12 +50,12 @@ dt::Routine Weapon::HitRoutine() {
     if (dt::AudioSource* source = fireAudio.get(); source && hitSound) source->PlayOneShot(hitSound);
 }
 
-void WeaponMeele::OnCreate() {
+void WeaponMelee::OnCreate() {
     Weapon::OnCreate();
     if (!animator) animator = dt::Ref<dt::Animator>(gameObject()->GetComponentInChildren<dt::Animator>(true));
 }
 
-void WeaponMeele::OnFire() {
+void WeaponMelee::OnFire() {
     dt::Animator* a = animator.get();
     if (!a) return;
     const std::uint32_t trigger = dt::Animator::Hash(fireTriggerName);
@@ -64,7 +64,7 @@ void WeaponMeele::OnFire() {
     a->SetTrigger(trigger);
 }
 
-bool WeaponMeele::OnHit() {
+bool WeaponMelee::OnHit() {
     const dt::Vec3 origin = transform()->position();
     const int count = dt::Physics::RaycastAll(origin, transform()->forward(), range, mask, hits_);
     if (count <= 0) return false;

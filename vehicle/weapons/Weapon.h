@@ -5,7 +5,7 @@
 // plays); `fireTime` seconds after the start a new strike may begin.
 // Disabling the weapon stops a strike where it is.
 //
-// WeaponMeele: a strike sets the animator's `fireTriggerName` trigger and casts
+// WeaponMelee: a strike sets the animator's `fireTriggerName` trigger and casts
 // a ray `range` long from the weapon along its forward against `mask`. Only
 // the nearest collider the ray meets counts: when its object (or a parent) carries a
 // Hittable, that is hit; a wall in front of a window shields it (the hit sound
@@ -63,7 +63,7 @@ private:
     int hits_ = 0;
 };
 
-class WeaponMeele final : public Weapon {
+class WeaponMelee final : public Weapon {
 public:
     unsigned mask = 0;
     std::string fireTriggerName = "fire";

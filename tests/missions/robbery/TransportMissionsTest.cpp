@@ -229,8 +229,8 @@ class JewelleryTest : public RobberyTest {
 protected:
     struct Built {
         JewelryStoreRobbery* mission;
-        Brokable* mainGlass;
-        std::vector<BrokableGlassGroup*> displays;
+        Breakable* mainGlass;
+        std::vector<BreakableGlassGroup*> displays;
         std::vector<std::vector<TransportableObject*>> jewels;  // per display
         AlarmSystem* alarm;
         dt::GameObject* bag;
@@ -242,7 +242,7 @@ protected:
         root->SetActive(false);
         dt::GameObject* store = dt::GameObject::Create("Store", root->transform());
         b.alarm = dt::GameObject::Create("Alarm", store->transform())->AddComponent<AlarmSystem>();
-        b.mainGlass = dt::GameObject::Create("Entrance glass", store->transform())->AddComponent<Brokable>();
+        b.mainGlass = dt::GameObject::Create("Entrance glass", store->transform())->AddComponent<Breakable>();
         for (int d = 0; d < 2; ++d) {
             dt::GameObject* display =
                 dt::GameObject::Create("Display " + std::to_string(d), store->transform());
@@ -260,9 +260,9 @@ protected:
             }
             b.jewels.push_back(row);
             dt::GameObject* glass = dt::GameObject::Create("Display glass", display->transform());
-            auto* brokable = glass->AddComponent<BrokableGlassGroup>();
-            brokable->group = group;
-            b.displays.push_back(brokable);
+            auto* breakable = glass->AddComponent<BreakableGlassGroup>();
+            breakable->group = group;
+            b.displays.push_back(breakable);
         }
         dt::GameObject* home = dt::GameObject::Create("Bag home", root->transform());
         b.bagHome = home->transform();

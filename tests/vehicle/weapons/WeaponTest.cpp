@@ -35,10 +35,10 @@ public:
 class WeaponTest : public WeaponsTest {
 protected:
     // A bat at the origin facing +Z, held by "Player"; only the hit sound is set.
-    WeaponMeele* MakeBat() {
+    WeaponMelee* MakeBat() {
         dt::GameObject* player = dt::GameObject::Create("Player");
         dt::GameObject* object = dt::GameObject::Create("Bat", player->transform());
-        auto* bat = object->AddComponent<WeaponMeele>();
+        auto* bat = object->AddComponent<WeaponMelee>();
         bat->range = 1.5f;
         bat->mask = 1u << kTargetLayer;
         bat->hitSound = Clip("Hit");
@@ -48,7 +48,7 @@ protected:
 };
 
 TEST_F(WeaponTest, PressingFireTwiceWithinTheFireTimeStrikesOnce) {
-    WeaponMeele* bat = MakeBat();
+    WeaponMelee* bat = MakeBat();
     Target* target = Slab("Window", 1.0f)->AddComponent<Target>();
     Frames();
     bat->Fire();
@@ -70,7 +70,7 @@ TEST_F(WeaponTest, PressingFireTwiceWithinTheFireTimeStrikesOnce) {
 }
 
 TEST_F(WeaponTest, TheHitComesAfterItsDelay) {
-    WeaponMeele* bat = MakeBat();
+    WeaponMelee* bat = MakeBat();
     Target* target = Slab("Window", 1.0f)->AddComponent<Target>();
     Frames();
     bat->Fire();
@@ -95,7 +95,7 @@ TEST_F(WeaponTest, TheHitSoundPlaysWhenTheStrikeMeetsAnything) {
         SCOPED_TRACE(c.name);
         dt::TestResets::RunAll();
         dt::PhysicsSystem::Install();
-        WeaponMeele* bat = MakeBat();
+        WeaponMelee* bat = MakeBat();
         if (c.wallAt >= 0.0f) Slab("Wall", c.wallAt);
         Frames();
         bat->Fire();
@@ -106,7 +106,7 @@ TEST_F(WeaponTest, TheHitSoundPlaysWhenTheStrikeMeetsAnything) {
 }
 
 TEST_F(WeaponTest, OnlyTheNearestColliderIsStruck) {
-    WeaponMeele* bat = MakeBat();
+    WeaponMelee* bat = MakeBat();
     // A window behind a wall: the wall shields it.
     Slab("Wall", 0.5f);
     Target* behind = Slab("Window behind", 0.9f)->AddComponent<Target>();
@@ -118,7 +118,7 @@ TEST_F(WeaponTest, OnlyTheNearestColliderIsStruck) {
 }
 
 TEST_F(WeaponTest, AHittableOnTheParentOfTheColliderIsStruck) {
-    WeaponMeele* bat = MakeBat();
+    WeaponMelee* bat = MakeBat();
     dt::GameObject* person = dt::GameObject::Create("Person");
     Target* target = person->AddComponent<Target>();
     Slab("Arm", 1.0f, 0.3f, person->transform());
@@ -129,7 +129,7 @@ TEST_F(WeaponTest, AHittableOnTheParentOfTheColliderIsStruck) {
 }
 
 TEST_F(WeaponTest, PuttingTheWeaponAwayEndsTheStrikeWithoutAHit) {
-    WeaponMeele* bat = MakeBat();
+    WeaponMelee* bat = MakeBat();
     Target* target = Slab("Window", 1.0f)->AddComponent<Target>();
     Frames();
     bat->Fire();
@@ -162,13 +162,13 @@ protected:
 
         player = dt::GameObject::Create("Player");
         dt::GameObject* view = dt::GameObject::Create("View", player->transform());
-        carried = dt::GameObject::Create("Bat", view->transform())->AddComponent<WeaponMeele>();
+        carried = dt::GameObject::Create("Bat", view->transform())->AddComponent<WeaponMelee>();
         carried->fireIcon.name = "bat";
         holder = player->AddComponent<WeaponHolder>();
         ui->weapon = dt::Ref<WeaponHolder>(holder);
         WeaponHolder::onWeaponChanged.AddListener([this](Weapon* w) { changes.push_back(w); });
         for (int i = 0; i < 2; ++i) {
-            lying[i] = dt::GameObject::Create("Lying bat")->AddComponent<WeaponMeele>();
+            lying[i] = dt::GameObject::Create("Lying bat")->AddComponent<WeaponMelee>();
             thumbs[i] = dt::GameObject::Create("Bat thumb")->AddComponent<WeaponThumb>();
             thumbs[i]->weapon = dt::Ref<Weapon>(lying[i]);
         }
@@ -181,9 +181,9 @@ protected:
     dt::Image* icon = nullptr;
     WeaponUI* ui = nullptr;
     dt::GameObject* player = nullptr;
-    WeaponMeele* carried = nullptr;
+    WeaponMelee* carried = nullptr;
     WeaponHolder* holder = nullptr;
-    WeaponMeele* lying[2] = {};
+    WeaponMelee* lying[2] = {};
     WeaponThumb* thumbs[2] = {};
     std::vector<Weapon*> changes;
 };

@@ -2,7 +2,7 @@
 // it, the listeners told, a reset mending it with the fragments back in their
 // places, and the fragments falling, lying still and vanishing on time (also
 // when a frame brings no physics step).
-#include "vehicle/weapons/Brokable.h"
+#include "vehicle/weapons/Breakable.h"
 
 #include <gtest/gtest.h>
 
@@ -20,10 +20,10 @@ using namespace drivetown;
 namespace weapons_test {
 namespace {
 
-class BrokableTest : public WeaponsTest {
+class BreakableTest : public WeaponsTest {
 protected:
     // A window 2 m up (over a floor when `floored`), with `count` fragments as its own children.
-    Brokable* MakeWindow(int count = 3, bool floored = true) {
+    Breakable* MakeWindow(int count = 3, bool floored = true) {
         if (floored) {
             dt::GameObject* floor = dt::GameObject::Create("Floor");
             floor->transform()->SetPosition(dt::Vec3(0.0f, -0.5f, 0.0f));
@@ -39,23 +39,23 @@ protected:
             piece->AddComponent<dt::BoxCollider>()->SetSize(dt::Vec3(0.5f, 0.5f, 0.05f));
             piece->AddComponent<BrokenFragment>();
         }
-        auto* brokable = window->AddComponent<Brokable>();
-        brokable->onBrokenStateChanged.AddListener(
-            [this](Brokable* b, bool broken) { told.emplace_back(b, broken); });
+        auto* breakable = window->AddComponent<Breakable>();
+        breakable->onBrokenStateChanged.AddListener(
+            [this](Breakable* b, bool broken) { told.emplace_back(b, broken); });
         Frames();
-        return brokable;
+        return breakable;
     }
-    static std::vector<BrokenFragment*> Fragments(const Brokable& b) {
+    static std::vector<BrokenFragment*> Fragments(const Breakable& b) {
         std::vector<BrokenFragment*> out;
         for (const auto& f : b.fragments) out.push_back(f.get());
         return out;
     }
 
-    std::vector<std::pair<Brokable*, bool>> told;
+    std::vector<std::pair<Breakable*, bool>> told;
 };
 
-TEST_F(BrokableTest, AHitBreaksTheWindowIntoFragmentsShownOutsideIt) {
-    Brokable* window = MakeWindow();
+TEST_F(BreakableTest, AHitBreaksTheWindowIntoFragmentsShownOutsideIt) {
+    Breakable* window = MakeWindow();
     ASSERT_EQ(window->fragments.size(), 3u);
     for (BrokenFragment* f : Fragments(*window)) {
         EXPECT_FALSE(f->gameObject()->activeSelf());
@@ -70,11 +70,11 @@ TEST_F(BrokableTest, AHitBreaksTheWindowIntoFragmentsShownOutsideIt) {
         EXPECT_TRUE(f->gameObject()->activeInHierarchy());
         EXPECT_TRUE(f->rig);
     }
-    EXPECT_EQ(told, (std::vector<std::pair<Brokable*, bool>>{{window, true}}));
+    EXPECT_EQ(told, (std::vector<std::pair<Breakable*, bool>>{{window, true}}));
 }
 
-TEST_F(BrokableTest, ResetMendsTheWindowAndPutsTheFragmentsBack) {
-    Brokable* window = MakeWindow();
+TEST_F(BreakableTest, ResetMendsTheWindowAndPutsTheFragmentsBack) {
+    Breakable* window = MakeWindow();
     const dt::Vec3 place = window->fragments[0]->transform()->position();
     window->Hit(nullptr, nullptr);
     Seconds(1.0);
@@ -89,14 +89,14 @@ TEST_F(BrokableTest, ResetMendsTheWindowAndPutsTheFragmentsBack) {
     const dt::Vec3 back = window->fragments[0]->transform()->position();
     EXPECT_NEAR(back.x, place.x, 1e-4f);
     EXPECT_NEAR(back.y, place.y, 1e-4f);
-    EXPECT_EQ(told.back(), (std::pair<Brokable*, bool>{window, false}));
+    EXPECT_EQ(told.back(), (std::pair<Breakable*, bool>{window, false}));
     // And it breaks again.
     window->Hit(nullptr, nullptr);
     EXPECT_TRUE(window->IsBroken());
 }
 
-TEST_F(BrokableTest, ADisabledWindowIgnoresHits) {
-    Brokable* window = MakeWindow();
+TEST_F(BreakableTest, ADisabledWindowIgnoresHits) {
+    Breakable* window = MakeWindow();
     window->SetEnabled(false);
     window->Hit(nullptr, nullptr);
     EXPECT_FALSE(window->IsBroken());
@@ -104,8 +104,8 @@ TEST_F(BrokableTest, ADisabledWindowIgnoresHits) {
     EXPECT_TRUE(told.empty());
 }
 
-TEST_F(BrokableTest, ABreakingSoundPlaysAtTheWindow) {
-    Brokable* window = MakeWindow();
+TEST_F(BreakableTest, ABreakingSoundPlaysAtTheWindow) {
+    Breakable* window = MakeWindow();
     dt::GameObject* speaker = dt::GameObject::Create("Speaker");
     auto* source = speaker->AddComponent<dt::AudioSource>();
     source->playOnCreation = false;
@@ -117,8 +117,8 @@ TEST_F(BrokableTest, ABreakingSoundPlaysAtTheWindow) {
     EXPECT_NEAR(speaker->transform()->position().y, 2.0f, 1e-4f);
 }
 
-TEST_F(BrokableTest, FragmentsLieStillThenVanishBetweenSevenAndThirteenSecondsLater) {
-    Brokable* window = MakeWindow(1);
+TEST_F(BreakableTest, FragmentsLieStillThenVanishBetweenSevenAndThirteenSecondsLater) {
+    Breakable* window = MakeWindow(1);
     BrokenFragment* piece = window->fragments[0].get();
     window->Hit(nullptr, nullptr);
     double restedAt = -1.0;
@@ -138,8 +138,8 @@ TEST_F(BrokableTest, FragmentsLieStillThenVanishBetweenSevenAndThirteenSecondsLa
     EXPECT_LE(goneAt - restedAt, 40.0 / 3.0 + 0.05);
 }
 
-TEST_F(BrokableTest, AFragmentThatNeverComesToRestVanishesThirtySecondsAfterTheBreak) {
-    Brokable* window = MakeWindow(1, false);
+TEST_F(BreakableTest, AFragmentThatNeverComesToRestVanishesThirtySecondsAfterTheBreak) {
+    Breakable* window = MakeWindow(1, false);
     BrokenFragment* piece = window->fragments[0].get();
     window->Hit(nullptr, nullptr);
     Seconds(29.9);
@@ -149,8 +149,8 @@ TEST_F(BrokableTest, AFragmentThatNeverComesToRestVanishesThirtySecondsAfterTheB
     EXPECT_FALSE(piece->gameObject()->activeSelf());
 }
 
-TEST_F(BrokableTest, AFrameWithoutAPhysicsStepLeavesTheFragmentFalling) {
-    Brokable* window = MakeWindow(1);
+TEST_F(BreakableTest, AFrameWithoutAPhysicsStepLeavesTheFragmentFalling) {
+    Breakable* window = MakeWindow(1);
     BrokenFragment* piece = window->fragments[0].get();
     window->Hit(nullptr, nullptr);
     // Too short a frame for a physics step: the body has not moved yet.

@@ -1,4 +1,4 @@
-#include "vehicle/weapons/Brokable.h"
+#include "vehicle/weapons/Breakable.h"
 
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Random.h"
@@ -51,7 +51,7 @@ dt::Routine BrokenFragment::HideAfter(float seconds) {
     gameObject()->SetActive(false);
 }
 
-void Brokable::OnCreate() {
+void Breakable::OnCreate() {
     if (!fragmentsContainer) fragmentsContainer = dt::Ref<dt::Transform>(transform());
     fragments.clear();
     for (BrokenFragment* f : fragmentsContainer->gameObject()->GetComponentsInChildren<BrokenFragment>(false))
@@ -60,7 +60,7 @@ void Brokable::OnCreate() {
     broken_ = false;
 }
 
-void Brokable::KeepFragmentsOutside() {
+void Breakable::KeepFragmentsOutside() {
     dt::Transform* container = fragmentsContainer.get();
     if (!container->IsChildOf(transform())) return;
     dt::GameObject* outside =
@@ -73,29 +73,29 @@ void Brokable::KeepFragmentsOutside() {
     fragmentsContainer = dt::Ref<dt::Transform>(outside->transform());
 }
 
-void Brokable::OnEnable() {
+void Breakable::OnEnable() {
     broken_ = false;
-    UpdateBrokable();
+    UpdateBreakable();
 }
 
-void Brokable::Hit(Weapon*, dt::GameObject*) {
+void Breakable::Hit(Weapon*, dt::GameObject*) {
     if (!isActiveAndEnabled()) return;
     broken_ = true;
     if (dt::AudioSource* source = audio.get()) {
         source->transform()->SetPosition(transform()->position());
         if (clip) source->PlayOneShot(clip);
     }
-    UpdateBrokable();
+    UpdateBreakable();
     onBrokenStateChanged.Invoke(this, true);
 }
 
-void Brokable::Reset() {
+void Breakable::Reset() {
     broken_ = false;
-    UpdateBrokable();
+    UpdateBreakable();
     onBrokenStateChanged.Invoke(this, false);
 }
 
-void Brokable::UpdateBrokable() {
+void Breakable::UpdateBreakable() {
     gameObject()->SetActive(!broken_);
     for (const dt::Ref<BrokenFragment>& f : fragments)
         if (BrokenFragment* fragment = f.get()) fragment->gameObject()->SetActive(broken_);

@@ -1,13 +1,13 @@
 #pragma once
-// Brokable: something a strike breaks, such as a shop window. Hit() breaks
+// Breakable: something a strike breaks, such as a shop window. Hit() breaks
 // it: the whole object is hidden, its fragments appear (and fall), the
 // breaking sound plays at it and onBrokenStateChanged tells (this, true).
 // Reset() mends it and tells (this, false); enabling it mends it silently.
-// A disabled brokable ignores hits.
+// A disabled breakable ignores hits.
 //
 // The fragments are the active BrokenFragments under `fragmentsContainer` as
-// the brokable is created. They must not sit inside the object that is
-// hidden: when the container is the brokable's own object (the default) or
+// the breakable is created. They must not sit inside the object that is
+// hidden: when the container is the breakable's own object (the default) or
 // lies inside it, the fragments move, keeping their world poses, to a sibling
 // object "<name> fragments".
 //
@@ -53,12 +53,12 @@ private:
     int bodySteps_ = 0;  // physics steps the body has been through
 };
 
-class Brokable : public dt::Component, public Hittable {
+class Breakable : public dt::Component, public Hittable {
 public:
     dt::Ref<dt::Transform> fragmentsContainer;
     dt::AudioClipPtr clip;
     dt::Ref<dt::AudioSource> audio;
-    dt::Notification<Brokable*, bool> onBrokenStateChanged;
+    dt::Notification<Breakable*, bool> onBrokenStateChanged;
     std::vector<dt::Ref<BrokenFragment>> fragments;
 
     bool IsBroken() const { return broken_; }
@@ -67,7 +67,7 @@ public:
     void OnEnable() override;
     virtual void Reset();
     void Hit(Weapon* weapon, dt::GameObject* hitter) override;
-    virtual void UpdateBrokable();
+    virtual void UpdateBreakable();
 
 private:
     void KeepFragmentsOutside();
