@@ -1,0 +1,180 @@
+#include "races/SinglePlayerRace.h"
+
+#include <cmath>
+#include <string>
+
+#include "core/events/GlobalEvents.h"
+#include "core/player/PlayerCar.h"
+#include "core/state/GameState.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Log.h"
+#include "platform/engine/Time.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/prefs/PrefsStore.h"
+#include "tuning/controller/TuningController.h"
+#include "vehicle/catalogue/CarSettings.h"
+
+namespace drivetown {
+
+float SinglePlayerRace::BestTime() const {
+    const float stored = dt::Prefs::GetFloat(BestTimeKey(), 0.0f);
+    // A damaged value counts as no best lap yet.
+    return std::isfinite(stored) && stored > 0.0f ? stored : 0.0f;
+}
+
+void SinglePlayerRace::SetBestTime(float seconds) {
+    dt::Prefs::SetFloat(BestTimeKey(), seconds);
+}
+
+void SinglePlayerRace::OnRaceEnter() {
+    BaseRace::OnRaceEnter();
+    CreateOpponents();
+    StartCountDown();
+    bestTime = BestTime();
+    playerLaps = 0;
+    timer = 0.0f;
+}
+
+void SinglePlayerRace::OnFrame() {
+    if (CurrentStage != Stage::PLAYING) return;
+    timer += dt::Time::deltaTime();
+    if (dt::Time::unscaledTime() < nextTimerUiUpdateTime) return;
+    nextTimerUiUpdateTime = dt::Time::unscaledTime() + TIMER_UI_INTERVAL;
+    if (MissionUI* panel = ui.get()) panel->OnUpdateTimer(timer, bestTime);
+}
+
+void SinglePlayerRace::OnWaypointReached() {
+    const int before = completedLaps;
+    BaseRace::OnWaypointReached();
+    if (completedLaps == before) return;
+    playerLaps = completedLaps;
+    OnLapCompleted(timer);
+    timer = 0.0f;
+}
+
+void SinglePlayerRace::OnLapCompleted(float seconds) {
+    const float stored = BestTime();
+    if (stored == 0.0f || seconds < stored) {
+        SetBestTime(seconds);
+        bestTime = seconds;
+    }
+}
+
+RaceCar* SinglePlayerRace::Enter(dt::GameObject& car, const dt::Transform& slot, bool isPlayer) {
+    car.transform()->SetPositionAndRotation(slot.position(), slot.rotation());
+    RaceDriver* driver = nullptr;
+    if (!isPlayer && opponentDriver) driver = opponentDriver(car);
+    if (!driver) driver = car.AddComponent<RaceDriver>();
+    driver->ControlCar = !isPlayer;
+    driver->waypointsContainer = waypoints;
+    driver->currentWaypoint = 0;
+    driver->sideRayLength = 2.0f;
+    driver->wideRayLength = 6.0f;
+    driver->tightRayLength = 15.0f;
+    driver->obstacleLayers = obstacle;
+    driver->smoothedSteer = true;
+    driver->navigationAreaMask = navigationAreaMask;
+
+    auto* raceCar = car.AddComponent<RaceCar>();
+    raceCar->isPlayerCar = isPlayer;
+    if (isPlayer)
+        raceCar->racer = std::make_shared<PlayerRacer>();
+    else
+        raceCar->racer = std::make_shared<AIRacer>(dt::Random::Shared());
+    cars.emplace_back(raceCar);
+
+    if (auto* tuning = car.GetComponent<TuningController>()) {
+        tuning->Initialize();
+        if (isPlayer)
+            tuning->Load();
+        else
+            tuning->ApplyState(tuning->CreateRandomState(1));
+    }
+    if (isPlayer) SetPlayerCar(raceCar);
+    if (auto* vehicle = car.GetComponent<dt::VehicleController>()) {
+        vehicle->StartEngine();
+        dt::VehicleInput input = vehicle->input();
+        input.gas = 0.0f;
+        vehicle->SetInput(input);
+        const bool lights = dayTime != DayTime::DAY;
+        vehicle->highBeam = lights;
+        vehicle->lowBeam = lights;
+    }
+    if (auto* body = car.GetComponent<dt::Rigidbody>()) body->SetVelocity(dt::Vec3(0.0f));
+    return raceCar;
+}
+
+void SinglePlayerRace::CreateOpponents() {
+    const SpawnPoints* grid = spawn.get();
+    CarSettings* catalogue = CarSettings::Instance();
+    if (!grid || grid->points.empty() || raceWaypoints.empty() || !waypoints.get() || !catalogue) {
+        dt::Log::Error("Race [" + gameObject()->name() +
+                       "]: no grid, checkpoints, waypoint path or car catalogue; the race has no cars");
+        return;
+    }
+    // 1. The player's own car is parked and hidden.
+    gamePlayerCar = nullptr;
+    if (dt::GameObject* own = PlayerCar::Car()) {
+        gamePlayerCar = own->GetComponent<EnterExitCar>();
+        GlobalEvents::OnPlayerInCarStateChanged(false, gamePlayerCar.get());
+        own->SetActive(false);
+    }
+    // 2. A fresh copy of the default car becomes the current car.
+    raceCopy_ = nullptr;
+    if (CarState* model = catalogue->ResolveDefaultCar())
+        raceCopy_ =
+            model->InstantiateGameModel(dt::Vec3(0.0f), dt::Quat(1.0f, 0.0f, 0.0f, 0.0f), nullptr, false);
+    if (!raceCopy_.get()) {
+        dt::Log::Error("Race [" + gameObject()->name() +
+                       "]: the default car could not be made; the race has no cars");
+        DestroyOpponenes();
+        return;
+    }
+    GlobalEvents::OnPlayerInCarStateChanged(true, raceCopy_->GetComponent<EnterExitCar>());
+
+    // 3. and 4. The player's slot at random, opponents on the others.
+    const int slots = static_cast<int>(grid->points.size());
+    const int own = dt::Random::Shared().Int(0, slots);
+    for (int i = 0; i < slots; ++i) {
+        const dt::Transform* slot = grid->points[static_cast<std::size_t>(i)].get();
+        if (!slot) continue;
+        dt::GameObject* car = nullptr;
+        if (i == own) {
+            car = raceCopy_.get();
+        } else {
+            CarState& model = catalogue->cars[static_cast<std::size_t>(
+                dt::Random::Shared().Int(0, static_cast<int>(catalogue->cars.size())))];
+            car = model.InstantiateAIModel(slot->position(), slot->rotation(), transform());
+            if (!car) continue;  // logged by the catalogue
+        }
+        Enter(*car, *slot, i == own);
+    }
+}
+
+void SinglePlayerRace::DestroyOpponenes() {
+    for (const dt::Ref<RaceCar>& car : cars)
+        if (RaceCar* c = car.get(); c && !c->isPlayerCar) dt::GameObject::Destroy(c->gameObject());
+    cars.clear();
+    ClearLeaderboard();
+    dt::GameObject* copy = raceCopy_.get();
+    EnterExitCar* own = gamePlayerCar.get();
+    if (copy) GlobalEvents::OnPlayerInCarStateChanged(false, copy->GetComponent<EnterExitCar>());
+    if (own) {
+        if (copy)
+            own->transform()->SetPositionAndRotation(copy->transform()->position(),
+                                                     copy->transform()->rotation());
+        dt::GameObject::Destroy(copy);
+        own->gameObject()->SetActive(true);
+        GlobalEvents::OnPlayerInCarStateChanged(true, own);
+    } else if (copy) {
+        // No car of the player's own to give back: the copy stays theirs.
+        if (auto* raceCar = copy->GetComponent<RaceCar>()) dt::GameObject::Destroy(raceCar);
+        if (auto* driver = copy->GetComponent<RaceDriver>()) dt::GameObject::Destroy(driver);
+        GlobalEvents::OnPlayerInCarStateChanged(true, copy->GetComponent<EnterExitCar>());
+    }
+    raceCopy_ = nullptr;
+    gamePlayerCar = nullptr;
+    SetPlayerCar(nullptr);
+}
+
+}  // namespace drivetown
