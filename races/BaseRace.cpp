@@ -28,6 +28,11 @@ std::int32_t BaseRace::RewardForPlace(std::int32_t amount, int place) {
     return amount;
 }
 
+int BaseRace::CurrentLap() const {
+    if (CurrentStage != Stage::PLAYING && CurrentStage != Stage::FINISHED) return 0;
+    return std::min(completedLaps + 1, std::max(laps, 1));
+}
+
 std::int32_t BaseRace::CurrentReward() const {
     const int place = PlayerPlace();
     return place < 0 ? 0 : RewardForPlace(reward, place);

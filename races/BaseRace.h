@@ -40,12 +40,13 @@
 #include "platform/engine/Ref.h"
 #include "platform/engine/Routine.h"
 #include "races/RaceCar.h"
+#include "races/RaceStandings.h"
 #include "races/RaceWaypoint.h"
 #include "vehicle/player/PlayerBehaviour.h"
 
 namespace drivetown {
 
-class BaseRace : public Mission {
+class BaseRace : public Mission, public RaceStandings {
 public:
     static constexpr float LEADERBOARD_UPDATE_TIME = 1.0f / 6.0f;
     static constexpr int COUNTDOWN_FROM = 3;
@@ -72,6 +73,13 @@ public:
     std::int32_t CurrentReward() const;
     // `reward` halved `place` times (0-based), rounding down; 0 from far enough down.
     static std::int32_t RewardForPlace(std::int32_t reward, int place);
+
+    // What the race panel reads.
+    const std::vector<dt::Ref<RaceCar>>& Standings() const override { return leaderboard_; }
+    RaceCar* StandingsPlayerCar() const override { return playerCar(); }
+    int CurrentLap() const override;
+    int LapCount() const override { return laps; }
+    void ExitRace() override { OnRaceExit(); }
 
     void OnEnable() override;
     void OnFixedStep() override;
