@@ -5,6 +5,7 @@
 #include <iterator>
 #include <string>
 
+#include "content/city/CityCircuits.h"
 #include "platform/engine/Log.h"
 
 namespace drivetown {
@@ -452,6 +453,7 @@ void AddLots(CityLayout& city) {
     AddServiceLot(city, random);
     AddGasStationLots(city, random);
     AddPickupLots(city, random);
+    CityCircuits::Add(city);
 }
 
 }  // namespace
