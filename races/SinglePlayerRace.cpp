@@ -6,6 +6,7 @@
 #include "core/events/GlobalEvents.h"
 #include "core/player/PlayerCar.h"
 #include "core/state/GameState.h"
+#include "platform/engine/Application.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Time.h"
@@ -26,6 +27,51 @@ void SinglePlayerRace::SetBestTime(float seconds) {
     dt::Prefs::SetFloat(BestTimeKey(), seconds);
 }
 
+std::filesystem::path SinglePlayerRace::GhostFile() const {
+    std::filesystem::path folder = ghostFolder;
+    if (folder.empty()) {
+        if (dt::Application::PersistentDataPath().empty()) return {};
+        folder = std::filesystem::path(dt::Application::PersistentDataPath()) / "ghosts";
+    }
+    return GhostLap::PathFor(folder, missionID);
+}
+
+GhostPose SinglePlayerRace::PlayerPose() const {
+    const RaceCar* own = playerCar();
+    return own ? PoseOf(*own->transform()) : GhostPose{};
+}
+
+void SinglePlayerRace::ShowGhost(GhostLap lap) {
+    if (!ghost_.get()) {
+        CarSettings* catalogue = CarSettings::Instance();
+        CarState* model = catalogue ? catalogue->ResolveDefaultCar() : nullptr;
+        const GhostPose start = lap.PoseAt(0.0f);
+        dt::GameObject* car =
+            model ? model->InstantiateAIModel(start.position,
+                                              dt::QuatFromEuler(dt::Vec3(0.0f, start.yaw, 0.0f)), transform())
+                  : nullptr;
+        if (!car) return;
+        car->SetName("Ghost");
+        GhostCar::Ghostify(*car);
+        ghost_ = car->AddComponent<GhostCar>();
+    }
+    ghost_->lap = std::move(lap);
+    if (CurrentStage == Stage::PLAYING) ghost_->Restart();
+}
+
+void SinglePlayerRace::OnRaceStart() {
+    BaseRace::OnRaceStart();
+    recorder_.Start(missionID, PlayerPose());
+    const std::filesystem::path file = GhostFile();
+    if (!file.empty())
+        if (std::optional<GhostLap> best = GhostLap::Load(file, missionID)) ShowGhost(std::move(*best));
+}
+
+void SinglePlayerRace::OnRaceFinish() {
+    BaseRace::OnRaceFinish();
+    if (GhostCar* car = ghost_.get()) car->playing = false;
+}
+
 void SinglePlayerRace::OnRaceEnter() {
     BaseRace::OnRaceEnter();
     CreateOpponents();
@@ -38,6 +84,7 @@ void SinglePlayerRace::OnRaceEnter() {
 void SinglePlayerRace::OnFrame() {
     if (CurrentStage != Stage::PLAYING) return;
     timer += dt::Time::deltaTime();
+    recorder_.Sample(timer, PlayerPose());
     if (dt::Time::unscaledTime() < nextTimerUiUpdateTime) return;
     nextTimerUiUpdateTime = dt::Time::unscaledTime() + TIMER_UI_INTERVAL;
     if (MissionUI* panel = ui.get()) panel->OnUpdateTimer(timer, bestTime);
@@ -53,11 +100,17 @@ void SinglePlayerRace::OnWaypointReached() {
 }
 
 void SinglePlayerRace::OnLapCompleted(float seconds) {
+    std::optional<GhostLap> recorded = recorder_.Finish(seconds, PlayerPose());
     const float stored = BestTime();
     if (stored == 0.0f || seconds < stored) {
         SetBestTime(seconds);
         bestTime = seconds;
+        const std::filesystem::path file = GhostFile();
+        if (recorded && !file.empty() && recorded->Save(file)) ShowGhost(std::move(*recorded));
     }
+    if (CurrentStage != Stage::PLAYING) return;
+    recorder_.Start(missionID, PlayerPose());
+    if (GhostCar* car = ghost_.get()) car->Restart();
 }
 
 RaceCar* SinglePlayerRace::Enter(dt::GameObject& car, const dt::Transform& slot, bool isPlayer) {
@@ -172,6 +225,8 @@ void SinglePlayerRace::DestroyOpponenes() {
         if (auto* driver = copy->GetComponent<RaceDriver>()) dt::GameObject::Destroy(driver);
         GlobalEvents::OnPlayerInCarStateChanged(true, copy->GetComponent<EnterExitCar>());
     }
+    if (GhostCar* car = ghost_.get()) dt::GameObject::Destroy(car->gameObject());
+    ghost_ = nullptr;
     raceCopy_ = nullptr;
     gamePlayerCar = nullptr;
     SetPlayerCar(nullptr);

@@ -8,6 +8,11 @@
 // Leaving removes the opponents and puts the player's own car back where the
 // race copy stopped.
 //
+// The best-lap ghost: each lap is recorded (LapGhost.h); a lap that becomes
+// the best lap is saved as "<missionID>.ghost" in `ghostFolder` (the player's
+// data folder's "ghosts" when empty), and every race of that circuit shows
+// it as a translucent car that starts with the player on every lap.
+//
 // Who drives the opponents: `opponentDriver` adds the driving component to
 // an opponent's car (the city's races give the AI driver); without one each
 // opponent gets a RaceDriver, which only follows its progress.
@@ -15,6 +20,7 @@
 
 #include "platform/engine/Random.h"
 #include "races/BaseRace.h"
+#include "races/LapGhost.h"
 #include "vehicle/player/EnterExitCar.h"
 
 namespace drivetown {
@@ -31,6 +37,11 @@ public:
     float bestTime = 0.0f;
     double nextTimerUiUpdateTime = 0.0;
     std::function<RaceDriver*(dt::GameObject& car)> opponentDriver;
+    std::string ghostFolder;
+
+    std::filesystem::path GhostFile() const;
+    // The ghost car on the circuit, or none.
+    GhostCar* ghost() const { return ghost_.get(); }
 
     std::string BestTimeKey() const { return missionID + "_best_time"; }
     float BestTime() const;
@@ -38,6 +49,8 @@ public:
 
     void OnFrame() override;
     void OnRaceEnter() override;
+    void OnRaceStart() override;
+    void OnRaceFinish() override;
     void OnWaypointReached() override;
     void CreateOpponents() override;
     void DestroyOpponenes() override;
@@ -50,7 +63,13 @@ private:
     // Sets a car up for the race at grid slot `slot`.
     RaceCar* Enter(dt::GameObject& car, const dt::Transform& slot, bool isPlayer);
 
+    // Shows `lap` as the ghost, making the ghost car when there is none.
+    void ShowGhost(GhostLap lap);
+    GhostPose PlayerPose() const;
+
     dt::Ref<dt::GameObject> raceCopy_;
+    dt::Ref<GhostCar> ghost_;
+    GhostRecorder recorder_;
 };
 
 }  // namespace drivetown

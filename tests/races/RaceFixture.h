@@ -32,6 +32,8 @@
 #include "platform/physics/PhysicsSystem.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/prefs/PrefsStore.h"
+#include "platform/render/Material.h"
+#include "platform/render/MeshRenderer.h"
 #include "platform/vehicle/VehicleController.h"
 #include "races/SinglePlayerRace.h"
 #include "tests/platform/physics/PhysicsFixture.h"
@@ -87,6 +89,11 @@ inline dt::GameObject* BuildCar(const std::string& name, dt::Transform* parent) 
     car->AddComponent<dt::VehicleController>();
     car->AddComponent<Gasoline>()->carId = name;
     car->AddComponent<EnterExitCar>();
+    auto paint = std::make_shared<dt::Material>("Standard", "Paint");
+    paint->SetColor(dt::Material::PropertyToId("_Color"), dt::Vec4(0.8f, 0.1f, 0.1f, 1.0f));
+    dt::GameObject::Create("Body", car->transform())
+        ->AddComponent<dt::MeshRenderer>()
+        ->SetSharedMaterial(paint);
     return car;
 }
 
@@ -165,6 +172,7 @@ protected:
         c.race->missionID = "square";
         c.race->laps = laps;
         c.race->logs = true;
+        c.race->ghostFolder = (root_ / "ghosts").string();
         c.path = dt::GameObject::Create("Waypoints", root->transform())->AddComponent<Waypoints>();
         const std::vector<dt::Vec3> corners = {{0, 0, 0}, {0, 0, 100}, {100, 0, 100}, {100, 0, 0}};
         for (int side = 0; side < 4; ++side)

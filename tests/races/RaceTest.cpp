@@ -175,7 +175,7 @@ TEST_F(RaceTest, TheBestLapIsTheFirstLapUntilAFasterOneAndIsKeptPerRace) {
         Circuit c = MakeCircuit({10.0f, 10.0f, 10.0f});
         PathMover* player = Start(c, row.lapSpeeds[0]);
         Seconds(3.9f);
-        while (c.race->CurrentStage != Mission::Stage::PLAYING) Steps(1);
+        for (int i = 0; i < 600 && c.race->CurrentStage != Mission::Stage::PLAYING; ++i) Steps(1);
         std::vector<float> lapTimes;
         int lap = 0;
         float lapStart = 0.0f, clock = 0.0f;
@@ -217,7 +217,7 @@ TEST_F(RaceTest, LeavingARunningRaceFailsItFirstAndGivesTheOwnCarBackWhereTheCop
         Start(c, 22.0f);
         if (row.finishedFirst) {
             Seconds(4.1f);
-            while (c.race->Started()) Steps(8);
+            for (int i = 0; i < 1000 && c.race->Started(); ++i) Steps(8);
             ASSERT_TRUE(c.race->Success());
         } else {
             Seconds(row.leaveAfter);
