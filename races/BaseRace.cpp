@@ -40,7 +40,7 @@ std::int32_t BaseRace::CurrentReward() const {
 
 void BaseRace::OnEnable() {
     Mission::OnEnable();
-    waypoints = gameObject()->GetComponentInChildren<Waypoints>(true);
+    waypoints = gameObject()->GetComponentInChildren<dt::WaypointsContainer>(true);
     spawn = gameObject()->GetComponentInChildren<SpawnPoints>(true);
     raceWaypoints.clear();
     for (RaceWaypoint* checkpoint : gameObject()->GetComponentsInChildren<RaceWaypoint>(true))

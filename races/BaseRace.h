@@ -57,7 +57,7 @@ public:
     std::int32_t laps = 3;
     int navigationAreaMask = -1;
     std::uint32_t obstacle = 0;
-    dt::Ref<Waypoints> waypoints;
+    dt::Ref<dt::WaypointsContainer> waypoints;
     dt::Ref<SpawnPoints> spawn;
     std::vector<dt::Ref<RaceCar>> cars;
     std::vector<dt::Ref<RaceWaypoint>> raceWaypoints;

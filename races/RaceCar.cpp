@@ -7,8 +7,8 @@
 namespace drivetown {
 
 void RaceCar::OnEnable() {
-    aiController = gameObject()->GetComponent<RaceDriver>();
-    if (RaceDriver* driver = aiController.get()) {
+    aiController = gameObject()->GetComponent<dt::VehicleAIController>();
+    if (dt::VehicleAIController* driver = aiController.get()) {
         waypoints = driver->waypointsContainer;
         waypointsPassed = -1;
     }
@@ -16,18 +16,17 @@ void RaceCar::OnEnable() {
 }
 
 void RaceCar::OnFrame() {
-    const RaceDriver* driver = aiController.get();
-    if (!driver || driver->WaypointCount() == 0) return;
+    const dt::VehicleAIController* driver = aiController.get();
+    const dt::WaypointsContainer* path = driver ? driver->waypointsContainer.get() : nullptr;
+    if (!path || path->Count() == 0) return;
     const int target = driver->currentWaypoint;
     if (driver->totalWaypointPassed != waypointsPassed) {
         waypointsPassed = driver->totalWaypointPassed;
         totalWaypointsPassedDistance += distanceToNextWaypoint;
         // The stretch now driven runs from the waypoint just passed to the target.
-        distanceToNextWaypoint =
-            glm::distance(driver->WaypointPosition(target), driver->WaypointPosition(target - 1));
+        distanceToNextWaypoint = glm::distance(path->At(target), path->At(target - 1));
     }
-    passedDistance =
-        distanceToNextWaypoint - glm::distance(driver->WaypointPosition(target), transform()->position());
+    passedDistance = distanceToNextWaypoint - glm::distance(path->At(target), transform()->position());
 }
 
 }  // namespace drivetown

@@ -1,6 +1,6 @@
 #pragma once
 // RaceCar: a car in a race, with its racer and its progress along the race's
-// waypoint path, read from the car's RaceDriver: the length of the path
+// waypoint path, read from the car's driver (the vehicle package's contract): the length of the path
 // stretches it has finished plus how far it is into the current one. The race
 // sets the driver up before it adds the RaceCar, so both follow one path.
 //
@@ -9,9 +9,9 @@
 
 #include "platform/engine/Component.h"
 #include "platform/engine/Ref.h"
+#include "platform/vehicle/VehicleAI.h"
 #include "platform/vehicle/VehicleController.h"
 #include "races/BaseRacer.h"
-#include "races/RaceDriver.h"
 
 namespace drivetown {
 
@@ -20,8 +20,8 @@ public:
     bool isPlayerCar = false;
     // Set by the online race's ordering and read by the panel.
     bool Finished = false;
-    dt::Ref<Waypoints> waypoints;
-    dt::Ref<RaceDriver> aiController;
+    dt::Ref<dt::WaypointsContainer> waypoints;
+    dt::Ref<dt::VehicleAIController> aiController;
     dt::Ref<dt::VehicleController> car;
     std::shared_ptr<BaseRacer> racer;
     int waypointsPassed = 0;

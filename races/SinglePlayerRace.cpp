@@ -10,6 +10,7 @@
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Time.h"
+#include "platform/nav/NavMeshAgent.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/prefs/PrefsStore.h"
 #include "tuning/controller/TuningController.h"
@@ -115,18 +116,16 @@ void SinglePlayerRace::OnLapCompleted(float seconds) {
 
 RaceCar* SinglePlayerRace::Enter(dt::GameObject& car, const dt::Transform& slot, bool isPlayer) {
     car.transform()->SetPositionAndRotation(slot.position(), slot.rotation());
-    RaceDriver* driver = nullptr;
+    dt::VehicleAIController* driver = nullptr;
     if (!isPlayer && opponentDriver) driver = opponentDriver(car);
     if (!driver) driver = car.AddComponent<RaceDriver>();
     driver->ControlCar = !isPlayer;
     driver->waypointsContainer = waypoints;
     driver->currentWaypoint = 0;
-    driver->sideRayLength = 2.0f;
-    driver->wideRayLength = 6.0f;
-    driver->tightRayLength = 15.0f;
     driver->obstacleLayers = obstacle;
     driver->smoothedSteer = true;
-    driver->navigationAreaMask = navigationAreaMask;
+    if (dt::NavMeshAgent* agent = driver->navigator())
+        agent->SetAreaMask(static_cast<std::uint16_t>(navigationAreaMask));
 
     auto* raceCar = car.AddComponent<RaceCar>();
     raceCar->isPlayerCar = isPlayer;

@@ -13,14 +13,15 @@
 // data folder's "ghosts" when empty), and every race of that circuit shows
 // it as a translucent car that starts with the player on every lap.
 //
-// Who drives the opponents: `opponentDriver` adds the driving component to
-// an opponent's car (the city's races give the AI driver); without one each
-// opponent gets a RaceDriver, which only follows its progress.
+// Who drives: `opponentDriver` adds the driving component to an opponent's
+// car (the city's races give the AI driver); without one an opponent, like
+// the player's car, gets a RaceDriver, which only follows its progress.
 #include <functional>
 
 #include "platform/engine/Random.h"
 #include "races/BaseRace.h"
 #include "races/LapGhost.h"
+#include "races/RaceDriver.h"
 #include "vehicle/player/EnterExitCar.h"
 
 namespace drivetown {
@@ -36,7 +37,7 @@ public:
     float timer = 0.0f;
     float bestTime = 0.0f;
     double nextTimerUiUpdateTime = 0.0;
-    std::function<RaceDriver*(dt::GameObject& car)> opponentDriver;
+    std::function<dt::VehicleAIController*(dt::GameObject& car)> opponentDriver;
     std::string ghostFolder;
 
     std::filesystem::path GhostFile() const;

@@ -52,7 +52,7 @@ constexpr int kCarLayer = 8;
 // handbrake is off; laps on for ever.
 class PathMover : public dt::Component {
 public:
-    dt::Ref<Waypoints> path;
+    dt::Ref<dt::WaypointsContainer> path;
     float speed = 20.0f;
     int next = 0;
     float travelled = 0.0f;  // metres moved since the start
@@ -60,11 +60,11 @@ public:
     dt::FixedStepOrder fixedStepOrder() const override { return dt::FixedStepOrder::DriverInput; }
     void OnFixedStep() override {
         auto* car = gameObject()->GetComponent<dt::VehicleController>();
-        if (!path.get() || path->points.empty() || (car && car->input().handbrake > 0.5f)) return;
+        if (!path.get() || path->Count() == 0 || (car && car->input().handbrake > 0.5f)) return;
         float left = speed * dt::Time::deltaTime();
         dt::Vec3 at = transform()->position();
         while (left > 0.0f) {
-            const dt::Vec3 target = path->points[static_cast<std::size_t>(next)]->position();
+            const dt::Vec3 target = path->At(next);
             const float gap = glm::distance(at, target);
             if (gap > left) {
                 at += (target - at) * (left / gap);
@@ -74,7 +74,7 @@ public:
             at = target;
             travelled += gap;
             left -= gap;
-            next = (next + 1) % static_cast<int>(path->points.size());
+            next = (next + 1) % path->Count();
         }
         transform()->SetPosition(at);
     }
@@ -99,7 +99,7 @@ inline dt::GameObject* BuildCar(const std::string& name, dt::Transform* parent) 
 
 struct Circuit {
     SinglePlayerRace* race = nullptr;
-    Waypoints* path = nullptr;
+    dt::WaypointsContainer* path = nullptr;
     std::vector<RaceWaypoint*> checkpoints;
     std::vector<dt::Transform*> grid;
     OnlineMissionUI* panel = nullptr;
@@ -173,15 +173,14 @@ protected:
         c.race->laps = laps;
         c.race->logs = true;
         c.race->ghostFolder = (root_ / "ghosts").string();
-        c.path = dt::GameObject::Create("Waypoints", root->transform())->AddComponent<Waypoints>();
+        c.path =
+            dt::GameObject::Create("Waypoints", root->transform())->AddComponent<dt::WaypointsContainer>();
         const std::vector<dt::Vec3> corners = {{0, 0, 0}, {0, 0, 100}, {100, 0, 100}, {100, 0, 0}};
         for (int side = 0; side < 4; ++side)
             for (int step = 1; step <= 4; ++step) {
                 const dt::Vec3 from = corners[static_cast<std::size_t>(side)];
                 const dt::Vec3 to = corners[static_cast<std::size_t>((side + 1) % 4)];
-                dt::GameObject* point = dt::GameObject::Create("Waypoint", c.path->transform());
-                point->transform()->SetPosition(from + (to - from) * (static_cast<float>(step) / 4.0f));
-                c.path->points.emplace_back(point->transform());
+                c.path->waypoints.push_back(from + (to - from) * (static_cast<float>(step) / 4.0f));
             }
         for (int i = 0; i < 4; ++i) {
             dt::GameObject* box =
@@ -210,8 +209,8 @@ protected:
         c.panel->AttachMission(c.race);
         auto speeds = std::make_shared<std::vector<float>>(std::move(opponentSpeeds));
         auto next = std::make_shared<std::size_t>(0);
-        Waypoints* path = c.path;
-        c.race->opponentDriver = [speeds, next, path](dt::GameObject& car) -> RaceDriver* {
+        dt::WaypointsContainer* path = c.path;
+        c.race->opponentDriver = [speeds, next, path](dt::GameObject& car) -> dt::VehicleAIController* {
             auto* mover = car.AddComponent<PathMover>();
             mover->path = path;
             mover->speed = speeds->empty() ? 0.0f : (*speeds)[(*next)++ % speeds->size()];

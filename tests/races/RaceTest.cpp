@@ -290,19 +290,14 @@ TEST(RaceLeaderboardTest, TiesEndInTheOrderTheExchangesLeave) {
 
 TEST_F(RaceTest, ACarsProgressRunsOnThroughEachWaypointOfUnequalStretches) {
     dt::GameObject* root = dt::GameObject::Create("Path");
-    auto* path = root->AddComponent<Waypoints>();
+    auto* path = root->AddComponent<dt::WaypointsContainer>();
     // Stretches of 10, 40 and 5 m, then back.
-    for (const dt::Vec3& at :
-         {dt::Vec3(0, 0, 10), dt::Vec3(0, 0, 50), dt::Vec3(0, 0, 55), dt::Vec3(0, 0, 0)}) {
-        dt::GameObject* point = dt::GameObject::Create("Waypoint", root->transform());
-        point->transform()->SetPosition(at);
-        path->points.emplace_back(point->transform());
-    }
+    path->waypoints = {dt::Vec3(0, 0, 10), dt::Vec3(0, 0, 50), dt::Vec3(0, 0, 55), dt::Vec3(0, 0, 0)};
+    path->passDistance = 1.0f;
     dt::GameObject* car = BuildCar("car", nullptr);
     car->SetActive(false);
     auto* driver = car->AddComponent<RaceDriver>();
     driver->waypointsContainer = path;
-    driver->passDistance = 1.0f;
     auto* raceCar = car->AddComponent<RaceCar>();
     auto* mover = car->AddComponent<PathMover>();
     mover->path = path;
@@ -323,7 +318,7 @@ TEST_F(RaceTest, ACarsProgressRunsOnThroughEachWaypointOfUnequalStretches) {
     // A waypoint counts as passed a pass distance before it, so the turns
     // back at 55 m and 0 m may add up to twice that; a stretch of another
     // length must add nothing.
-    EXPECT_LT(worst, 2.0f * driver->passDistance + 0.5f)
+    EXPECT_LT(worst, 2.0f * path->passDistance + 0.5f)
         << "the distance follows the car without jumps at the waypoints";
 }
 
