@@ -5,11 +5,13 @@
 
 #include "core/player/PlayerCar.h"
 #include "economy/PlayerMoney.h"
+#include "localization/LocalizationManager.h"
 #include "missions/OnlineMissionUI.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Log.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/ui/Text.h"
+#include "platform/ui/TextFormat.h"
 #include "vehicle/fuel/Gasoline.h"
 
 namespace drivetown {
@@ -53,6 +55,19 @@ void BaseRace::OnMissionStageChanged(Stage stage) {
     if (stage == Stage::COUNTDOWN) leaderboard_.assign(cars.begin(), cars.end());
     Mission::OnMissionStageChanged(stage);
     if (stage == Stage::FINISHED) UpdateWaypoints();
+}
+
+void BaseRace::OnPlayerInMissionTrigger(MissionTriggerType type, bool inTrigger) {
+    Mission::OnPlayerInMissionTrigger(type, inTrigger);
+    if (type != MissionTriggerType::START || !inTrigger) return;
+    MissionUI* panel = ui.get();
+    dt::Text* text = panel ? panel->reward.get() : nullptr;
+    if (!text) return;
+    std::string format = "{0}";
+    if (!rewardFormatId.empty())
+        if (const auto* texts = dt::GameObject::FindFirst<Lexicor::TextLocalizationManager>())
+            if (std::optional<std::string> localized = texts->GetValue(rewardFormatId)) format = *localized;
+    text->SetText(dt::FormatText(format, reward));
 }
 
 void BaseRace::OnMissionStart() {

@@ -30,6 +30,7 @@
 // Limits: main thread only. A race without checkpoints, grid or waypoint
 // path cannot run (logged when started).
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "core/behaviours/Points.h"
@@ -54,6 +55,8 @@ public:
     using Mission::Mission;
 
     std::int32_t reward = 500;
+    // The localized format of the reward on offer ("{0}" without one).
+    std::string rewardFormatId;
     std::int32_t laps = 3;
     int navigationAreaMask = -1;
     std::uint32_t obstacle = 0;
@@ -84,6 +87,8 @@ public:
     void OnEnable() override;
     void OnFixedStep() override;
     void OnMissionStageChanged(Stage stage) override;
+    // Entering the start volume shows the reward for first place.
+    void OnPlayerInMissionTrigger(MissionTriggerType type, bool inTrigger) override;
     void OnMissionStart() override;
     void OnMissionEnd(bool success) override;
     void OnReward() override;

@@ -12,7 +12,8 @@
 //   8. the game controller, which reads all of the above when it is created
 //   9. the harbour's drowning volumes and the drowning countdown
 //  10. the economy: money, the daily bonus, pickups and gas stations (CityEconomy.cpp)
-//  11. the missions: manager, panel, markers and the delivery job (CityMissions.cpp)
+//  11. the missions: manager, panel, markers and the delivery job (CityMissions.cpp),
+//      then the races on the circuits (CityRaces.cpp)
 // Layers are in CityLayers.h; overlay layouts use a 1280 x 720 reference screen.
 #include "scenes/CityScene.h"
 
@@ -55,6 +56,7 @@
 #include "scenes/CityLayoutHolder.h"
 #include "scenes/CityLife.h"
 #include "scenes/CityMissions.h"
+#include "scenes/CityRaces.h"
 #include "scenes/CityOverlayLayout.h"
 #include "scenes/CityService.h"
 #include "scenes/DashboardReadout.h"
@@ -555,6 +557,7 @@ void BuildCityScene(dt::Scene&) {
     BuildCityEconomy(city);
     BuildCarService(city, *overlay);
     BuildCityMissions(city);
+    BuildCityRaces(city);
 }
 
 }  // namespace drivetown
