@@ -82,6 +82,8 @@ void BaseRace::OnMissionEnd(bool) {
 
 void BaseRace::OnReward() {
     const std::int32_t amount = CurrentReward();
+    ++rewardsPaid;
+    paidReward = amount;
     if (MissionUI* panel = ui.get())
         if (dt::Text* text = panel->reward.get()) text->SetText(std::to_string(amount));
     if (PlayerMoney* account = money.get())
@@ -95,6 +97,9 @@ void BaseRace::OnRaceEnter() {
     OnMissionStageChanged(Stage::STARTED);
     currentWaypoint = 0;
     completedLaps = 0;
+    rewardsPaid = 0;
+    paidReward = 0;
+    moneyAtEnter = money.get() ? money->Money() : -1;
     UpdateWaypoints();
 }
 

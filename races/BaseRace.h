@@ -68,6 +68,11 @@ public:
     // Laps the player has completed in this race.
     int completedLaps = 0;
     dt::Ref<PlayerBehaviour> player;
+    // This race's pay since it was entered: how often, how much, and the
+    // money the player had on entering (-1: no account).
+    int rewardsPaid = 0;
+    std::int32_t paidReward = 0;
+    std::int64_t moneyAtEnter = -1;
 
     RaceCar* playerCar() const { return playerCar_.get(); }
     const std::vector<dt::Ref<RaceCar>>& leaderboard() const { return leaderboard_; }

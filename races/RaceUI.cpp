@@ -114,6 +114,12 @@ void RaceUI::AttachedMission_onMissionStageChanged(int stage, Mission* mission) 
         case Mission::Stage::STARTED:
             ResetCaches();
             break;
+        case Mission::Stage::DISABLED:
+            // Left: nothing of the race stays on screen.
+            StopLeaderboardUpdate();
+            SetVisible(countdownUI, false);
+            SetVisible(gameUI, false);
+            break;
         default:
             break;
     }

@@ -12,6 +12,8 @@
 // its key changes, so a steady leaderboard rebuilds no text. Kilometres are
 // worked out in floating point ("1.23km", not "1.00km").
 //
+// Once the race is left (DISABLED) the countdown and game groups go too.
+//
 // The give-up button (OnExitMission) fails a running race; the leave control
 // (OnLeaveRace) takes the player out of the race, and out of the scene too
 // when the race says so (online).

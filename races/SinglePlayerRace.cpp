@@ -143,6 +143,12 @@ RaceCar* SinglePlayerRace::Enter(dt::GameObject& car, const dt::Transform& slot,
             tuning->ApplyState(tuning->CreateRandomState(1));
     }
     if (isPlayer) SetPlayerCar(raceCar);
+    // Nobody sits in an opponent: its seat must not take the controls from its driver.
+    if (!isPlayer)
+        if (auto* seat = car.GetComponent<EnterExitCar>()) {
+            seat->SetEnabled(false);
+            if (dt::VehicleController* controls = seat->carController.get()) controls->canControl = true;
+        }
     if (auto* vehicle = car.GetComponent<dt::VehicleController>()) {
         vehicle->StartEngine();
         dt::VehicleInput input = vehicle->input();

@@ -31,9 +31,11 @@ inline constexpr double kDefaultLimitSeconds = 20.0;
 
 // A point of the world the player can walk or drive to.
 struct Place {
-    enum class Kind { Car, Start, Point };
+    enum class Kind { Car, Start, Point, Lot, Checkpoint, Waypoint };
     Kind kind = Kind::Point;
     dt::Vec3 point{0.0f};  // Point: x and z, metres (y is ignored)
+    std::string name;      // Lot: the lot; Checkpoint, Waypoint: the circuit
+    int index = 0;         // Checkpoint, Waypoint: 1 for the first
 };
 
 // A question about the game's state, asked by wait_until, wait ... while,
@@ -54,13 +56,17 @@ struct Condition {
         Near,
         Money,
         Fuel,
-        Sliding
+        Sliding,
+        Race,
+        RaceOrdered,
+        RacePaidOnce,
+        OwnCarBack
     };
     Kind kind = Kind::InCar;
     bool negate = false;
     float min = 0.0f, max = 0.0f;  // Speed (km/h), Gear, Fuel (0..1), Near (max: the radius, metres)
     std::int64_t moneyMin = 0, moneyMax = 0;  // Money, whole amounts
-    std::string name;                         // Pref key, Text, Shown and Toggle names
+    std::string name;                         // Pref key, Text, Shown and Toggle names; Race stage
     std::string value;                        // Pref value as written
     bool on = true;                           // Toggle
     CarPartType part = CarPartType::DOOR_FL;
@@ -85,6 +91,7 @@ enum class Verb {
     WalkTo,
     WalkFrom,
     DriveTo,
+    DriveThrough,
     DriveRoads,
     Stop,
     ReleaseAll,
@@ -104,7 +111,7 @@ struct Step {
     std::string name;                         // Tap, Hold, Release, Label, Goto
     dt::Key key = dt::Key::W;                 // key verbs
     CarPartType part = CarPartType::DOOR_FL;  // TapThumb, FaceThumb
-    Place place;                              // Face, WalkTo, WalkFrom, DriveTo
+    Place place;                              // Face, WalkTo, WalkFrom, DriveTo, DriveThrough
     int steer = 0;                            // Steer: -1 left, 0 straight, 1 right
     float metres = 0.0f;                      // WalkFrom: the distance to reach
     dt::Vec2 drag{0.0f};                      // Drag: pixels a frame, x right, y down

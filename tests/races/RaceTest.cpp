@@ -49,6 +49,8 @@ TEST_F(RaceTest, StartingSwapsTheOwnCarForAFreshDefaultCarAndFillsTheGridWithCat
         if (!car->isPlayerCar) {
             const std::string& name = car->gameObject()->name();
             EXPECT_TRUE(name == "hatch ai" || name == "coupe ai" || name == "van ai") << name;
+            EXPECT_FALSE(car->gameObject()->GetComponent<EnterExitCar>()->enabled())
+                << "an empty seat must not take the controls from the opponent's driver";
             EXPECT_EQ(car->transform()->parent(), c.race->transform());
             EXPECT_NE(
                 std::find(AIRacer::RANDOM_NAMES.begin(), AIRacer::RANDOM_NAMES.end(), car->racer->GetName()),
@@ -58,6 +60,8 @@ TEST_F(RaceTest, StartingSwapsTheOwnCarForAFreshDefaultCarAndFillsTheGridWithCat
         }
     }
     EXPECT_EQ(players, 1);
+    Steps(2);
+    for (RaceCar* opponent : Opponents(c)) EXPECT_TRUE(opponent->car->canControl);
     EXPECT_EQ(c.race->CurrentStage, Mission::Stage::COUNTDOWN);
     EXPECT_EQ(c.race->leaderboard().size(), 4u) << "the leaderboard is made with the countdown";
 }

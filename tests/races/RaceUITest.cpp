@@ -79,6 +79,8 @@ protected:
         panel->bestLapMillsText = AddText(root, "BestLapMills");
         panel->lapText = AddText(root, "Lap");
         panel->placeText = AddText(root, "Place");
+        panel->gameUI = dt::GameObject::Create("Game", root->transform())->AddComponent<GUIGroup>();
+        panel->gameUI->fade = false;
         panel->avatarPlaceholder.name = "placeholder";
         for (int i = 0; i < rows; ++i) {
             dt::GameObject* o = dt::GameObject::Create("Row", root->transform());
@@ -243,8 +245,12 @@ TEST_F(RaceUITest, LeavingTakesThePlayerOutOfTheRace) {
     std::vector<int> scenes;
     GlobalEvents::onIntentToSwitchScene.Subscribe(GlobalEvents::GlobalDelegate<int>::Callable(
         &scenes, [&scenes](int scene) { scenes.push_back(scene); }));
+    race->OnMissionStageChanged(Mission::Stage::PLAYING);
+    ASSERT_TRUE(panel->gameUI->gameObject()->activeSelf());
     panel->OnLeaveRace();
     EXPECT_EQ(race->exits, 1);
+    race->OnMissionStageChanged(Mission::Stage::DISABLED);
+    EXPECT_FALSE(panel->gameUI->gameObject()->activeSelf()) << "nothing of the race stays on screen";
     EXPECT_TRUE(scenes.empty()) << "a single-player race leaves the player in the city";
 }
 
