@@ -57,6 +57,10 @@ constexpr float kSlidingShare = 0.8f;
 constexpr float kThroughDistance = 5.0f;
 constexpr float kThroughSpeed = 28.0f;
 constexpr float kThroughTurnSpeed = 12.0f;
+// Held below this speed (km/h) this long (s), it backs up for a while.
+constexpr float kThroughStuckSpeed = 2.0f;
+constexpr double kThroughStuckSeconds = 2.0;
+constexpr double kThroughBackUpSeconds = 1.5;
 // Metres a car may have gained on the one ahead of it since the last sort.
 constexpr float kRaceSortSlack = 15.0f;
 
@@ -722,9 +726,30 @@ ScenarioRunner::Tick ScenarioRunner::Run(const Step& step) {
                 return Tick::Done;
             }
             if (TimedOut(step)) return Fail(Format("still %.0f m from the place", distance));
-            // Straight at the place by the keys, slower the sharper the turn.
             const dt::Vec3 to = target - t->position();
             const float angle = std::atan2(FlatDot(to, t->right()), FlatDot(to, t->forward()));
+            const double now = dt::Time::time();
+            if (phase_ == 0 || car->speed() > kThroughStuckSpeed) {
+                phase_ = 1;
+                until_ = now + kThroughStuckSeconds;  // stuck from then on: back up
+            }
+            if (phase_ == 1 && now >= until_) {
+                phase_ = 2;
+                until_ = now + kThroughBackUpSeconds;
+            }
+            if (phase_ == 2) {
+                // Backing out of what holds the car, the wheels turned the other way.
+                if (now >= until_) {
+                    phase_ = 1;
+                    until_ = now + kThroughStuckSeconds;
+                }
+                dt::VehicleInput back;
+                back.brake = 1.0f;
+                back.steer = angle > 0.0f ? -1.0f : 1.0f;
+                DriveByKeys(back);
+                return Tick::Running;
+            }
+            // Straight at the place by the keys, slower the sharper the turn.
             const float goal = std::abs(angle) > 0.5f ? kThroughTurnSpeed : kThroughSpeed;
             dt::VehicleInput wish;
             wish.steer = std::clamp(angle / 0.5f, -1.0f, 1.0f);
