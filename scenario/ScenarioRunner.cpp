@@ -29,6 +29,7 @@
 #include "platform/ui/UiSystem.h"
 #include "platform/vehicle/VehicleController.h"
 #include "platform/vehicle/VehicleSettings.h"
+#include "races/BaseRace.h"
 #include "scenes/CityLayoutHolder.h"
 #include "vehicle/fuel/Gasoline.h"
 #include "vehicle/fuel/Odometer.h"
@@ -69,6 +70,41 @@ constexpr double kMinimumDriveSeconds = 5.0;
 constexpr float kLitAlpha = (InteractiveCanvas::MIN_ALPHA + InteractiveCanvas::MAX_ALPHA) * 0.5f;
 // A car "slides" from this share of its tyres' grip peak on: where their squeal starts.
 constexpr float kSlidingShare = 0.8f;
+// drive_through: done this near the place (metres), at these speeds (km/h).
+constexpr float kThroughDistance = 5.0f;
+constexpr float kThroughSpeed = 28.0f;
+constexpr float kThroughTurnSpeed = 12.0f;
+// Held below this speed (km/h) this long (s), it backs up for a while.
+constexpr float kThroughStuckSpeed = 2.0f;
+constexpr double kThroughStuckSeconds = 2.0;
+constexpr double kThroughBackUpSeconds = 1.5;
+// Metres a car may have gained on the one ahead of it since the last sort.
+constexpr float kRaceSortSlack = 15.0f;
+
+// The race the player takes part in: the first that is not idle.
+const BaseRace* ActiveRace() {
+    for (const BaseRace* race : dt::GameObject::FindAll<BaseRace>(true))
+        if (race->CurrentStage != Mission::Stage::DISABLED) return race;
+    return nullptr;
+}
+
+std::string StageName(Mission::Stage stage) {
+    switch (stage) {
+        case Mission::Stage::DISABLED:
+            return "disabled";
+        case Mission::Stage::STARTED:
+            return "started";
+        case Mission::Stage::CONNECTED:
+            return "connected";
+        case Mission::Stage::COUNTDOWN:
+            return "countdown";
+        case Mission::Stage::PLAYING:
+            return "playing";
+        case Mission::Stage::FINISHED:
+            return "finished";
+    }
+    return "unknown";
+}
 constexpr float kDegreesPerRadian = 57.29578f;
 
 float FlatDot(const dt::Vec3& a, const dt::Vec3& b) {
@@ -146,11 +182,24 @@ dt::Vec3 ScenarioRunner::Where(const Place& place) const {
             dt::Vec3 at;
             return NearestPedestrian(at) ? at : start_;
         }
+        case Place::Kind::Lot:
+            if (const CityLayoutHolder* city = dt::GameObject::FindFirst<CityLayoutHolder>())
+                if (const CityLot* lot = city->layout.FindLot(place.name)) return lot->center;
+            return dt::Vec3(0.0f);
+        case Place::Kind::Checkpoint:
+            if (const CityLayoutHolder* city = dt::GameObject::FindFirst<CityLayoutHolder>())
+                if (const CityCircuit* circuit = city->layout.FindCircuit(place.name);
+                    circuit && place.index <= static_cast<int>(circuit->checkpoints.size()))
+                    return circuit->checkpoints[static_cast<std::size_t>(place.index - 1)].center();
+            return dt::Vec3(0.0f);
+        case Place::Kind::Waypoint:
+            if (const CityLayoutHolder* city = dt::GameObject::FindFirst<CityLayoutHolder>())
+                if (const CityCircuit* circuit = city->layout.FindCircuit(place.name);
+                    circuit && place.index <= static_cast<int>(circuit->waypoints.size()))
+                    return circuit->waypoints[static_cast<std::size_t>(place.index - 1)];
+            return dt::Vec3(0.0f);
         case Place::Kind::Point:
             break;
-        case Place::Kind::Lot:
-            // An unknown lot fails the run when it begins.
-            return view_.LotCentre(place.lot).value_or(dt::Vec3(0.0f));
     }
     return place.point;
 }
@@ -438,6 +487,64 @@ bool ScenarioRunner::Holds(const Condition& c, std::string& detail) const {
             detail = "the money is " + std::to_string(*money);
             break;
         }
+        case Condition::Kind::Race: {
+            const BaseRace* race = ActiveRace();
+            const std::string stage = race ? StageName(race->CurrentStage) : "disabled";
+            holds = stage == c.name;
+            detail = race ? "the race '" + race->missionID + "' is " + stage : "no race runs";
+            break;
+        }
+        case Condition::Kind::RaceOrdered: {
+            const BaseRace* race = ActiveRace();
+            if (!race || race->CurrentStage != Mission::Stage::PLAYING || race->leaderboard().empty()) {
+                detail = "no race is being driven";
+                break;
+            }
+            holds = true;
+            std::string distances;
+            const auto& order = race->leaderboard();
+            for (std::size_t i = 0; i < order.size(); ++i) {
+                const float d = order[i].get() ? order[i]->GetTotalPassedDistance() : 0.0f;
+                distances += Format(i ? " %.0f" : "%.0f", d);
+                // The order is sorted six times a second: allow what a car gains meanwhile.
+                if (i > 0 && order[i - 1].get() &&
+                    d > order[i - 1]->GetTotalPassedDistance() + kRaceSortSlack)
+                    holds = false;
+            }
+            detail = "the leaderboard's distances are " + distances;
+            break;
+        }
+        case Condition::Kind::RacePaidOnce: {
+            const BaseRace* paid = nullptr;
+            int races = 0;
+            for (const BaseRace* race : dt::GameObject::FindAll<BaseRace>(true))
+                if (race->rewardsPaid > 0) {
+                    paid = race;
+                    ++races;
+                }
+            const std::optional<std::int32_t> money = view_.Money();
+            if (!paid || !money) {
+                detail = !money ? "the scene keeps no money" : "no race paid";
+                break;
+            }
+            holds = races == 1 && paid->rewardsPaid == 1 && paid->paidReward == paid->CurrentReward() &&
+                    paid->moneyAtEnter >= 0 && *money >= paid->moneyAtEnter + paid->paidReward;
+            detail = std::to_string(races) + " race(s) paid; '" + paid->missionID + "' paid " +
+                     std::to_string(paid->rewardsPaid) + " time(s) " + std::to_string(paid->paidReward) +
+                     " for place " + std::to_string(paid->PlayerPlace() + 1) + "; money " +
+                     std::to_string(*money) + " from " + std::to_string(paid->moneyAtEnter);
+            break;
+        }
+        case Condition::Kind::OwnCarBack: {
+            const std::size_t raceCars = dt::GameObject::FindAll<RaceCar>(true).size();
+            holds = view_.InCar() && car && !car->gameObject()->GetComponent<RaceCar>() && raceCars == 0 &&
+                    car->gameObject()->activeInHierarchy();
+            detail = !view_.InCar() ? "the player does not drive"
+                     : car && car->gameObject()->GetComponent<RaceCar>()
+                         ? "the player drives a race car"
+                         : std::to_string(raceCars) + " race car(s) are left";
+            break;
+        }
         case Condition::Kind::Fuel: {
             const Gasoline* tank = car ? car->gameObject()->GetComponent<Gasoline>() : nullptr;
             if (!tank) {
@@ -553,7 +660,7 @@ void ScenarioRunner::OnStart() {
     for (index_ = 0; index_ < script.steps.size(); ++index_) {
         const Step& step = script.steps[index_];
         for (const Place* place : {&step.place, &step.condition.place})
-            if (place->kind == Place::Kind::Lot && !view_.LotCentre(place->lot)) {
+            if (place->kind == Place::Kind::Lot && !view_.LotCentre(place->name)) {
                 Fail("the city has no lot '" + place->lot + "'");
                 return;
             }
@@ -777,7 +884,7 @@ ScenarioRunner::Tick ScenarioRunner::Run(const Step& step) {
             // Not shown yet: turn towards the part itself.
             const CarPart* part = view_.CarParts() ? view_.CarParts()->Get(step.part) : nullptr;
             const dt::Vec3 target =
-                part ? part->transform()->position() : Where(Place{Place::Kind::Car, {}, {}, {}});
+                part ? part->transform()->position() : Where(Place{Place::Kind::Car, {}, {}, 0, {}});
             const dt::Transform* t = walker->transform();
             const float error = DegreesTo(t->forward(), t->right(), target - t->position());
             hands_.DragView(screen,
@@ -806,6 +913,49 @@ ScenarioRunner::Tick ScenarioRunner::Run(const Step& step) {
             if (step.verb == Verb::WalkFrom) to = distance > 0.01f ? -to : t->forward();
             hands_.HoldStick(centre, rect->screenRect().width * 0.3f,
                              dt::Vec2(FlatDot(to, t->right()), FlatDot(to, t->forward())));
+            return Tick::Running;
+        }
+        case Verb::DriveThrough: {
+            dt::VehicleController* car = view_.Car();
+            if (!car || !view_.InCar()) return Fail("driving needs the player in the car");
+            const dt::Transform* t = car->transform();
+            const dt::Vec3 target = Where(step.place);
+            const float distance = FlatDistance(t->position(), target);
+            if (distance <= kThroughDistance) {
+                LetGoOfDriving();
+                return Tick::Done;
+            }
+            if (TimedOut(step)) return Fail(Format("still %.0f m from the place", distance));
+            const dt::Vec3 to = target - t->position();
+            const float angle = std::atan2(FlatDot(to, t->right()), FlatDot(to, t->forward()));
+            const double now = dt::Time::time();
+            if (phase_ == 0 || car->speed() > kThroughStuckSpeed) {
+                phase_ = 1;
+                until_ = now + kThroughStuckSeconds;  // stuck from then on: back up
+            }
+            if (phase_ == 1 && now >= until_) {
+                phase_ = 2;
+                until_ = now + kThroughBackUpSeconds;
+            }
+            if (phase_ == 2) {
+                // Backing out of what holds the car, the wheels turned the other way.
+                if (now >= until_) {
+                    phase_ = 1;
+                    until_ = now + kThroughStuckSeconds;
+                }
+                dt::VehicleInput back;
+                back.brake = 1.0f;
+                back.steer = angle > 0.0f ? -1.0f : 1.0f;
+                DriveByKeys(back);
+                return Tick::Running;
+            }
+            // Straight at the place by the keys, slower the sharper the turn.
+            const float goal = std::abs(angle) > 0.5f ? kThroughTurnSpeed : kThroughSpeed;
+            dt::VehicleInput wish;
+            wish.steer = std::clamp(angle / 0.5f, -1.0f, 1.0f);
+            wish.gas = car->speed() < goal ? 1.0f : 0.0f;
+            wish.brake = car->speed() > goal + 4.0f ? 1.0f : 0.0f;
+            DriveByKeys(wish);
             return Tick::Running;
         }
         case Verb::DriveTo:

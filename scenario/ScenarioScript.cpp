@@ -140,10 +140,6 @@ public:
     bool PlaceAt(Place& place) {
         std::string word;
         if (!Word(word, "a place (car, start, lot NAME, object NAME, pedestrian, or X Z)")) return false;
-        if (word == "lot") {
-            place.kind = Place::Kind::Lot;
-            return Word(place.lot, "a lot's name");
-        }
         if (word == "pedestrian") {
             place.kind = Place::Kind::Pedestrian;
             return true;
@@ -158,6 +154,20 @@ public:
         }
         if (word == "start") {
             place.kind = Place::Kind::Start;
+            return true;
+        }
+        if (word == "lot") {
+            place.kind = Place::Kind::Lot;
+            return Word(place.name, "a lot's name");
+        }
+        if (word == "checkpoint" || word == "waypoint") {
+            place.kind = word == "checkpoint" ? Place::Kind::Checkpoint : Place::Kind::Waypoint;
+            std::string number;
+            double n = 0.0;
+            if (!Word(place.name, "a circuit's name") || !Word(number, "a checkpoint's number")) return false;
+            if (!Number(number, n) || n < 1.0 || n > 1000.0 || n != std::floor(n))
+                return Fail(Quote(number) + " is not a number of the circuit (1, 2 ...)");
+            place.index = static_cast<int>(n);
             return true;
         }
         place.kind = Place::Kind::Point;
@@ -265,6 +275,18 @@ bool ParseCondition(Reader& in, Condition& c) {
     } else if (word == "player_car") {
         c.kind = Condition::Kind::PlayerCar;
         fine = in.Word(c.name, "a car's catalogue id");
+    } else if (word == "race") {
+        c.kind = Condition::Kind::Race;
+        fine = in.Word(c.name, "a race stage (disabled, started, countdown, playing, finished)");
+        if (fine && c.name != "disabled" && c.name != "started" && c.name != "countdown" &&
+            c.name != "playing" && c.name != "finished")
+            fine = in.Fail(Quote(c.name) + " is not a race stage");
+    } else if (word == "race_ordered") {
+        c.kind = Condition::Kind::RaceOrdered;
+    } else if (word == "race_paid_once") {
+        c.kind = Condition::Kind::RacePaidOnce;
+    } else if (word == "own_car_back") {
+        c.kind = Condition::Kind::OwnCarBack;
     } else if (word == "fuel") {
         c.kind = Condition::Kind::Fuel;
         fine = in.Range(c.min, c.max, "a tank level (0 empty .. 1 full)");
@@ -316,6 +338,7 @@ const std::map<std::string, Verb>& Verbs() {
         {"walk_from", Verb::WalkFrom},
         {"drive_to", Verb::DriveTo},
         {"drive_at", Verb::DriveAt},
+        {"drive_through", Verb::DriveThrough},
         {"drive_roads", Verb::DriveRoads},
         {"stop", Verb::Stop},
         {"release_all", Verb::ReleaseAll},
@@ -406,6 +429,7 @@ bool ParseStep(const std::vector<std::string>& words, Step& step, std::string& e
         case Verb::WalkTo:
         case Verb::DriveTo:
         case Verb::DriveAt:
+        case Verb::DriveThrough:
             fine = in.PlaceAt(step.place) && in.Within(step.limit);
             break;
         case Verb::WalkFrom:

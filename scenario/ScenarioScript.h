@@ -31,10 +31,11 @@ inline constexpr double kDefaultLimitSeconds = 20.0;
 
 // A point of the world the player can walk or drive to.
 struct Place {
-    enum class Kind { Car, Start, Point, Lot, Object, Pedestrian };
+    enum class Kind { Car, Start, Point, Lot, Checkpoint, Waypoint, Object, Pedestrian };
     Kind kind = Kind::Point;
     dt::Vec3 point{0.0f};  // Point: x and z, metres (y is ignored)
-    std::string lot;       // Lot: a named lot of the city's layout (its centre)
+    std::string name;      // Lot: the lot; Checkpoint, Waypoint: the circuit
+    int index = 0;         // Checkpoint, Waypoint: 1 for the first
     std::string object;    // Object: the name of a scene object
 };
 
@@ -66,7 +67,11 @@ struct Condition {
         Coupled,
         Active,
         CityLife,
-        PedestriansDown
+        PedestriansDown,
+        Race,
+        RaceOrdered,
+        RacePaidOnce,
+        OwnCarBack
     };
     Kind kind = Kind::InCar;
     bool negate = false;
@@ -75,7 +80,7 @@ struct Condition {
     float min = 0.0f, max = 0.0f;
     float metres = 0.0f;                      // CityLife: the farthest an entity may be from the camera
     std::int64_t moneyMin = 0, moneyMax = 0;  // Money, whole amounts
-    std::string name;                         // Pref key, Text, Shown, Toggle and Active names, Scene, PlayerCar id
+    std::string name;  // Pref key, Text, Shown, Toggle and Active names, Scene, PlayerCar id; Race stage
     std::string value;                        // Pref value as written
     std::vector<std::string> events;          // Analytics: event names in order
     bool on = true;                           // Toggle
@@ -103,6 +108,7 @@ enum class Verb {
     WalkFrom,
     DriveTo,
     DriveAt,
+    DriveThrough,
     DriveRoads,
     Stop,
     ReleaseAll,
@@ -122,7 +128,7 @@ struct Step {
     std::string name;                         // Tap, TapWorldThumb, Hold, Release, Label, Goto
     dt::Key key = dt::Key::W;                 // key verbs
     CarPartType part = CarPartType::DOOR_FL;  // TapThumb, FaceThumb
-    Place place;                              // Face, WalkTo, WalkFrom, DriveTo, DriveAt
+    Place place;                              // Face, WalkTo, WalkFrom, DriveTo, DriveAt, DriveThrough
     int steer = 0;                            // Steer: -1 left, 0 straight, 1 right
     float metres = 0.0f;                      // WalkFrom: the distance to reach
     dt::Vec2 drag{0.0f};                      // Drag: pixels a frame, x right, y down

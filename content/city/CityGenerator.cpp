@@ -5,6 +5,7 @@
 #include <iterator>
 #include <string>
 
+#include "content/city/CityCircuits.h"
 #include "platform/engine/Log.h"
 
 namespace drivetown {
@@ -520,6 +521,7 @@ void AddLots(CityLayout& city) {
     AddGasStationLots(city, random);
     AddPickupLots(city, random);
     AddRobberyLots(city);
+    CityCircuits::Add(city);
 }
 
 }  // namespace

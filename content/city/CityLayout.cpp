@@ -103,6 +103,25 @@ const CityLot* CityLayout::FindLot(std::string_view name) const {
     return nullptr;
 }
 
+const CityCircuit* CityLayout::FindCircuit(std::string_view name) const {
+    for (const CityCircuit& circuit : circuits)
+        if (circuit.name == name) return &circuit;
+    return nullptr;
+}
+
+float CityCircuit::Length() const {
+    float length = 0.0f;
+    for (std::size_t i = 0; i < waypoints.size(); ++i)
+        length += glm::length(waypoints[(i + 1) % waypoints.size()] - waypoints[i]);
+    return length;
+}
+
+bool CityCircuit::Covers(const dt::Vec3& p) const {
+    for (const CityBox& box : area)
+        if (box.ContainsXZ(p)) return true;
+    return false;
+}
+
 std::vector<const CityLot*> CityLayout::LotsStartingWith(std::string_view prefix) const {
     std::vector<const CityLot*> found;
     for (const CityLot& lot : lots)

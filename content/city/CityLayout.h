@@ -131,6 +131,40 @@ struct CityLot {
     dt::Vec3 At(const dt::Vec3& local) const;
 };
 
+// A place on a race circuit where the cars should slow: entering `area`
+// caps an AI driver's speed at `targetSpeed` (km/h).
+struct CityBrakeZone {
+    CityBox area;
+    float targetSpeed = 0.0f;
+};
+
+// A closed race course on the city's streets (content/city/CityCircuits.h).
+// Everything is in driving order. `waypoints` lie on lane centres; waypoint
+// 0 is the first one past the start line and the last one lies just before
+// it, so a car that has driven the whole loop has passed every waypoint
+// once. `checkpoints` are trigger boxes across the street, the last one on
+// the start line. `grid` holds the eight start places behind the line, pole
+// first, facing along the street. `barriers` close every side street that
+// leaves the course; `area` is the paved ground the course runs on (its
+// streets, junctions and, along the harbour, the quay).
+struct CityCircuit {
+    std::string name;
+    std::string lot;  // the start lot, named kRaceLotPrefix + name
+    std::vector<dt::Vec3> waypoints;
+    float passDistance = 0.0f;  // metres: a waypoint counts as passed this near
+    std::vector<CityBox> checkpoints;
+    std::vector<CitySpawnPoint> grid;
+    std::vector<CityBrakeZone> brakeZones;
+    std::vector<CityBox> barriers;
+    std::vector<CityBox> area;
+    std::vector<int> streets;  // street indices, in driving order
+
+    // Metres once round the waypoints.
+    float Length() const;
+    // Whether `p` lies on the course's paved ground (in X and Z).
+    bool Covers(const dt::Vec3& p) const;
+};
+
 struct CityLayout {
     static constexpr int kBuildingStyles = 3;
     // The lots every generated city has; the money pickup points are
@@ -156,6 +190,11 @@ struct CityLayout {
     static constexpr std::string_view kBanditsLot = "robbery_bandits";
     static constexpr std::string_view kTrailerDepotLot = "trailer_depot";
     static constexpr std::string_view kTrailerDropLot = "trailer_drop";
+    // The race circuits (a city of too few blocks has only those that fit)
+    // and their start lots, kRaceLotPrefix + the circuit's name.
+    static constexpr std::string_view kWaterfrontCircuit = "waterfront";
+    static constexpr std::string_view kDowntownCircuit = "downtown";
+    static constexpr std::string_view kRaceLotPrefix = "race_";
 
     CitySettings settings;
     float pitch = 0.0f;  // block size + street width
@@ -172,11 +211,14 @@ struct CityLayout {
     std::vector<CityStreetLight> streetLights;
     CitySpawnPoint spawn;
     std::vector<CityLot> lots;  // names unique
+    std::vector<CityCircuit> circuits;
 
     // The lot of that name, or null.
     const CityLot* FindLot(std::string_view name) const;
     // The lots whose names start with `prefix`, in layout order.
     std::vector<const CityLot*> LotsStartingWith(std::string_view prefix) const;
+    // The circuit of that name, or null.
+    const CityCircuit* FindCircuit(std::string_view name) const;
 
     // A hash of every position, size and link, rounded to millimetres, so
     // equal layouts hash alike on any machine.

@@ -113,6 +113,34 @@ TEST(ScenarioScriptTest, ReadsStepsWithTheirLinesArgumentsAndConditions) {
     EXPECT_EQ(s[16].condition.name, "Shop window 0");
 }
 
+TEST(ScenarioScriptTest, ReadsTheRacePlacesAndConditions) {
+    const scenario::Script script = Parse(
+        "drive_to lot race_waterfront within 150\n"
+        "drive_through checkpoint waterfront 5 within 30\n"
+        "drive_through waypoint downtown 12\n"
+        "wait_until race countdown within 3\n"
+        "expect not race_ordered\n"
+        "expect race_paid_once\n"
+        "wait_until own_car_back\n");
+    ASSERT_TRUE(script.errors.empty()) << script.errors[0].message;
+    ASSERT_EQ(script.steps.size(), 7u);
+    EXPECT_EQ(script.steps[0].place.kind, Place::Kind::Lot);
+    EXPECT_EQ(script.steps[0].place.name, "race_waterfront");
+    EXPECT_EQ(script.steps[1].verb, Verb::DriveThrough);
+    EXPECT_EQ(script.steps[1].place.kind, Place::Kind::Checkpoint);
+    EXPECT_EQ(script.steps[1].place.name, "waterfront");
+    EXPECT_EQ(script.steps[1].place.index, 5);
+    EXPECT_EQ(script.steps[1].limit, 30.0);
+    EXPECT_EQ(script.steps[2].place.kind, Place::Kind::Waypoint);
+    EXPECT_EQ(script.steps[2].place.index, 12);
+    EXPECT_EQ(script.steps[3].condition.kind, Condition::Kind::Race);
+    EXPECT_EQ(script.steps[3].condition.name, "countdown");
+    EXPECT_EQ(script.steps[4].condition.kind, Condition::Kind::RaceOrdered);
+    EXPECT_TRUE(script.steps[4].condition.negate);
+    EXPECT_EQ(script.steps[5].condition.kind, Condition::Kind::RacePaidOnce);
+    EXPECT_EQ(script.steps[6].condition.kind, Condition::Kind::OwnCarBack);
+}
+
 TEST(ScenarioScriptTest, EveryMalformedLineIsReportedAndTheScriptHasNoSteps) {
     struct Case {
         const char* line;
@@ -151,6 +179,10 @@ TEST(ScenarioScriptTest, EveryMalformedLineIsReportedAndTheScriptHasNoSteps) {
         {"expect active", "missing a scene object's name"},
         {"goto nowhere", "no label 'nowhere' in the scenario"},
         {"wait_until in_car within soon", "'soon' is not a time limit in seconds"},
+        {"drive_through checkpoint waterfront 0", "'0' is not a number of the circuit (1, 2 ...)"},
+        {"drive_through waypoint waterfront 2.5", "'2.5' is not a number of the circuit (1, 2 ...)"},
+        {"drive_to lot", "missing a lot's name"},
+        {"expect race racing", "'racing' is not a race stage"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);

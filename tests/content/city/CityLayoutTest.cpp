@@ -148,7 +148,9 @@ CityBox Footprint(const CityLot& lot) {
 
 TEST_P(CityLayoutTest, EveryNamedLotIsThereOnceAndFoundByName) {
     std::vector<std::string> names = {"gas_station_1",         "gas_station_2",  "car_service",
-                                      "police_blinker_pickup", "delivery_start", "delivery_finish"};
+                                      "police_blinker_pickup", "delivery_start", "delivery_finish",
+                                      "race_waterfront"};
+    if (city.settings.blocksPerSide >= 4) names.push_back("race_downtown");
     for (int i = 1; i <= CityLayout::kMoneyPickupCount; ++i)
         names.push_back("money_pickup_" + std::to_string(i));
     for (const char* name :

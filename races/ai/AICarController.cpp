@@ -1,0 +1,274 @@
+#include "races/ai/AICarController.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Log.h"
+#include "platform/engine/Time.h"
+#include "platform/engine/Transform.h"
+#include "platform/nav/NavMeshAgent.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/Physics.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/vehicle/VehicleController.h"
+
+namespace drivetown {
+
+namespace {
+
+float Clamp01(float v) {
+    return std::clamp(v, 0.0f, 1.0f);
+}
+
+// The nearest hit along the ray that is not on the car's own body; -1 when none.
+float NearestOtherHit(const dt::Vec3& origin, const dt::Vec3& direction, float length, dt::LayerMask layers,
+                      const dt::Rigidbody* own, std::vector<dt::RaycastHit>& hits) {
+    const int count = dt::Physics::RaycastAll(origin, direction, length, layers, hits);
+    for (int i = 0; i < count; ++i)
+        if (!own || hits[static_cast<std::size_t>(i)].rigidbody() != own)
+            return hits[static_cast<std::size_t>(i)].distance;
+    return -1.0f;
+}
+
+// Reused by every driver's rays, so a sweep allocates nothing once it has grown.
+std::vector<dt::RaycastHit>& RayHits() {
+    static std::vector<dt::RaycastHit> hits;
+    return hits;
+}
+
+}  // namespace
+
+dt::Transform* AICarController::navigatorTransform() const {
+    const dt::NavMeshAgent* agent = navigator_.get();
+    return agent ? agent->transform() : nullptr;
+}
+
+void AICarController::OnCreate() {
+    if (!carController)
+        carController = dt::Ref<dt::VehicleController>(gameObject()->GetComponent<dt::VehicleController>());
+    if (!rigid) rigid = dt::Ref<dt::Rigidbody>(gameObject()->GetComponent<dt::Rigidbody>());
+    if (!waypointsContainer)
+        waypointsContainer =
+            dt::Ref<dt::WaypointsContainer>(dt::GameObject::FindFirst<dt::WaypointsContainer>());
+    dt::GameObject* holder = dt::GameObject::Create("Navigator", transform());
+    holder->transform()->SetLocalPosition(dt::Vec3(0.0f));
+    auto* agent = holder->AddComponent<dt::NavMeshAgent>();
+    agent->SetRadius(1.0f);
+    agent->SetSpeed(1.0f);
+    agent->SetAngularSpeed(1000.0f);
+    agent->SetHeight(1.0f);
+    agent->SetAvoidancePriority(50);
+    // The car turns the body; the agent only rides along at the front axle.
+    agent->updateRotation = false;
+    navigator_ = dt::Ref<dt::NavMeshAgent>(agent);
+}
+
+bool AICarController::CheckTargets() {
+    const char* missing = nullptr;
+    if (_AIType == AIType::FollowWaypoints) {
+        const dt::WaypointsContainer* path = waypointsContainer.get();
+        if (!path)
+            missing = "Waypoints Container Couldn't Found!";
+        else if (path->Count() == 0)
+            missing = "Waypoints Container Doesn't Have Any Waypoints!";
+    } else if (!targetChase) {
+        missing = "Target Chase Couldn't Found!";
+    }
+    if (!missing) return true;
+    dt::Log::Error("AICarController [" + gameObject()->name() + "]: " + missing);
+    SetEnabled(false);
+    return false;
+}
+
+dt::Vec3 AICarController::Goal() const {
+    if (_AIType == AIType::ChasePlayer) return targetChase->position();
+    return waypointsContainer->At(currentWaypoint);
+}
+
+void AICarController::OnFixedStep() {
+    dt::VehicleController* car = carController.get();
+    if (!car) return;
+    car->AIController = ControlCar;
+    if (!car->canControl) return;
+    // The step's own length: the timers do not depend on how many steps a frame holds.
+    const float dt = dt::Time::fixedDeltaTime();
+    const float v = car->speed();
+    Navigate(v);
+    if (!isActiveAndEnabled() || !ControlCar) return;
+    FeedCar(v, dt);
+    CheckStuck(v, dt);
+}
+
+void AICarController::Navigate(float v) {
+    if (!CheckTargets()) return;
+    dt::NavMeshAgent* agent = navigator_.get();
+    if (!agent) return;
+    const dt::VehicleController& car = *carController;
+    const dt::Vec3 goal = Goal();
+    const bool follow = _AIType == AIType::FollowWaypoints;
+
+    if (agent->isOnNavMesh()) {
+        // A new plan only for a new goal: asking again every step would keep the path pending.
+        const bool newGoal = follow ? !planned_ || plannedWaypoint_ != currentWaypoint
+                                    : !planned_ || glm::length(goal - agent->destination()) > 1.0f;
+        if (newGoal) {
+            agent->SetDestination(goal);
+            planned_ = true;
+            plannedWaypoint_ = currentWaypoint;
+        }
+    }
+
+    // The agent's wish; straight at the goal while it has none (off the mesh, or planning).
+    dt::Vec3 desired = agent->desiredVelocity();
+    desired.y = 0.0f;
+    if (glm::length(desired) < 1e-3f) {
+        dt::Vec3 toGoal = goal - agent->transform()->position();
+        toGoal.y = 0.0f;
+        if (glm::length(toGoal) > 1e-3f) desired = glm::normalize(toGoal) * agent->speed();
+    }
+    const dt::Vec3 local = transform()->InverseTransformDirection(desired);
+    float s = std::clamp(1.5f * local.x, -1.0f, 1.0f);
+    // A goal behind the car: turn round towards its side at full lock.
+    if (local.z < 0.0f && std::fabs(local.x) > 1e-4f) s = local.x > 0.0f ? 1.0f : -1.0f;
+
+    steerInput = !backingUp_ ? (ignoreWaypointNow ? 0.0f : s) : -s;
+
+    if (inBrakeZone) {
+        const float t = maximumSpeedInBrakeZone;
+        if (t > 0.0f) {
+            brakeInput = Clamp01((v - t) / t);
+            gasInput = car.changingGear() ? 0.0f : 1.0f - Clamp01(v / t);
+        } else {
+            // A zone that asks for a stop.
+            brakeInput = 1.0f;
+            gasInput = 0.0f;
+        }
+    } else {
+        brakeInput = v >= 25.0f ? 0.85f * std::min(std::fabs(steerInput), 1.0f) : 0.0f;
+        const float agentSpeed = agent->speed();
+        const float turn = agentSpeed > 0.0f ? std::fabs(s / agentSpeed) : 0.0f;
+        if (car.changingGear())
+            gasInput = 0.0f;
+        else if (v < 10.0f)
+            gasInput = 1.0f;
+        else
+            gasInput = std::max(inputInTurn, std::min(1.0f - turn, 1.0f));
+    }
+
+    // Only on the path planned to this waypoint, once it has come.
+    if (follow && planned_ && plannedWaypoint_ == currentWaypoint && agent->hasPath() &&
+        !agent->pathPending() && agent->remainingDistance() < waypointsContainer->passDistance) {
+        ++currentWaypoint;
+        ++totalWaypointPassed;
+        if (currentWaypoint >= waypointsContainer->Count()) {
+            currentWaypoint = 0;
+            ++lap;
+        }
+    }
+}
+
+void AICarController::FeedCar(float v, float dt) {
+    dt::VehicleController& car = *carController;
+    dt::VehicleInput in = car.input();  // the handbrake stays as the race holds it
+    const bool forwards = !backingUp_;
+    float offset = steerInputOffset;
+    if (forwards) {
+        float gas = gasInput;
+        if (limitSpeed)
+            gas *= Clamp01(10.0f - 10.0f * (maximumSpeed > 0.0f ? Clamp01(v / maximumSpeed) : 1.0f));
+        in.gas = gas;
+    } else {
+        in.gas = 0.0f;
+        // Backing up turns the car the other way round the obstacle.
+        offset = -offset;
+    }
+    const float target = std::clamp(steerInput + offset, -1.0f, 1.0f);
+    if (smoothedSteer)
+        in.steer += (target - in.steer) * Clamp01(dt * 20.0f);
+    else
+        in.steer = target;
+    // Backing up, the brake pedal drives the reverse gear.
+    in.brake = forwards ? brakeInput : gasInput;
+    // Braking at a stand would make the automatic gearbox back up: hold the car on the handbrake.
+    if (forwards && in.gas < 0.1f && brakeInput > 0.0f && v < kHoldSpeed) {
+        in.brake = 0.0f;
+        in.handbrake = 1.0f;
+        holding_ = true;
+    } else if (holding_) {
+        in.handbrake = 0.0f;
+        holding_ = false;
+    }
+    car.SetInput(in);
+}
+
+void AICarController::CheckStuck(float v, float dt) {
+    dt::VehicleController& car = *carController;
+    const dt::Rigidbody* body = rigid.get();
+    const float forwardSpeed = body ? transform()->InverseTransformDirection(body->velocity()).z : 0.0f;
+    // Backing up runs the clock too, so a car reversing slowly still tries forward again.
+    // A car asked to stand (a brake zone of target 0) is not stuck.
+    const bool standing = inBrakeZone && !(maximumSpeedInBrakeZone > 0.0f);
+    if (((v <= kStuckSpeed && forwardSpeed < 1.0f) || backingUp_) && !standing) resetTime += dt;
+    if (resetTime >= kForwardAgainTime || v >= kUnstuckSpeed) {
+        resetTime = 0.0f;
+        if (backingUp_) {
+            backingUp_ = false;
+            car.SetDirection(1);
+        }
+    } else if (resetTime >= kBackUpTime && !backingUp_) {
+        backingUp_ = true;
+        car.SetDirection(-1);
+    }
+}
+
+void AICarController::OnFrame() {
+    const dt::VehicleController* car = carController.get();
+    dt::Transform* nav = navigatorTransform();
+    if (!car || !nav) return;
+    // The front-left wheel: the frontmost, then the leftmost.
+    const auto& wheels = car->settings().wheels;
+    dt::Vec3 axle(0.0f);
+    for (std::size_t i = 0; i < wheels.size(); ++i) {
+        const dt::Vec3& p = wheels[i].position;
+        if (i == 0 || p.z > axle.z + 1e-3f || (std::fabs(p.z - axle.z) <= 1e-3f && p.x < axle.x)) axle = p;
+    }
+    nav->SetLocalPosition(dt::Vec3(0.0f, axle.y, axle.z));
+    rayPosition = nav->position() + dt::Vec3(0.0f, 0.5f, 0.0f);
+    forward = transform()->forward();
+    up = transform()->up();
+
+    if (rayAngleDot > 1.0f) rayAngleDot = 0.0f;
+    const float d = Clamp01(rayAngleDot);
+    dynamicRayWidth =
+        static_cast<float>(sideRayWidth) + static_cast<float>(forwardRayWidth - sideRayWidth) * d;
+    steerInputOffset = 0.0f;
+    if (dynamicRayWidth > 0.0f) {
+        const dt::Rigidbody* own = rigid.get();
+        const dt::Vec3 left = glm::angleAxis(glm::radians(d * 83.0f - 80.0f), up) * forward;
+        const dt::Vec3 right = glm::angleAxis(glm::radians(80.0f - 77.0f * d), up) * forward;
+        const float hl = NearestOtherHit(rayPosition, left, dynamicRayWidth, obstacleLayers, own, RayHits());
+        if (hl >= 0.0f) steerInputOffset += rayAngleDot * (1.0f - Clamp01(hl / dynamicRayWidth));
+        const float hr = NearestOtherHit(rayPosition, right, dynamicRayWidth, obstacleLayers, own, RayHits());
+        if (hr >= 0.0f) steerInputOffset += rayAngleDot * (Clamp01(hr / dynamicRayWidth) - 1.0f);
+    }
+    rayAngleDot +=
+        dt::Time::deltaTime() * (0.5f * raySpeed + 0.5f * raySpeed * Clamp01(car->speed() / 50.0f));
+}
+
+void AICarController::OnTriggerEnter(dt::Collider& other) {
+    if (const dt::BrakeZone* zone = other.gameObject()->GetComponent<dt::BrakeZone>()) {
+        inBrakeZone = true;
+        maximumSpeedInBrakeZone = zone->targetSpeed;
+    }
+}
+
+void AICarController::OnTriggerExit(dt::Collider& other) {
+    if (other.gameObject()->GetComponent<dt::BrakeZone>()) {
+        inBrakeZone = false;
+        maximumSpeedInBrakeZone = 0.0f;
+    }
+}
+
+}  // namespace drivetown
