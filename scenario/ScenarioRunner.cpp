@@ -661,7 +661,7 @@ void ScenarioRunner::OnStart() {
         const Step& step = script.steps[index_];
         for (const Place* place : {&step.place, &step.condition.place})
             if (place->kind == Place::Kind::Lot && !view_.LotCentre(place->name)) {
-                Fail("the city has no lot '" + place->lot + "'");
+                Fail("the city has no lot '" + place->name + "'");
                 return;
             }
     }

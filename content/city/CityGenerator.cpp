@@ -520,8 +520,8 @@ void AddLots(CityLayout& city) {
     AddServiceLot(city, random);
     AddGasStationLots(city, random);
     AddPickupLots(city, random);
-    AddRobberyLots(city);
     CityCircuits::Add(city);
+    AddRobberyLots(city);
 }
 
 }  // namespace

@@ -30,7 +30,8 @@ void InstallPhysicsMemory();
 // Fills every class's free list up to `bytesPerClass` of free blocks (within
 // its bound), so that pairs first met in the middle of a drive (a car reaching
 // new kerbs and triggers) take blocks made at load time. Each world reserves
-// kReservedBytesPerClass when it is made: a megabyte over the classes (a car
+// kReservedBytesPerClass when it is made, and the physics system again when a
+// scene has loaded (its colliders took blocks): a megabyte over the classes (a car
 // driving through the city was seen to hold up to 256 blocks of one class).
 inline constexpr std::size_t kReservedBytesPerClass = 128 * 1024;
 void ReservePhysicsMemory(std::size_t bytesPerClass);

@@ -11,6 +11,7 @@
 #include "platform/physics/Collider.h"
 #include "platform/physics/ConfigurableJoint.h"
 #include "platform/physics/Physics.h"
+#include "platform/physics/PhysicsMemory.h"
 #include "platform/physics/Rigidbody.h"
 
 namespace dt {
@@ -260,6 +261,10 @@ void PhysicsSystem::WriteBack() {
 
 void PhysicsSystem::OnFixedStepBegin(float /*dt*/) {
     SyncTransforms();
+}
+
+void PhysicsSystem::OnSceneLoaded(Scene&) {
+    ReservePhysicsMemory(kReservedBytesPerClass);
 }
 
 void PhysicsSystem::OnFixedStep(float dt) {

@@ -44,6 +44,10 @@ public:
     void SyncTransforms();
     void OnFixedStepBegin(float dt) override;
     void OnFixedStep(float dt) override;
+    // A loaded scene's colliders have taken blocks from the physics memory's
+    // free lists: they are filled up again, so that pairs first met in play
+    // take blocks made at load time.
+    void OnSceneLoaded(Scene& scene) override;
     // The collider component a world collider's user data names; null once it is gone.
     static Collider* ColliderFrom(std::uint64_t userData);
 

@@ -27,7 +27,7 @@ TEST(ScenarioScriptTest, ReadsLotsWorldControlsAndTheTrailerCondition) {
     const auto& s = script.steps;
     EXPECT_EQ(s[0].verb, Verb::DriveTo);
     EXPECT_EQ(s[0].place.kind, Place::Kind::Lot);
-    EXPECT_EQ(s[0].place.lot, "trailer_depot");
+    EXPECT_EQ(s[0].place.name, "trailer_depot");
     EXPECT_DOUBLE_EQ(s[0].limit, 90.0);
     EXPECT_EQ(s[1].verb, Verb::TapWorldThumb);
     EXPECT_EQ(s[1].name, "Trailer coupling");
@@ -37,7 +37,7 @@ TEST(ScenarioScriptTest, ReadsLotsWorldControlsAndTheTrailerCondition) {
     EXPECT_EQ(s[3].condition.kind, Condition::Kind::Near);
     EXPECT_TRUE(s[3].condition.negate);
     EXPECT_EQ(s[3].condition.place.kind, Place::Kind::Lot);
-    EXPECT_EQ(s[3].condition.place.lot, "robbery_bandits");
+    EXPECT_EQ(s[3].condition.place.name, "robbery_bandits");
     EXPECT_FLOAT_EQ(s[3].condition.max, 8.0f);
 }
 
