@@ -21,6 +21,7 @@
 #include "platform/net/NetSystem.h"
 #include "platform/physics/Collider.h"
 #include "platform/ui/Text.h"
+#include "platform/vehicle/VehicleSettings.h"
 #include "tests/platform/engine/EngineFixture.h"
 #include "tests/platform/net/NetTestSupport.h"
 #include "tests/server/ServerHarness.h"
@@ -368,6 +369,124 @@ TEST_F(NetworkCarSetUpTest, AnInvalidTargetLayerIsRefused) {
     for (const auto& l : log.Lines())
         if (l.text.find("target layer -2") != std::string::npos) ++lines;
     EXPECT_EQ(lines, 1);
+}
+
+// --- the condition record of a replica
+
+NetworkConditionManager* RecordOf(NetworkCarController* car) {
+    return car ? car->gameObject()->GetComponent<NetworkConditionManager>() : nullptr;
+}
+
+TEST_F(NetworkCarSetUpTest, OwnersSignalsReachReplicasAndLateJoiners) {
+    Player& one = Join("Ann");
+    Player& two = Join("Bob");
+    dt::GameObject* mine = one.client.Instantiate("Car", dt::Vec3(0.0f), dt::IdentityQuat());
+    ASSERT_NE(mine, nullptr);
+    dt::NetworkView* view = mine->GetComponent<dt::NetworkView>();
+    const std::int32_t id = view->viewId();
+    ASSERT_TRUE(Wait([&] { return CarOf(two, id) != nullptr; }));
+    NetworkConditionManager* record = RecordOf(CarOf(two, id));
+    auto* lamp = CarOf(two, id)->gameObject()->GetComponentInChildren<CarLightBase>();
+
+    // Lights: the replica's head lamp comes up by the record, not by its controller.
+    view->Rpc("Lights", dt::net::RpcTarget::Others, true);
+    ASSERT_TRUE(Wait([&] { return record->HeadLight; }));
+    Frames(1, 0.025f);  // the default inertia closes the whole gap in a frame this long
+    EXPECT_FLOAT_EQ(lamp->LightIntencity, 1.0f);
+    EXPECT_FALSE(CarOf(two, id)->gameObject()->GetComponent<dt::VehicleController>()->lowBeam);
+
+    // Indicators: any of the three calls with false turns every indicator off.
+    view->Rpc("EmergencyLights", dt::net::RpcTarget::Others, true);
+    ASSERT_TRUE(Wait([&] { return record->Indicators == dt::IndicatorState::All; }));
+    view->Rpc("LeftBlinker", dt::net::RpcTarget::Others, false);
+    ASSERT_TRUE(Wait([&] { return record->Indicators == dt::IndicatorState::Off; }));
+
+    // The horn, and the brake light when the owner brakes.
+    view->Rpc("HornSounds", dt::net::RpcTarget::Others, true);
+    ASSERT_TRUE(Wait([&] { return record->HornSound; }));
+    auto* controller = mine->GetComponent<dt::VehicleController>();
+    // (Without auto reverse, so that the brake at rest stays a brake.)
+    const bool autoReverse = dt::VehicleSettings::Instance().autoReverse;
+    dt::VehicleSettings::Instance().autoReverse = false;
+    dt::VehicleInput braking;
+    braking.brake = 1.0f;
+    controller->SetInput(braking);
+    ASSERT_TRUE(Wait([&] { return record->BrakeLight && record->BrakeSound; }));
+    controller->SetInput({});
+    ASSERT_TRUE(Wait([&] { return !record->BrakeLight; }));
+    dt::VehicleSettings::Instance().autoReverse = autoReverse;
+
+    // The owner's copy never takes its record from calls: it is never sent its own.
+    EXPECT_FALSE(RecordOf(mine->GetComponent<NetworkCarController>())->HeadLight);
+
+    // A player entering later sees the lights and indicators as they are now.
+    controller->lowBeam = true;
+    controller->SetIndicator(dt::IndicatorState::Left);
+    Player& three = Join("Cid");
+    ASSERT_TRUE(Wait([&] { return CarOf(three, id) != nullptr; }));
+    NetworkConditionManager* late = RecordOf(CarOf(three, id));
+    ASSERT_TRUE(Wait([&] { return late->HeadLight && late->Indicators == dt::IndicatorState::Left; }));
+}
+
+TEST_F(NetworkCarSetUpTest, CallsFromAnyoneButTheOwnerChangeNothing) {
+    Player& one = Join("Ann");
+    Player& two = Join("Bob");
+    Player& three = Join("Cid");
+    dt::GameObject* mine = one.client.Instantiate("Car", dt::Vec3(0.0f), dt::IdentityQuat());
+    ASSERT_NE(mine, nullptr);
+    const std::int32_t id = mine->GetComponent<dt::NetworkView>()->viewId();
+    ASSERT_TRUE(Wait([&] { return CarOf(two, id) && CarOf(three, id); }));
+
+    // Through the server: refused there, with one line, and nobody's copy changes.
+    dt::NetworkView* forged = CarOf(two, id)->view();
+    forged->Rpc("Lights", dt::net::RpcTarget::Others, true);
+    ASSERT_TRUE(
+        Wait([&] { return server.Count("remote call 'Lights' on view " + std::to_string(id)) == 1; }));
+    Frames(10);
+    EXPECT_FALSE(RecordOf(CarOf(three, id))->HeadLight);
+
+    // Arriving at a client with another sender than the car's owner (or through
+    // another view): dropped with one line each.
+    NetworkConditionManager* record = RecordOf(CarOf(three, id));
+    dt::NetworkView* copyView = CarOf(three, id)->view();
+    for (const dt::NetMessageInfo info :
+         {dt::NetMessageInfo{2, nullptr, copyView}, dt::NetMessageInfo{1, nullptr, CarOf(two, id)->view()},
+          dt::NetMessageInfo{0, nullptr, copyView}}) {
+        dt::LogCapture log;
+        copyView->DispatchRpc("HornSounds", {dt::NetValue(true)}, info);
+        EXPECT_FALSE(record->HornSound) << info.senderActor;
+        EXPECT_EQ(log.Lines().size(), 1u) << info.senderActor;
+    }
+    EXPECT_EQ(record->refusedCalls(), 3);
+    copyView->DispatchRpc("HornSounds", {dt::NetValue(true)}, {1, nullptr, copyView});
+    EXPECT_TRUE(record->HornSound) << "the owner's own call through the car's view";
+}
+
+TEST_F(NetworkCarTest, ReceivedEngineStateIsClampedAndNonFiniteDropped) {
+    dt::GameObject* car = Car();
+    auto* controller = car->AddComponent<dt::VehicleController>();
+    dt::GameObject* other = Car("No controller");
+    auto* record = car->GetComponent<NetworkConditionManager>();
+    record->OnCreate();  // finds the controller added after it
+    const dt::EngineSettings& engine = controller->settings().engine;
+
+    Read(*record, {dt::NetValue(1.0e9f), dt::NetValue(5.0f)});
+    EXPECT_FLOAT_EQ(controller->rpm(), engine.maxRpm);
+    EXPECT_FLOAT_EQ(record->remoteGas, 1.0f);
+    EXPECT_FLOAT_EQ(controller->input().gas, 1.0f);
+    Read(*record, {dt::NetValue(-50.0f), dt::NetValue(-1.0f)});
+    EXPECT_FLOAT_EQ(controller->rpm(), engine.minRpm);
+    EXPECT_FLOAT_EQ(record->remoteGas, 0.0f);
+    {
+        dt::LogCapture log;
+        Read(*record, {dt::NetValue(std::numeric_limits<float>::quiet_NaN()), dt::NetValue(0.5f)});
+        EXPECT_FLOAT_EQ(controller->rpm(), engine.minRpm);
+        EXPECT_FLOAT_EQ(record->remoteGas, 0.0f);
+        EXPECT_EQ(log.Lines().size(), 1u);
+    }
+    auto* bare = other->GetComponent<NetworkConditionManager>();
+    Read(*bare, {dt::NetValue(-3.0f), dt::NetValue(0.5f)});
+    EXPECT_GE(bare->remoteRpm, 0.0f);
 }
 
 }  // namespace
