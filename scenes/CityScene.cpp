@@ -55,6 +55,7 @@
 #include "scenes/CityLayoutHolder.h"
 #include "scenes/CityLife.h"
 #include "scenes/CityMissions.h"
+#include "scenes/CityOnline.h"
 #include "scenes/CityOverlayLayout.h"
 #include "scenes/CityService.h"
 #include "scenes/DashboardReadout.h"
@@ -555,6 +556,7 @@ void BuildCityScene(dt::Scene&) {
     BuildCityEconomy(city);
     BuildCarService(city, *overlay);
     BuildCityMissions(city);
+    BuildCityOnline(city);
 }
 
 }  // namespace drivetown
