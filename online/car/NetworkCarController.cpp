@@ -87,7 +87,10 @@ void NetworkCarController::OnFrame() {
 
 void NetworkCarController::MoveReplica(float frameTime, double now) {
     dt::Transform* self = transform();
-    const float t = std::clamp(static_cast<float>(now - updateTime), 0.0f, MAX_EXTRAPOLATION);
+    // The glide below trails a moving target by velocity / CHASIS_POSITION_CHANGE_SPEED;
+    // aiming that far ahead keeps the replica on its owner's track instead of behind it.
+    const float lead = 1.0f / CHASIS_POSITION_CHANGE_SPEED;
+    const float t = std::clamp(static_cast<float>(now - updateTime) + lead, 0.0f, MAX_EXTRAPOLATION);
     const float k = Clamp01(frameTime * CHASIS_POSITION_CHANGE_SPEED);
     const dt::Vec3 target = selfPos + rigVelocity * t;
     const dt::Vec3 current = self->position();

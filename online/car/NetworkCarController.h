@@ -9,8 +9,9 @@
 //
 // Replica motion, each frame while connected and the view is another's:
 //   target = received position + received velocity * t, where t is the game
-//   time since the state arrived, capped at MAX_EXTRAPOLATION (a silent
-//   owner's car stops instead of flying off); the position closes the gap by
+//   time since the state arrived plus 1 / CHASIS_POSITION_CHANGE_SPEED (the
+//   glide trails its target by that much time), capped at MAX_EXTRAPOLATION
+//   (a silent owner's car stops instead of flying off); the position closes the gap by
 //   frame time * 4 (at most all of it) and snaps to the received position
 //   when it would end more than DISTANCE_TRESHOLD from it; the rotation moves
 //   by a normalised lerp of the same factor. Moving backwards (the velocity
