@@ -24,6 +24,7 @@
 #include "platform/vehicle/VehicleSettings.h"
 #include "tests/platform/engine/EngineFixture.h"
 #include "tests/platform/net/NetTestSupport.h"
+#include "tests/server/RawClient.h"
 #include "tests/server/ServerHarness.h"
 
 using namespace drivetown;
@@ -487,6 +488,100 @@ TEST_F(NetworkCarTest, ReceivedEngineStateIsClampedAndNonFiniteDropped) {
     auto* bare = other->GetComponent<NetworkConditionManager>();
     Read(*bare, {dt::NetValue(-3.0f), dt::NetValue(0.5f)});
     EXPECT_GE(bare->remoteRpm, 0.0f);
+}
+
+// --- a hostile client among honest ones
+
+int LinesWith(const dt::LogCapture& log, const std::string& part) {
+    int n = 0;
+    for (const auto& l : log.Lines())
+        if (l.text.find(part) != std::string::npos) ++n;
+    return n;
+}
+
+TEST_F(NetworkCarSetUpTest, AHostileClientIsRefusedAndHonestOnesCarryOn) {
+    Player& ann = Join("Ann");
+    Player& bob = Join("Bob");
+    dt::GameObject* annCar = ann.client.Instantiate("Car", dt::Vec3(0.0f), dt::IdentityQuat());
+    ASSERT_NE(annCar, nullptr);
+    const std::int32_t annView = annCar->GetComponent<dt::NetworkView>()->viewId();
+    ASSERT_TRUE(Wait([&] { return CarOf(bob, annView) != nullptr; }));
+
+    // Eve speaks the protocol by hand, from the same room.
+    dt::test::RawClient eve;
+    eve.Connect(server.port());
+    ASSERT_TRUE(Wait([&] {
+        eve.Pump();
+        return eve.connected;
+    }));
+    eve.Send(dt::net::Hello{dt::net::kProtocolVersion, "drivetown", "1.0"});
+    eve.Send(dt::net::JoinRandom{{}, {}, 0, "eve", {}});
+    ASSERT_TRUE(Wait([&] {
+        eve.Pump();
+        return eve.Count<dt::net::Joined>() == 1;
+    }));
+    const std::int32_t eveActor = eve.Last<dt::net::Joined>()->localActor;
+    const auto refusals = [&] {
+        eve.Pump();
+        return eve.Count<dt::net::Error>();
+    };
+
+    // Another player's view stream, and a remote call for a car she does not own: the server refuses both.
+    eve.Send(dt::net::Stream{annView, {dt::NetValue(9000.0f), dt::NetValue(1.0f)}}, dt::net::kStreamChannel);
+    ASSERT_TRUE(Wait([&] { return refusals() == 1; }));
+    eve.Send(dt::net::Rpc{dt::net::RpcTarget::Others, annView, "Lights", {dt::NetValue(true)}});
+    ASSERT_TRUE(Wait([&] { return refusals() == 2; }));
+    EXPECT_EQ(server.Count("stream of view " + std::to_string(annView) + " owned by actor"), 1);
+    EXPECT_EQ(server.Count("remote call 'Lights' on view " + std::to_string(annView)), 1);
+
+    // Her own car, then buffers of the wrong length and with a NaN: each honest game drops each with
+    // one line (both run in this process, so two lines a buffer).
+    const std::int32_t eveView = eveActor * dt::net::kViewsPerActor + 1;
+    eve.Send(dt::net::Instantiate{"Car", dt::Vec3(30.0f, 0.0f, 0.0f), dt::IdentityQuat(), {eveView}});
+    ASSERT_TRUE(Wait([&] {
+        eve.Pump();
+        return CarOf(bob, eveView) != nullptr && CarOf(ann, eveView) != nullptr;
+    }));
+    NetworkCarController* eveCopy = CarOf(bob, eveView);
+    NetworkCarController* eveAtAnn = CarOf(ann, eveView);
+    const dt::FloatQuantizer& q = *dt::PackingSettings::Instance()->Quantizer(0);
+    Bytes nan = BodyBytes(q, {});
+    const float notANumber = std::numeric_limits<float>::quiet_NaN();
+    std::memcpy(nan.data(), &notANumber, 4);
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        const char* line;
+    };
+    const Case cases[] = {{"a short buffer", Bytes(10, 1), "Refused car body buffer: 10 bytes, expected 26"},
+                          {"a NaN", nan, "Refused car body buffer: non-finite position"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dt::LogCapture log;
+        const int before = eveCopy->refusedUpdates();
+        const int beforeAtAnn = eveAtAnn->refusedUpdates();
+        eve.Send(dt::net::Stream{eveView,
+                                 {dt::NetValue(1000.0f), dt::NetValue(0.0f), dt::NetValue(c.bytes),
+                                  dt::NetValue(static_cast<std::int32_t>(c.bytes.size()))}},
+                 dt::net::kStreamChannel);
+        ASSERT_TRUE(Wait([&] {
+            eve.Pump();
+            return eveCopy->refusedUpdates() == before + 1 && eveAtAnn->refusedUpdates() == beforeAtAnn + 1;
+        }));
+        EXPECT_EQ(LinesWith(log, c.line), 2);
+        EXPECT_EQ(eveCopy->selfPos, dt::Vec3(30.0f, 0.0f, 0.0f));
+    }
+
+    // The honest players are still in the room and Ann's car still reaches Bob.
+    annCar->transform()->SetPosition(dt::Vec3(-20.0f, 0.5f, 7.0f));
+    ASSERT_TRUE(Wait([&] {
+        eve.Pump();
+        const NetworkCarController* copy = CarOf(bob, annView);
+        return copy && copy->selfPos.x == -20.0f && copy->selfPos.z == 7.0f;
+    }));
+    EXPECT_TRUE(ann.client.inRoom());
+    EXPECT_TRUE(bob.client.inRoom());
+    EXPECT_FALSE(RecordOf(CarOf(bob, annView))->HeadLight);
 }
 
 }  // namespace
