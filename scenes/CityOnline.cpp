@@ -74,13 +74,13 @@ OnlineFreeRideUI* BuildScreen() {
     dt::GameObject* game = Fill("Online game", r);
     screen->gameUI = game->AddComponent<GUIGroup>();
     dt::Transform* g = game->transform();
-    dt::GameObject* players = Place("Players label", g, 590.0f, 670.0f, 100.0f, 40.0f);
+    dt::GameObject* players = Place("Players label", g, 1160.0f, 400.0f, 100.0f, 40.0f);
     players->AddComponent<dt::Image>()->color = scene_ui::kPanel;
     players->AddComponent<NetworkPlayersText>()->label =
         AddText(Fill("Text", players->transform()), "-", 24.0f, scene_ui::kLight, true);
 
     // The chat button and its unread badge.
-    dt::GameObject* open = Place("Open chat", g, 20.0f, 600.0f, 120.0f, 50.0f);
+    dt::GameObject* open = Place("Open chat", g, 20.0f, 440.0f, 120.0f, 50.0f);
     dt::Button* openButton = LocalizedButton(open, "online_chat_open");
     dt::GameObject* badge = Place("New messages", open->transform(), 100.0f, 34.0f, 44.0f, 30.0f);
     badge->AddComponent<dt::Image>()->color = dt::Vec4(0.85f, 0.2f, 0.2f, 1.0f);
@@ -88,7 +88,7 @@ OnlineFreeRideUI* BuildScreen() {
     screen->newMessagesText = AddText(Fill("Count", badge->transform()), "0", 18.0f, scene_ui::kLight, true);
 
     // The chat window.
-    dt::GameObject* chat = Place("Chat", r, 20.0f, 160.0f, 520.0f, 430.0f);
+    dt::GameObject* chat = Place("Chat", r, 160.0f, 180.0f, 520.0f, 420.0f);
     chat->AddComponent<dt::Image>()->color = scene_ui::kPanel;
     screen->chatUI = chat->AddComponent<GUIGroup>();
     dt::Transform* c = chat->transform();
@@ -153,7 +153,12 @@ class FreeRideAutostart : public dt::Component {
 public:
     dt::Ref<OnlineFreeRide> mission;
     void OnStart() override {
-        if (OnlineFreeRide* m = mission.get(); m && !m->Started()) m->StartMission();
+        OnlineFreeRide* m = mission.get();
+        if (!m || m->Started()) return;
+        // The stored nickname stands: no dialog.
+        if (auto* screen = dt::ComponentCast<OnlineMissionUI>(m->ui.get()))
+            MissionUI::SetVisible(screen->nicknameUI, false);
+        m->StartMission();
     }
 };
 
