@@ -389,8 +389,6 @@ int main(int argc, char** argv) {
         Matchmaker::Settings().address = serverAddress;
     else if (const std::string stored = dt::Prefs::GetString(kOnlineServerKey, ""); !stored.empty())
         Matchmaker::Settings().address = stored;
-    else if (host)
-        Matchmaker::Settings().address = "127.0.0.1:" + std::to_string(hostPort);
     if (!nickname.empty()) GameState::SetNickname(ChatSanitizer::SanitizeNickname(nickname));
     if (online) {
         SceneTransaction::Instance().Put(SceneTransaction::ONLINE_TAG, true).Put(kOnlineStartTag, true);
@@ -421,6 +419,9 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "drivetown: cannot host the room server on port %d\n", hostPort);
             return kExitCannotHost;
         }
+        // With nothing else named, online play goes to the hosted server (on the port it got).
+        if (serverAddress.empty() && dt::Prefs::GetString(kOnlineServerKey, "").empty())
+            Matchmaker::Settings().address = "127.0.0.1:" + std::to_string(hostedServer->port());
     }
 
     const bool secondsGiven = secondsOption->count() > 0;
