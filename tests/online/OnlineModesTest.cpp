@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "core/state/GameState.h"
 #include "online/modes/OnlineFreeRide.h"
 #include "online/modes/OnlineFreeRideUI.h"
+#include "platform/engine/Time.h"
 #include "platform/prefs/PrefsStore.h"
 #include "tests/online/MatchmakingFixture.h"
 #include "tests/platform/net/NetTestSupport.h"
@@ -232,6 +234,79 @@ TEST_F(ChatTest, TheBadgeCountsUnreadMessagesUpToNinetyNinePlus) {
     // Rows without a message are off.
     ui->ClearChat();
     EXPECT_FALSE(rows[0]->gameObject()->activeSelf());
+}
+
+// --- the players label and the nickname dialog
+
+TEST_F(OnlineMissionTest, ThePlayersLabelShowsTheRoomOrADash) {
+    auto* label = dt::GameObject::Create("Players")->AddComponent<dt::Text>();
+    auto* players = label->gameObject()->AddComponent<NetworkPlayersText>();
+    players->label = label;
+    Pump();
+    EXPECT_EQ(label->text(), "-") << "not connected";
+
+    // The shared client makes a room for ten; two more players join it.
+    dt::NetClient& shared = dt::NetClient::Shared();
+    shared.ResetForTests();
+    ASSERT_TRUE(shared.Connect(server.address(), "drivetown", "1.0"));
+    const auto pumpShared = [&] {
+        shared.Receive();
+        shared.Send(dt::Time::unscaledTime() + 100.0);
+        Pump();
+    };
+    ASSERT_TRUE(dt::test::WaitUntil([&] { return shared.connected(); }, pumpShared));
+    dt::RoomOptions room;
+    room.maxPlayers = 10;
+    ASSERT_TRUE(shared.CreateRoom(room));
+    ASSERT_TRUE(dt::test::WaitUntil([&] { return shared.inRoom(); }, pumpShared));
+    EXPECT_EQ(label->text(), "1 / 10");
+    std::vector<std::unique_ptr<dt::NetClient>> others;
+    for (int i = 0; i < 2; ++i) {
+        others.push_back(std::make_unique<dt::NetClient>(dt::test::FastClientOptions()));
+        dt::NetClient& c = *others.back();
+        ASSERT_TRUE(c.Connect(server.address(), "drivetown", "1.0"));
+        ASSERT_TRUE(dt::test::WaitUntil(
+            [&] {
+                c.Receive();
+                return c.connected();
+            },
+            pumpShared));
+        ASSERT_TRUE(c.JoinRandomRoom({}, 0));
+        ASSERT_TRUE(dt::test::WaitUntil(
+            [&] {
+                c.Receive();
+                return c.inRoom();
+            },
+            pumpShared));
+    }
+    ASSERT_TRUE(dt::test::WaitUntil([&] { return label->text() == "3 / 10"; }, pumpShared));
+    const std::uint64_t revision = label->revision();
+    pumpShared();
+    EXPECT_EQ(label->revision(), revision) << "rewritten only when it changes";
+    for (auto& c : others) c->Disconnect();
+    shared.ResetForTests();
+    Pump();
+    EXPECT_EQ(label->text(), "-");
+}
+
+TEST_F(OnlineMissionTest, TheNicknameDialogStoresTheNameAndStartsTheMission) {
+    dt::NetClient client(dt::test::FastClientOptions());
+    dt::GameObject* object = dt::GameObject::Create("Unstarted");
+    object->AddComponent<dt::NetworkView>(kMissionView, &client);
+    auto* unstarted = object->AddComponent<CountdownMission>(&client);
+    unstarted->missionID = "race_other";
+    unstarted->showAlways = true;
+    auto* panel = dt::GameObject::Create("Panel")->AddComponent<MissionUI>();
+    panel->AttachMission(unstarted);
+    dt::GameObject* dialogObject = dt::GameObject::Create("Dialog");
+    auto* dialog = dialogObject->AddComponent<EnterNicknameDialog>();
+    dialog->ui = panel;
+    dialog->nicknameField = dialogObject->AddComponent<dt::InputField>();
+    dialog->nicknameField->SetText("  <b>Zed</b>   the   driver  ");
+    dialog->EnterNickname();
+    EXPECT_EQ(GameState::Nickname(), "Zed the driver");
+    EXPECT_TRUE(unstarted->Started());
+    client.Disconnect();
 }
 
 }  // namespace
