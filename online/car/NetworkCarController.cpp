@@ -8,6 +8,7 @@
 #include "online/PlayerHolder.h"
 #include "online/ProfileHolder.h"
 #include "online/car/NetworkConditionManager.h"
+#include "online/car/NetworkObject.h"
 #include "platform/bitpack/PackingSettings.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Log.h"
@@ -172,6 +173,8 @@ void NetworkCarController::OnNetworkCreated(const dt::NetPlayer& creator) {
         if (dt::Component* component = c.get()) component->SetEnabled(local_);
     for (const auto& c : offlineOnly)
         if (dt::Component* component = c.get()) component->SetEnabled(false);
+    for (NetworkObject* part : car->GetComponentsInChildren<NetworkObject>(true))
+        part->OnNetworkCreated(local_);
     if (NetworkConditionManager* condition = conditionManager()) condition->DriveLamps(!local_);
 
     dt::NetClient* client = view_ ? view_->client() : nullptr;

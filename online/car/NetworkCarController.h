@@ -20,7 +20,8 @@
 // Set-up when the service creates the car (OnNetworkCreated, every client;
 // "local" when the creator is this client's player): the body is dynamic and
 // the `ownerOnly` components enabled only when local; `offlineOnly` ones are
-// disabled on every client (the fuel tank); car lights follow the vehicle
+// disabled on every client (the fuel tank); every NetworkObject below applies
+// its creation rule (NetworkObject.h); car lights follow the vehicle
 // controller only when local (a replica's follow its condition record); a
 // replica moves the colliders of `layersToChange` to `targetLayer`, takes the
 // creator's tuning and shows its nickname on the ProfileHolder.

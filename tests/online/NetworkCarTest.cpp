@@ -15,6 +15,7 @@
 #include "online/ProfileHolder.h"
 #include "online/car/NetworkCarController.h"
 #include "online/car/NetworkConditionManager.h"
+#include "online/car/NetworkObject.h"
 #include "online/car/NetworkWheels.h"
 #include "platform/bitpack/PackingSettings.h"
 #include "platform/engine/LogCapture.h"
@@ -260,6 +261,12 @@ dt::Template TestCar(int targetLayer) {
                 shell->AddComponent<dt::BoxCollider>();
                 dt::GameObject* lamp = dt::GameObject::Create("Head Lamp", car->transform());
                 lamp->AddComponent<CarLightGeneric>()->lightType = CarLightType::HeadLight;
+                dt::GameObject* opponents = dt::GameObject::Create("For the others", car->transform());
+                opponents->AddComponent<NetworkObject>()->type = NetworkObject::ObjectType::NetworkOpponent;
+                dt::GameObject* owner = dt::GameObject::Create("For the owner", car->transform());
+                owner->AddComponent<NetworkObject>()->type = NetworkObject::ObjectType::NetworkLocal;
+                dt::GameObject* offline = dt::GameObject::Create("Offline only", car->transform());
+                offline->AddComponent<NetworkObject>()->type = NetworkObject::ObjectType::LocalOnly;
                 dt::GameObject* board = dt::GameObject::Create("Billboard", car->transform());
                 auto* profile = car->AddComponent<ProfileHolder>();
                 profile->billboardCanvas = board;
@@ -349,6 +356,16 @@ TEST_F(NetworkCarSetUpTest, OwnersDriveAndOthersShowAReplica) {
     EXPECT_FALSE(profile->nicknameText->richText);
     EXPECT_TRUE(car->GetComponentInChildren<CarLightBase>()->targetSource) << "lamps follow the record";
     EXPECT_FALSE(mine->GetComponentInChildren<CarLightBase>()->targetSource);
+    // Parts for the owner only, for the others only, offline only.
+    const auto shown = [](dt::GameObject* c, const char* part) {
+        return c->transform()->FindChild(part)->gameObject()->activeSelf();
+    };
+    EXPECT_FALSE(shown(mine, "For the others"));
+    EXPECT_TRUE(shown(mine, "For the owner"));
+    EXPECT_TRUE(shown(car, "For the others"));
+    EXPECT_FALSE(shown(car, "For the owner"));
+    EXPECT_FALSE(shown(mine, "Offline only"));
+    EXPECT_FALSE(shown(car, "Offline only"));
 
     // The owner's moves reach the replica through the stream.
     mine->transform()->SetPosition(dt::Vec3(14.0f, 0.5f, 22.0f));
