@@ -21,10 +21,16 @@
 #include <sstream>
 #include <string>
 #include <system_error>
+#include <thread>
 
 #include "ads/AdsData.h"
+#include "app/NetTrace.h"
 #include "content/cars/CarAssembly.h"
 #include "core/behaviours/GamePause.h"
+#include "core/scenes/SceneTransaction.h"
+#include "core/state/GameState.h"
+#include "core/text/ChatSanitizer.h"
+#include "online/Matchmaker.h"
 #include "platform/audio/AudioDevice.h"
 #include "platform/audio/WavWriter.h"
 #include "platform/engine/Application.h"
@@ -36,6 +42,7 @@
 #include "platform/net/NetSystem.h"
 #include "platform/physics/PhysicsSystem.h"
 #include "platform/prefs/PrefsFrameCommit.h"
+#include "platform/prefs/PrefsStore.h"
 #include "platform/prefs/SqlitePrefsStore.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/ScreenCapture.h"
@@ -47,6 +54,7 @@
 #include "scenario/ScenarioScript.h"
 #include "scenes/BuildList.h"
 #include "scenes/CityLife.h"
+#include "scenes/CityOnline.h"
 #include "server/RoomServer.h"
 #include "vehicle/catalogue/CarSettings.h"
 
@@ -71,6 +79,9 @@ constexpr int kExitPlayFailed = 5;
 constexpr int kExitBadScenario = 6;
 constexpr int kExitCannotHost = 7;
 constexpr int kExitSoundNotRecorded = 8;
+constexpr int kExitNoNetTrace = 9;
+// The online settings' server, "host:port" (stored by the settings; --server overrides it).
+constexpr const char* kOnlineServerKey = "online_server";
 constexpr const char* kExitCodes =
     "Exit codes:\n"
     "  0  done (a scenario: every expectation held)\n"
@@ -82,6 +93,7 @@ constexpr const char* kExitCodes =
     "  6  the scenario file cannot be read or has malformed lines (--scenario)\n"
     "  7  the room server cannot be hosted (--host)\n"
     "  8  the sound cannot be or was not recorded (--audio-out)\n"
+    "  9  the network trace cannot be written (--net-trace)\n"
     "  other: malformed options, with a message";
 
 // Reads a scenario file; false with a message when it cannot be read.
@@ -153,10 +165,17 @@ struct FrameStats {
 
 // Runs `frames` frames of 1/60 s, or fewer once `over` says so; `beforeLast`
 // runs before the last one.
+// With `paced`, each frame waits until its 1/60 s of real time has come, so
+// the run keeps step with the wall clock (online play against others).
 FrameStats RunFrames(dt::Engine& engine, std::int64_t frames, const std::function<bool()>& over,
-                     const std::function<void(std::int64_t left)>& beforeFrame) {
+                     const std::function<void(std::int64_t left)>& beforeFrame, bool paced = false) {
     FrameStats stats;
+    const auto begin = std::chrono::steady_clock::now();
     for (std::int64_t i = 0; i < frames && !dt::Application::quitRequested() && !over(); ++i) {
+        if (paced)
+            std::this_thread::sleep_until(begin +
+                                          std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                              std::chrono::duration<double>(i * kFrameSeconds)));
         beforeFrame(frames - i);
         const auto start = std::chrono::steady_clock::now();
         engine.Frame(kFrameSeconds);
@@ -241,6 +260,22 @@ int main(int argc, char** argv) {
     cli.add_option("--host-port", hostPort, "UDP port of the hosted room server (0: any free port)")
         ->check(CLI::Range(0, 65535))
         ->capture_default_str();
+    // Online play: which server, and starting free ride at once.
+    std::string serverAddress;
+    cli.add_option("--server", serverAddress,
+                   "HOST:PORT of the room server for online play (default: the online settings' server, "
+                   "the hosted one with --host, else 127.0.0.1:7777)");
+    bool realTime = false;
+    cli.add_flag(
+        "--real-time", realTime,
+        "With --headless or --screenshot: run the fixed frames at the pace of real time (online play)");
+    bool online = false;
+    cli.add_flag("--online", online, "Start online free ride in the city at once, with the stored nickname");
+    std::string nickname;
+    cli.add_option("--nickname", nickname, "Store this nickname for online play first");
+    std::string netTracePath;
+    cli.add_option("--net-trace", netTracePath,
+                   "Write the networked cars' positions and signals ten times a second to this file");
     bool autopilot = false;
     CLI::Option* autopilotOption = cli.add_flag(
         "--autopilot", autopilot,
@@ -357,6 +392,27 @@ int main(int argc, char** argv) {
         return kExitBadScene;
     }
 
+    // Where online play connects: --server, else the online settings, else the hosted server.
+    if (!serverAddress.empty())
+        Matchmaker::Settings().address = serverAddress;
+    else if (const std::string stored = dt::Prefs::GetString(kOnlineServerKey, ""); !stored.empty())
+        Matchmaker::Settings().address = stored;
+    if (!nickname.empty()) GameState::SetNickname(ChatSanitizer::SanitizeNickname(nickname));
+    if (online) {
+        SceneTransaction::Instance().Put(SceneTransaction::ONLINE_TAG, true).Put(kOnlineStartTag, true);
+        if (cli.count("--scene") == 0) scene = 1;
+    }
+    NetTrace netTrace;
+    if (!netTracePath.empty()) {
+        std::string why;
+        if (!netTrace.Open(netTracePath, why)) {
+            std::fprintf(stderr, "drivetown: cannot write the network trace to '%s': %s\n",
+                         netTracePath.substr(0, 300).c_str(), why.c_str());
+            return kExitNoNetTrace;
+        }
+        engine.AddSystem(&netTrace);
+    }
+
     // --host: the server listens before the scene loads and stops when the game ends.
     std::unique_ptr<dt::server::RoomServerThread> hostedServer;
     if (host) {
@@ -371,6 +427,9 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "drivetown: cannot host the room server on port %d\n", hostPort);
             return kExitCannotHost;
         }
+        // With nothing else named, online play goes to the hosted server (on the port it got).
+        if (serverAddress.empty() && dt::Prefs::GetString(kOnlineServerKey, "").empty())
+            Matchmaker::Settings().address = "127.0.0.1:" + std::to_string(hostedServer->port());
     }
 
     const bool secondsGiven = secondsOption->count() > 0;
@@ -458,11 +517,14 @@ int main(int argc, char** argv) {
     if (headless || shooting) {
         auto frames = static_cast<std::int64_t>(std::llround(seconds / kFrameSeconds));
         if (shooting) frames = std::max<std::int64_t>(frames, 1);
-        stats = RunFrames(engine, frames, over, [&](std::int64_t left) {
-            // A long scripted run drawn only at its end: the scene runs every frame either way.
-            if (shooting && shotFrames > 0 && left <= shotFrames) engine.AddSystem(renderer.get());
-            if (shooting && left == 1) dt::ScreenCapture::CaptureToFile(shotPath);
-        });
+        stats = RunFrames(
+            engine, frames, over,
+            [&](std::int64_t left) {
+                // A long scripted run drawn only at its end: the scene runs every frame either way.
+                if (shooting && shotFrames > 0 && left <= shotFrames) engine.AddSystem(renderer.get());
+                if (shooting && left == 1) dt::ScreenCapture::CaptureToFile(shotPath);
+            },
+            realTime);
     } else {
         stats = RunWindowed(engine, secondsGiven ? std::optional<double>(seconds) : std::nullopt, over);
     }

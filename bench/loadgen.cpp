@@ -8,11 +8,12 @@
 // the others join it at random by its group property), each creates one
 // networked car and then, for S seconds, sends its observed stream 5 times a
 // second (the car body and wheel buffers) and a remote call to the others 10
-// times a second. Each message carries its send time, so every receiver
-// measures the relay latency. With --echo the same packets go through a plain
-// ENet relay ("--serve-echo PORT" runs one) that forwards each packet to the
-// other R - 1 peers of its group on the same tick as the server, which shows
-// what the server's own work costs. --rounds runs the two in turns and ends
+// times a second; --mix free-ride sends what the game's free ride sends
+// instead (the stream with the engine's state, a call a second, a chat line
+// each ten seconds). The wire bytes per player are ENet's own totals. Each message carries its send time, so
+// every receiver measures the relay latency. With --echo the same packets go through a plain ENet relay
+// ("--serve-echo PORT" runs one) that forwards each packet to the other R - 1 peers of its group on the same
+// tick as the server, which shows what the server's own work costs. --rounds runs the two in turns and ends
 // with min/median/max of each one's p99, CPU and memory.
 #include <enet/enet.h>
 #include <unistd.h>
@@ -52,6 +53,7 @@ struct Options {
     int serveEcho = -1;
     int rounds = 3;
     int tickMs = 5;
+    std::string mix = "dense";
 };
 
 constexpr double kStreamInterval = 1.0 / 5.0;
@@ -61,6 +63,15 @@ constexpr double kDrainSeconds = 1.0;
 // The car body buffer (N = 11 bits: ceil((97 + 77) / 8)) and the wheel buffer (ceil((1 + 198) / 8)).
 constexpr std::size_t kBodyBytes = 22;
 constexpr std::size_t kWheelBytes = 25;
+// Free ride as the game plays it: the city's quantizer entry 0 is 15 bits wide
+// (ceil((97 + 105) / 8) and ceil((1 + 270) / 8) bytes); the stream leads with
+// the engine's rpm and gas; the brake light changes about once a second and a
+// player chats about every ten seconds, on the free-ride screen's scene view.
+constexpr std::size_t kFreeRideBodyBytes = 26;
+constexpr std::size_t kFreeRideWheelBytes = 34;
+constexpr double kFreeRideCallInterval = 1.0;
+constexpr double kFreeRideChatInterval = 10.0;
+constexpr std::int32_t kFreeRideChatView = 22;
 
 bool ParseAddress(const std::string& text, ENetAddress& address) {
     const auto colon = text.rfind(':');
@@ -86,14 +97,21 @@ struct Player {
     double joinBackoff = 0.1;  // doubles per fruitless join: they count towards flooding
     double nextStream = 0.0;
     double nextCall = 0.0;
+    double nextChat = 0.0;
     std::int32_t sequence = 0;
 };
 
 struct Tally {
     std::uint64_t streamsSent = 0, callsSent = 0;
     std::uint64_t streamsReceived = 0, callsReceived = 0;
+    // ENet's datagram payload bytes while the traffic ran (UDP and IP headers not included).
+    std::uint64_t wireSent = 0, wireReceived = 0, datagramsSent = 0, datagramsReceived = 0;
     std::vector<std::uint32_t> latencyUs;
     void Add(const Tally& o) {
+        wireSent += o.wireSent;
+        wireReceived += o.wireReceived;
+        datagramsSent += o.datagramsSent;
+        datagramsReceived += o.datagramsReceived;
         streamsSent += o.streamsSent;
         callsSent += o.callsSent;
         streamsReceived += o.streamsReceived;
@@ -141,9 +159,24 @@ public:
             p.peer = enet_host_connect(host_, &address, kChannelCount, 0);
             p.peer->data = &p;
         }
+        bool counting = false;
         while (!shared_.done) {
             const double now = shared_.Now();
-            if (shared_.sending && !shared_.stopSending) SendDue(now);
+            const bool traffic = shared_.sending && !shared_.stopSending;
+            if (traffic != counting) {
+                // The wire's totals over the traffic only: reset at its start, read at its end.
+                counting = traffic;
+                if (counting) {
+                    host_->totalSentData = host_->totalReceivedData = 0;
+                    host_->totalSentPackets = host_->totalReceivedPackets = 0;
+                } else {
+                    tally_.wireSent = host_->totalSentData;
+                    tally_.wireReceived = host_->totalReceivedData;
+                    tally_.datagramsSent = host_->totalSentPackets;
+                    tally_.datagramsReceived = host_->totalReceivedPackets;
+                }
+            }
+            if (traffic) SendDue(now);
             for (Player& p : players_)
                 if (p.phase == Player::Phase::Joining && p.nextJoin > 0 && now >= p.nextJoin) Join(p);
             enet_host_flush(host_);
@@ -293,6 +326,10 @@ private:
                 p.nextCall = now + offset * kCallInterval;
             }
             const std::int32_t view = echo_ ? 1 : p.actor * kViewsPerActor + 1;
+            if (options_.mix == "free-ride") {
+                SendFreeRide(p, now, view);
+                continue;
+            }
             if (now >= p.nextStream) {
                 p.nextStream += kStreamInterval;
                 Send(p,
@@ -314,6 +351,43 @@ private:
                      kReliableChannel);
                 ++tally_.callsSent;
             }
+        }
+    }
+
+    void SendFreeRide(Player& p, double now, std::int32_t view) {
+        if (p.nextChat == 0.0) p.nextChat = now + (p.index % 97 + 1) / 98.0 * kFreeRideChatInterval;
+        if (now >= p.nextStream) {
+            p.nextStream += kStreamInterval;
+            Send(p,
+                 Stream{view,
+                        {dt::NetValue(3400.0f), dt::NetValue(0.4f),
+                         dt::NetValue(dt::NetBytes(kFreeRideBodyBytes, 0x5A)),
+                         dt::NetValue(std::int32_t{kFreeRideBodyBytes}),
+                         dt::NetValue(dt::NetBytes(kFreeRideWheelBytes, 0xA5)),
+                         dt::NetValue(std::int32_t{kFreeRideWheelBytes}), dt::NetValue(shared_.NowUs())}},
+                 kStreamChannel);
+            ++tally_.streamsSent;
+        }
+        if (now >= p.nextCall) {
+            p.nextCall = std::max(p.nextCall, now - kFreeRideCallInterval) + kFreeRideCallInterval;
+            Send(p,
+                 Rpc{RpcTarget::Others,
+                     view,
+                     "Brake",
+                     {dt::NetValue(++p.sequence % 2 == 0), dt::NetValue(shared_.NowUs())}},
+                 kReliableChannel);
+            ++tally_.callsSent;
+        }
+        if (now >= p.nextChat) {
+            p.nextChat += kFreeRideChatInterval;
+            Send(p,
+                 Rpc{RpcTarget::Others,
+                     echo_ ? view : kFreeRideChatView,
+                     "Chat",
+                     {dt::NetValue(std::string("anyone up for a race down the main street?")),
+                      dt::NetValue(p.actor), dt::NetValue(shared_.NowUs())}},
+                 kReliableChannel);
+            ++tally_.callsSent;
         }
     }
 
@@ -361,6 +435,7 @@ struct Result {
     double formSeconds = 0.0;
     Tally tally;
     double cpuPercent = -1.0;
+    double trafficSeconds = 0.0;
     double kilobytesPerClient = -1.0;
     long kilobytesBefore = -1;
     long kilobytesWithClients = -1;
@@ -410,6 +485,7 @@ Result RunAgainst(const Options& o, const std::string& target, bool echo, int pi
         result.kilobytesAfterTraffic = ResidentKilobytes(pid);
         const double span = shared.Now() - t0;
         if (cpuStart >= 0 && cpuEnd >= 0) result.cpuPercent = 100.0 * (cpuEnd - cpuStart) / span;
+        result.trafficSeconds = span;
         std::this_thread::sleep_for(std::chrono::duration<double>(kDrainSeconds));
     }
     shared.done = true;
@@ -450,6 +526,14 @@ void Print(const char* label, const Options& o, Result& r) {
     r.p99 = p99;
     const double max = lat.empty() ? 0.0 : *std::max_element(lat.begin(), lat.end()) / 1000.0;
     std::printf("%s: relay latency ms: p50 %.3f p99 %.3f max %.3f\n", label, p50, p99, max);
+    if (r.trafficSeconds > 0) {
+        const double perPlayer = 1.0 / (r.trafficSeconds * o.clients);
+        std::printf(
+            "%s: wire per player: sent %.0f B/s in %.1f datagrams/s, received %.0f B/s in %.1f datagrams/s "
+            "(ENet payload; add 28 B of UDP and IP headers a datagram)\n",
+            label, r.tally.wireSent * perPlayer, r.tally.datagramsSent * perPlayer,
+            r.tally.wireReceived * perPlayer, r.tally.datagramsReceived * perPlayer);
+    }
     if (r.cpuPercent >= 0) std::printf("%s: cpu %.1f%% of one core\n", label, r.cpuPercent);
     if (r.kilobytesPerClient >= 0)
         std::printf(
@@ -569,6 +653,11 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(1, 1 << 30));
     cli.add_option("--form-seconds", o.formSeconds, "Time the rooms have to form")
         ->check(FiniteRange(1.0, 600.0))
+        ->capture_default_str();
+    cli.add_option("--mix", o.mix,
+                   "Message mix: dense (streams 5/s, calls 10/s) or free-ride (the game's free ride: 15-bit "
+                   "buffers with the engine's state, a brake call a second, a chat line each ten seconds)")
+        ->check(CLI::IsMember({"dense", "free-ride"}))
         ->capture_default_str();
     cli.add_option("--template", o.templateName, "Networked template the server allows (--allow-template)")
         ->capture_default_str();

@@ -129,6 +129,7 @@ void MatchmakerBehaviour::OnCreateRoomFailed(dt::net::NetError, const std::strin
 
 void MatchmakerBehaviour::OnRoomJoined() {
     dt::Log::Info("Room joined");
+    spawnPublished_ = false;
     ClearRequest();
     OnMatchmakerEvent(MatchmakerEventType::ROOM_JOINED);
     const dt::NetRoom* room = netClient().room();
@@ -138,6 +139,7 @@ void MatchmakerBehaviour::OnRoomJoined() {
 }
 
 void MatchmakerBehaviour::OnRoomLeft() {
+    spawnPublished_ = false;
     dt::Log::Info("Left room");
 }
 
@@ -184,7 +186,18 @@ std::int32_t MatchmakerBehaviour::FreeSpawnIndex() const {
     return index;
 }
 
+std::int32_t MatchmakerBehaviour::SettledSpawnIndex() const {
+    dt::NetClient& client = netClient();
+    // Until this room has heard the own index, what the player carries is an earlier room's.
+    const auto own = spawnPublished_ ? SpawnOf(client.localPlayer()) : std::nullopt;
+    if (!own) return FreeSpawnIndex();
+    for (const dt::NetPlayer* player : client.players())
+        if (!player->isLocal && SpawnOf(*player) == own) return FreeSpawnIndex();
+    return *own;
+}
+
 void MatchmakerBehaviour::PublishSpawn(std::int32_t index) {
+    spawnPublished_ = true;
     netClient().SetLocalPlayerProperties({{std::string(PlayerHolder::SPAWN_PROPERTY), dt::NetValue(index)}});
 }
 

@@ -82,10 +82,16 @@ protected:
     void StoreRequest(RoomType type, std::string_view mapId, std::uint8_t maxPlayers);
     void ClearRequest();
 
-private:
     // Smallest index no other player of the room holds.
     std::int32_t FreeSpawnIndex() const;
+    // The index this player holds or is about to publish in the current room:
+    // its published "spawn" when no other player holds it, else FreeSpawnIndex.
+    std::int32_t SettledSpawnIndex() const;
+
+private:
     void PublishSpawn(std::int32_t index);
+
+    bool spawnPublished_ = false;  // in the current room
 };
 
 }  // namespace drivetown

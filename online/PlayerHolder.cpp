@@ -107,8 +107,9 @@ dt::NetProperties PlayerHolder::GenerateProperties() const {
     dt::NetProperties properties;
     properties.emplace(CAR_PROPERTY, dt::NetValue(carId));
     properties.emplace(NICKNAME_PROPERTY, dt::NetValue(ChatSanitizer::SanitizeNickname(nickname)));
+    // Other players learn only that this one is signed in, never the account behind it.
     properties.emplace(GAMES_SERVICE_ID_PROPERTY,
-                       gamesServiceId.empty() ? dt::NetValue() : dt::NetValue(gamesServiceId));
+                       gamesServiceId.empty() ? dt::NetValue() : dt::NetValue(std::string(SIGNED_IN)));
     // A distance the readers would take as 0 must not make the service refuse the whole change.
     const bool usable = std::isfinite(passedDistance) && passedDistance >= 0.0f;
     properties.emplace(PASSED_DISTANCE_PROPERTY, dt::NetValue(usable ? passedDistance : 0.0f));

@@ -4,7 +4,9 @@
 //
 //   "player_car"       text (string rule), default ""
 //   "nickname"         text (string rule), default "Player", sanitized
-//   "gp_id"            text (string rule), default ""; absent when not signed in
+//   "gp_id"            text (string rule), default ""; "signed_in" when the
+//                      player is signed in to the games service, else absent
+//                      (the account id itself never leaves the client)
 //   "passed_distance"  32-bit float, finite and not negative, else 0
 //   tuning_state_part0, 1, ...  slices of the tuning-state text (TuningState)
 //   "spawn"            32-bit integer, published by the matchmaker
@@ -37,6 +39,7 @@ public:
     static constexpr std::string_view GAMES_SERVICE_ID_PROPERTY = "gp_id";
     static constexpr std::string_view PASSED_DISTANCE_PROPERTY = "passed_distance";
     static constexpr std::string_view SPAWN_PROPERTY = "spawn";
+    static constexpr std::string_view SIGNED_IN = "signed_in";
 
     // `player` may be nullptr (a holder of no player).
     static PlayerHolder With(const dt::NetPlayer* player, dt::NetClient& client = dt::NetClient::Shared());
@@ -47,7 +50,7 @@ public:
     std::string carId;
     std::string nickname = "Blaster!";
     std::string tuningState;
-    std::string gamesServiceId;  // empty: published as absent
+    std::string gamesServiceId;  // empty: published as absent; else as SIGNED_IN
     float passedDistance = 0.0f;
 
     // --- current values of the wrapped player, and the setters that stage
@@ -67,7 +70,7 @@ public:
     std::string GetTuningState() const;
     // The staged tuning text as slices, each with its key.
     std::vector<std::pair<std::string, std::string>> SaveTuningState() const;
-    // car, nickname (sanitized), games-service id (null when empty), passed
+    // car, nickname (sanitized), SIGNED_IN for a games-service id (null when empty), passed
     // distance (0 unless finite and not negative), then the slices.
     dt::NetProperties GenerateProperties() const;
     // Publishes GenerateProperties() in one change, with a null for every

@@ -32,4 +32,7 @@ enum class MatchmakerEventType : std::int32_t {
     CONNECTION_LOST = 9,  // argument: the disconnect cause
 };
 
+// The enumeration name ("ROOM_JOINED"); the number for another value.
+std::string ToString(MatchmakerEventType type);
+
 }  // namespace drivetown

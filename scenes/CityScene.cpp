@@ -13,7 +13,8 @@
 //   9. the harbour's drowning volumes and the drowning countdown
 //  10. the economy: money, the daily bonus, pickups and gas stations (CityEconomy.cpp)
 //  11. the missions: manager, panel, markers and the delivery job (CityMissions.cpp); the
-//      robberies and the trailer job (CityRobbery.cpp); the races on the circuits (CityRaces.cpp)
+//      robberies and the trailer job (CityRobbery.cpp); the races on the circuits (CityRaces.cpp);
+//      online free ride when the run is online (CityOnline.cpp)
 //  12. the map and the minimap (CityMap.cpp); the platform services, once per run (CityServices.cpp)
 //  13. the pause menu, the music, the desktop keys and the labels' text ids (CityPause.cpp)
 // Layers are in CityLayers.h; overlay layouts use a 1280 x 720 reference screen.
@@ -59,10 +60,11 @@
 #include "scenes/CityLife.h"
 #include "scenes/CityMap.h"
 #include "scenes/CityMissions.h"
-#include "scenes/CityRaces.h"
-#include "scenes/CityRobbery.h"
+#include "scenes/CityOnline.h"
 #include "scenes/CityOverlayLayout.h"
 #include "scenes/CityPause.h"
+#include "scenes/CityRaces.h"
+#include "scenes/CityRobbery.h"
 #include "scenes/CityService.h"
 #include "scenes/CityServices.h"
 #include "scenes/CityWeapons.h"
@@ -567,6 +569,7 @@ void BuildCityScene(dt::Scene&) {
     BuildCityMissions(city);
     BuildCityRobbery(city);
     BuildCityRaces(city);
+    BuildCityOnline(city);
     BuildCityMap(city);
     BuildCityServices();
     BuildCityPause();

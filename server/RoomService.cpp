@@ -531,10 +531,19 @@ void RoomService::OnDestroy(Session& s, Destroy& m) {
 
 void RoomService::OnRpc(Session& s, Rpc& m) {
     Room& room = *s.room;
-    if (!IsSceneViewId(m.viewId) && !room.viewOwners.contains(m.viewId))
-        return Refuse(s, MsgType::Rpc, NetError::UnknownView, m.viewId,
-                      "remote call " + QuoteForLog(m.name) + " on unknown view " + std::to_string(m.viewId),
-                      now_);
+    if (!IsSceneViewId(m.viewId)) {
+        const auto owner = room.viewOwners.find(m.viewId);
+        if (owner == room.viewOwners.end())
+            return Refuse(
+                s, MsgType::Rpc, NetError::UnknownView, m.viewId,
+                "remote call " + QuoteForLog(m.name) + " on unknown view " + std::to_string(m.viewId), now_);
+        // A networked object's calls speak for it: only its owner makes them.
+        if (owner->second != s.actor)
+            return Refuse(s, MsgType::Rpc, NetError::NotOwner, m.viewId,
+                          "remote call " + QuoteForLog(m.name) + " on view " + std::to_string(m.viewId) +
+                              " owned by actor " + std::to_string(owner->second),
+                          now_);
+    }
     const RpcEvent event{s.actor, m.viewId, std::move(m.name), std::move(m.args)};
     switch (m.target) {
         case RpcTarget::Others:

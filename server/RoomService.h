@@ -20,7 +20,9 @@
 //   - network creation only of allowed templates, one object per actor, with
 //     view ids from the creator's own range; the creation is replayed to late
 //     joiners and destroyed for everyone when its owner leaves;
-//   - observed streams only from the view's owner (the master for scene views);
+//   - observed streams only from the view's owner (the master for scene views),
+//     remote calls on a networked object's view only from its owner (scene
+//     views take calls from anyone);
 //   - rate limits per actor, in messages and bytes; a client refused too often
 //     (random joins that find nothing included) is disconnected;
 //   - connections that say no hello, or sit in no room after it, are closed;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "server/CarCatalogue.h"
 #include "server/CommandLine.h"
 #include "server/RoomServer.h"
 
@@ -53,7 +54,11 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(1, 4095))
         ->capture_default_str();
     cli.add_option("--allow-template", config.allowedTemplates,
-                   "A template clients may create over the network (repeat for each car template)");
+                   "A template clients may create over the network (repeat for each car template; "
+                   "without it, the car catalogue's network templates)");
+    std::string catalogue = dt::server::DefaultCataloguePath().string();
+    cli.add_option("--catalogue", catalogue, "The car catalogue whose network templates are allowed")
+        ->capture_default_str();
     cli.add_option("--timeout-ms", config.timeoutMaximumMs,
                    "Milliseconds after which a silent client is dropped")
         ->check(CLI::Range(100, 600000))
@@ -89,6 +94,22 @@ int main(int argc, char** argv) {
     config.peerQueueBytes = queueKb * 1024;
     config.kickQueueBytes = kickKb * 1024;
     config.timeoutMinimumMs = std::min(config.timeoutMinimumMs, config.timeoutMaximumMs);
+
+    if (config.allowedTemplates.empty()) {
+        const dt::server::CatalogueTemplates cars = dt::server::ReadCatalogueTemplates(catalogue);
+        if (!cars.ok) {
+            dt::server::LogToStderr(
+                dt::server::LogLevel::Error,
+                "cannot start: no network car templates to allow: " + cars.error.substr(0, 300) +
+                    " (give --catalogue FILE or --allow-template NAME)");
+            return 1;
+        }
+        config.allowedTemplates = cars.templates;
+    }
+    std::string allowed;
+    for (const std::string& name : config.allowedTemplates)
+        allowed += (allowed.empty() ? "\"" : ", \"") + name.substr(0, 100) + "\"";
+    dt::server::LogToStderr(dt::server::LogLevel::Info, "network templates allowed: " + allowed);
 
     Install(SIGTERM, OnStopSignal);
     Install(SIGINT, OnStopSignal);

@@ -18,6 +18,10 @@
 #include "interaction/touch/ButtonThumbs.h"
 #include "interaction/touch/Dashboard.h"
 #include "interaction/touch/ToggleThumbs.h"
+#include "online/ProfileHolder.h"
+#include "online/car/NetworkCarController.h"
+#include "online/car/NetworkConditionManager.h"
+#include "online/car/NetworkWheels.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/nav/NavMeshObstacle.h"
 #include "platform/net/NetClient.h"
@@ -315,6 +319,27 @@ void AddDevices(dt::GameObject* car, const CarModelTraits& traits) {
     }
 }
 
+// The networked copy's own parts: its record of lights and sounds, its body
+// and wheels across the room, and its owner's name. The owner's copy drives
+// (controller, input, wheel visuals, the seat); every copy leaves the fuel
+// alone, since nobody refuels during online play.
+void AddNetworkParts(dt::GameObject* car) {
+    car->AddComponent<NetworkConditionManager>();
+    auto* body = car->AddComponent<NetworkCarController>();
+    for (dt::Component* c : std::initializer_list<dt::Component*>{
+             car->GetComponent<dt::VehicleController>(), car->GetComponent<dt::VehiclePlayerInput>(),
+             car->GetComponent<CarWheelVisuals>(), car->GetComponent<EnterExitCar>()})
+        if (c) body->ownerOnly.emplace_back(c);
+    if (auto* tank = car->GetComponent<Gasoline>()) body->offlineOnly.emplace_back(tank);
+    auto* wheels = car->AddComponent<NetworkWheels>();
+    if (dt::Transform* holder = car->transform()->FindChild(Names::kWheels))
+        for (std::size_t i = 0; const char* name : {"Wheel FL", "Wheel FR", "Wheel RL", "Wheel RR"}) {
+            if (dt::Transform* w = holder->FindChild(name)) wheels->wheels[i] = w->gameObject();
+            ++i;
+        }
+    car->AddComponent<ProfileHolder>();
+}
+
 }  // namespace
 
 dt::GameObject* CarAssembly::BuildGameCar(const CarModelTraits& traits, dt::Transform* parent,
@@ -349,6 +374,8 @@ dt::GameObject* CarAssembly::BuildGameCar(const CarModelTraits& traits, dt::Tran
 
     // Last, so that it finds every piece it tunes.
     car->AddComponent<TuningController>()->carId = traits.carId;
+
+    if (networked) AddNetworkParts(car);
 
     Find(car, {Names::kCameraMounts, Names::kHoodCamera})->AddComponent<dt::HoodCamera>();
     Find(car, {Names::kCameraMounts, Names::kWheelCamera})->AddComponent<dt::WheelCamera>();

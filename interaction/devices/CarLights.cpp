@@ -70,7 +70,10 @@ float CarLightBase::TargetFor(const dt::VehicleController& car) const {
 
 void CarLightBase::OnFrame() {
     const dt::VehicleController* car = carController.get();
-    SetTargetIntencity(car != nullptr ? TargetFor(*car) : 0.0f);
+    if (targetSource)
+        SetTargetIntencity(targetSource(*this));
+    else
+        SetTargetIntencity(car != nullptr ? TargetFor(*car) : 0.0f);
     const float speed = overrideInertia ? newInertia : INERTIA;
     LightIntencity += (targetIntencity - LightIntencity) * Clamp01(dt::Time::deltaTime() * speed);
     Lighting(LightIntencity);

@@ -11,7 +11,9 @@
 //                 lamp's local x in the car: x >= 0 is right, x <= 0 is left,
 //                 so a lamp at x = 0 blinks for either side.
 //   RunningLight  0.95 while the engine runs
-// A lamp with no vehicle controller above it stays dark.
+// A lamp with no vehicle controller above it stays dark. While `targetSource`
+// is set it gives the target instead of the controller (a networked car's
+// replica, whose controller does not run, lights by its owner's record).
 //
 // CarLightGeneric shows the intensity on child engine lights and lens flares
 // and as emission on the listed renderers, and plays the indicator tick.
@@ -20,6 +22,7 @@
 //
 // Limits: emission is written every frame; lights and flares are collected on
 // creation, so ones added later are not driven.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,16 +53,18 @@ public:
     float LightIntencity = 0.0f;
     // Found among the parents on creation.
     dt::Ref<dt::VehicleController> carController;
+    std::function<float(const CarLightBase&)> targetSource;
 
     void OnCreate() override;
     void OnFrame() override;
+    // The lamp's position across the car (its local x in the car); 0 without a car.
+    float SideOffset() const;
+    float TargetIntencity() const { return targetIntencity; }
 
 protected:
     void SetTargetIntencity(float value) { targetIntencity = value; }
     // Shows the faded intensity.
     virtual void Lighting(float intensity) = 0;
-    // The lamp's position across the car (its local x in the car); 0 without a car.
-    float SideOffset() const;
 
     float targetIntencity = 0.0f;
 

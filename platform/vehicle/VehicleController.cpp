@@ -821,4 +821,9 @@ float VehicleController::TyreSlide() const {
     return most;
 }
 
+void VehicleController::ShowRemoteRpm(float rpm) {
+    if (!std::isfinite(rpm)) return;
+    rpm_ = std::clamp(rpm, settings_.engine.minRpm, settings_.engine.maxRpm);
+}
+
 }  // namespace dt

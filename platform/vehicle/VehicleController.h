@@ -104,6 +104,10 @@ public:
     void StopEngine() { engineRunning_ = false; }
     bool engineRunning() const { return engineRunning_; }
     float rpm() const { return rpm_; }
+    // For a car driven elsewhere (a networked car's replica, whose controller
+    // does not step): the rpm its sounds show, clamped to the engine's range;
+    // a non-finite value is ignored.
+    void ShowRemoteRpm(float rpm);
     // Whether the clutch slips or is open (neutral, changing gear, launching).
     bool clutchSlipping() const { return !clutchLocked_; }
     // The largest slip of a grounded wheel over its tyre's peak, the larger of

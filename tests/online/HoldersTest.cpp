@@ -93,8 +93,11 @@ TEST(PlayerHolderTest, GeneratedPropertiesAreSanitizedAndPublishable) {
 
     holder.SetNickname("<b></b>");
     EXPECT_EQ(holder.nickname, "Player");
+    // Signed in: the others learn that much, never the account id.
     holder.SetGamesServiceID("g123");
-    EXPECT_EQ(holder.GenerateProperties().at("gp_id"), NetValue("g123"));
+    const dt::NetProperties signedIn = holder.GenerateProperties();
+    EXPECT_EQ(signedIn.at("gp_id"), NetValue("signed_in"));
+    for (const auto& [key, value] : signedIn) EXPECT_FALSE(value == NetValue("g123")) << key;
 }
 
 TEST(RoomHolderTest, ReadRules) {

@@ -284,18 +284,21 @@ TEST_F(ClientServerTest, NetworkCreationRemoteCallsAndStreams) {
     TestCar* own = mine->GetComponent<TestCar>();
     EXPECT_TRUE(myView->Rpc("Lights", net::RpcTarget::Others, true));
     EXPECT_TRUE(myView->Rpc("Chat", net::RpcTarget::AllViaServer, std::string("hi"), std::int32_t{1}));
-    EXPECT_TRUE(copyView->Rpc("OnItemPickedUp", net::RpcTarget::Master, std::int32_t{4}));
-    EXPECT_TRUE(copyView->Rpc("StartCountDown", net::RpcTarget::AllViaServer));
+    EXPECT_TRUE(myView->Rpc("OnItemPickedUp", net::RpcTarget::Master, std::int32_t{4}));
+    EXPECT_TRUE(myView->Rpc("StartCountDown", net::RpcTarget::AllViaServer));
+    // A networked object's calls come from its owner only: the server refuses another's.
+    EXPECT_TRUE(copyView->Rpc("Lights", net::RpcTarget::AllViaServer, false));
     ASSERT_TRUE(Wait([&] { return own->calls.size() == 3 && copy->calls.size() == 3; }));
-    // Calls of one sender keep their order; two senders' calls may interleave.
+    ASSERT_TRUE(Wait([&] { return two.events.Has("refused Rpc"); }));
+    // Calls of one sender keep their order.
     const auto sorted = [](std::vector<std::string> v) {
         std::sort(v.begin(), v.end());
         return v;
     };
-    EXPECT_EQ(sorted(own->calls), (std::vector<std::string>{"Chat hi 1 from 1", "OnItemPickedUp 4 from 2",
-                                                            "StartCountDown from 2"}));
+    EXPECT_EQ(sorted(own->calls), (std::vector<std::string>{"Chat hi 1 from 1", "OnItemPickedUp 4 from 1",
+                                                            "StartCountDown from 1"}));
     EXPECT_EQ(sorted(copy->calls),
-              (std::vector<std::string>{"Chat hi 1 from 1", "Lights on from 1", "StartCountDown from 2"}));
+              (std::vector<std::string>{"Chat hi 1 from 1", "Lights on from 1", "StartCountDown from 1"}));
     EXPECT_LT(std::find(copy->calls.begin(), copy->calls.end(), "Lights on from 1"),
               std::find(copy->calls.begin(), copy->calls.end(), "Chat hi 1 from 1"));
 

@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Screenshots of online free ride, from a watching game's camera while another
+# game (named Rosa) stands beside it against a real drivetown-server: the two
+# cars with Rosa's name label, and the chat open.
+# Usage: online_screenshots.sh SERVER GAME CHAT_SCENARIO SHOT_FOLDER
+set -u
+server=$1
+game=$2
+chat=$3
+shots=$4
+dir=$(mktemp -d)
+pids=()
+trap 'for p in "${pids[@]}"; do kill -9 "$p" 2>/dev/null; done; rm -rf "$dir"' EXIT
+fail() {
+  echo "FAIL: $*"
+  for f in "$dir"/*.log; do echo "--- $f"; tail -n 15 "$f"; done
+  exit 1
+}
+wait_for() {
+  for _ in $(seq $(($3 * 20))); do
+    grep -qE "$1" "$2" 2>/dev/null && return 0
+    sleep 0.05
+  done
+  return 1
+}
+"$server" --port 0 --timeout-ms 2000 >"$dir/server.log" 2>&1 &
+pids+=($!)
+wait_for "listening on 127\.0\.0\.1:[0-9]+" "$dir/server.log" 5 || fail "no server"
+port=$(sed -nE 's/.*listening on 127\.0\.0\.1:([0-9]+).*/\1/p' "$dir/server.log" | head -n 1)
+"$game" --headless --real-time --online --server "127.0.0.1:$port" --nickname Rosa --seconds 60 \
+  --data-dir "$dir/rosa" --net-trace "$dir/rosa.trace" >"$dir/rosa.log" 2>&1 &
+pids+=($!)
+wait_for "own [0-9]+ " "$dir/rosa.trace" 20 || fail "Rosa has no car"
+shot() {
+  local name=$1
+  shift
+  "$game" --real-time --online --server "127.0.0.1:$port" --nickname Watcher --width 1280 --height 720 \
+    --shot-frames 2 --data-dir "$dir/$name" --screenshot "$shots/$name.png" "$@" >"$dir/$name.log" 2>&1
+  grep -q "screenshot: .*$name\.png (1280 x 720)" "$dir/$name.log" || fail "no $name screenshot"
+}
+shot online_two_cars --seconds 7
+# The chat scenario waits on its last step until the shot is taken.
+shot online_chat --seconds 9 --scenario "$chat"
+grep -q "scenario: not finished at step=5:wait" "$dir/online_chat.log" || fail "the chat was not opened"
+echo "ok"
