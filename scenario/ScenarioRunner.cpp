@@ -113,6 +113,16 @@ bool ScenarioRunner::PlayerAt(dt::Vec3& position) const {
     return true;
 }
 
+void ScenarioRunner::FindRoads() {
+    const CityLayoutHolder* city = dt::GameObject::FindFirst<CityLayoutHolder>();
+    route_ = RoadRoute(city ? &city->layout : nullptr);
+}
+
+bool ScenarioRunner::LotKnown(const std::string& name) const {
+    const CityLayoutHolder* city = dt::GameObject::FindFirst<CityLayoutHolder>();
+    return city && city->layout.FindLot(name);
+}
+
 dt::Vec3 ScenarioRunner::Where(const Place& place) const {
     switch (place.kind) {
         case Place::Kind::Car:
@@ -121,6 +131,10 @@ dt::Vec3 ScenarioRunner::Where(const Place& place) const {
             return dt::Vec3(0.0f);
         case Place::Kind::Start:
             return start_;
+        case Place::Kind::Lot:
+            if (const CityLayoutHolder* city = dt::GameObject::FindFirst<CityLayoutHolder>())
+                if (const CityLot* lot = city->layout.FindLot(place.lot)) return lot->At(place.point);
+            return dt::Vec3(0.0f);
         case Place::Kind::Point:
             break;
     }
@@ -263,6 +277,14 @@ bool ScenarioRunner::Holds(const Condition& c, std::string& detail) const {
                     holds = true;
             detail = holds ? "the text is shown" : "no text shown holds it";
             break;
+        case Condition::Kind::TextOf:
+            for (const dt::Text* text : dt::GameObject::FindAll<dt::Text>())
+                if (text->isActiveAndEnabled() && text->gameObject()->name() == c.name) {
+                    holds = holds || text->text().find(c.value) != std::string::npos;
+                    detail = "'" + c.name + "' reads '" + text->text().substr(0, 80) + "'";
+                }
+            if (detail.empty()) detail = "no text named '" + c.name + "' is shown";
+            break;
         case Condition::Kind::Shown:
             for (const dt::RectTransform* rect : dt::GameObject::FindAll<dt::RectTransform>())
                 if (rect->gameObject()->name() == c.name) holds = true;
@@ -358,9 +380,10 @@ dt::Routine ScenarioRunner::ReportEverySecond() {
 // ---------------------------------------------------------------- playing
 
 void ScenarioRunner::OnStart() {
+    // A scene reload (a surrender, a restart) is part of the play, not its end.
+    dt::GameObject::MakePersistent(gameObject());
     view_.Find();
-    if (const CityLayoutHolder* city = dt::GameObject::FindFirst<CityLayoutHolder>())
-        route_ = RoadRoute(&city->layout);
+    FindRoads();
     startedInCar_ = wasInCar_ = view_.InCar();
     PlayerAt(start_);
     if (const dt::VehicleController* car = view_.Car())
@@ -573,7 +596,8 @@ ScenarioRunner::Tick ScenarioRunner::Run(const Step& step) {
             }
             // Not shown yet: turn towards the part itself.
             const CarPart* part = view_.CarParts() ? view_.CarParts()->Get(step.part) : nullptr;
-            const dt::Vec3 target = part ? part->transform()->position() : Where(Place{Place::Kind::Car, {}});
+            const dt::Vec3 target =
+                part ? part->transform()->position() : Where(Place{Place::Kind::Car, {}, {}});
             const dt::Transform* t = walker->transform();
             const float error = DegreesTo(t->forward(), t->right(), target - t->position());
             hands_.DragView(screen,
@@ -610,6 +634,9 @@ ScenarioRunner::Tick ScenarioRunner::Run(const Step& step) {
             if (!car || !view_.InCar()) return Fail("driving needs the player in the car");
             const dt::Transform* t = car->transform();
             if (phase_ == 0) {
+                FindRoads();  // the scene's own: it may have been loaded again
+                if (step.place.kind == Place::Kind::Lot && !LotKnown(step.place.lot))
+                    return Fail("the city has no lot " + step.place.lot);
                 if (!route_.Start(t->position(), t->forward())) return Fail("the scene has no road points");
                 if (step.verb == Verb::DriveTo && !route_.PlanTo(Where(step.place)))
                     return Fail("no road leads there from here");

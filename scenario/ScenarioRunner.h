@@ -93,6 +93,9 @@ private:
     // Whether the condition holds now; `detail` says what was found.
     bool Holds(const Condition& c, std::string& detail) const;
     dt::Vec3 Where(const Place& place) const;
+    // The route over the current scene's road points (none without a city).
+    void FindRoads();
+    bool LotKnown(const std::string& name) const;
     // The player's position: the car's while driving, the walker's on foot.
     bool PlayerAt(dt::Vec3& position) const;
 

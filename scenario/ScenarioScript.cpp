@@ -139,7 +139,17 @@ public:
     }
     bool PlaceAt(Place& place) {
         std::string word;
-        if (!Word(word, "a place (car, start, or X Z)")) return false;
+        if (!Word(word, "a place (car, start, lot NAME M, or X Z)")) return false;
+        if (word == "lot") {
+            place.kind = Place::Kind::Lot;
+            double along = 0.0;
+            std::string metres;
+            if (!Word(place.lot, "the lot's name") || !Word(metres, "metres along the lot") ||
+                !Number(metres, along))
+                return Fail("a lot place needs the lot's name and metres along it");
+            place.point = dt::Vec3(0.0f, 0.0f, static_cast<float>(along));
+            return true;
+        }
         if (word == "car") {
             place.kind = Place::Kind::Car;
             return true;
@@ -150,7 +160,7 @@ public:
         }
         place.kind = Place::Kind::Point;
         double x = 0.0, z = 0.0;
-        if (!Number(word, x)) return Fail(Quote(word) + " is not a place (car, start, or X Z)");
+        if (!Number(word, x)) return Fail(Quote(word) + " is not a place (car, start, lot NAME M, or X Z)");
         std::string second;
         if (!Word(second, "the place's Z") || !Number(second, z))
             return Fail("the place needs X and Z in metres");
@@ -214,6 +224,9 @@ bool ParseCondition(Reader& in, Condition& c) {
     } else if (word == "text") {
         c.kind = Condition::Kind::Text;
         fine = in.Word(c.name, "a text");
+    } else if (word == "text_of") {
+        c.kind = Condition::Kind::TextOf;
+        fine = in.Word(c.name, "an element's name") && in.Word(c.value, "a text");
     } else if (word == "shown") {
         c.kind = Condition::Kind::Shown;
         fine = in.Word(c.name, "a control's name");

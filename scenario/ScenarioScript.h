@@ -31,9 +31,10 @@ inline constexpr double kDefaultLimitSeconds = 20.0;
 
 // A point of the world the player can walk or drive to.
 struct Place {
-    enum class Kind { Car, Start, Point };
+    enum class Kind { Car, Start, Point, Lot };
     Kind kind = Kind::Point;
-    dt::Vec3 point{0.0f};  // Point: x and z, metres (y is ignored)
+    dt::Vec3 point{0.0f};  // Point: x and z, metres (y is ignored); Lot: z metres along the lot
+    std::string lot;       // Lot: the city layout's lot name
 };
 
 // A question about the game's state, asked by wait_until, wait ... while,
@@ -49,6 +50,7 @@ struct Condition {
         ThumbsLit,
         Pref,
         Text,
+        TextOf,
         Shown,
         Toggle,
         Near,
@@ -60,8 +62,8 @@ struct Condition {
     bool negate = false;
     float min = 0.0f, max = 0.0f;  // Speed (km/h), Gear, Fuel (0..1), Near (max: the radius, metres)
     std::int64_t moneyMin = 0, moneyMax = 0;  // Money, whole amounts
-    std::string name;                         // Pref key, Text, Shown and Toggle names
-    std::string value;                        // Pref value as written
+    std::string name;                         // Pref key, Text, TextOf, Shown and Toggle names
+    std::string value;                        // Pref value as written, TextOf's text
     bool on = true;                           // Toggle
     CarPartType part = CarPartType::DOOR_FL;
     Place place;  // Near

@@ -56,6 +56,7 @@
 #include "scenes/CityLife.h"
 #include "scenes/CityMissions.h"
 #include "scenes/CityOverlayLayout.h"
+#include "scenes/CityPolice.h"
 #include "scenes/CityService.h"
 #include "scenes/DashboardReadout.h"
 #include "scenes/HazardToggle.h"
@@ -555,6 +556,7 @@ void BuildCityScene(dt::Scene&) {
     BuildCityEconomy(city);
     BuildCarService(city, *overlay);
     BuildCityMissions(city);
+    BuildCityPolice(city);
 }
 
 }  // namespace drivetown

@@ -143,6 +143,10 @@ struct CityLayout {
     // Where the delivery job is offered and where it is taken to.
     static constexpr std::string_view kDeliveryStartLot = "delivery_start";
     static constexpr std::string_view kDeliveryFinishLot = "delivery_finish";
+    // The police posts: kPolicePostPrefix + 1 .. kPolicePostCount, each a lane
+    // of a street that runs on straight past both its junctions.
+    static constexpr std::string_view kPolicePostPrefix = "police_post_";
+    static constexpr int kPolicePostCount = 3;
 
     CitySettings settings;
     float pitch = 0.0f;  // block size + street width

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "scenario/ScenarioScript.h"
 
@@ -71,6 +72,39 @@ TEST(ScenarioScriptTest, ReadsStepsWithTheirLinesArgumentsAndConditions) {
     EXPECT_EQ(s[11].condition.moneyMax, 2147483647);
     EXPECT_EQ(s[12].condition.moneyMin, 500);
     EXPECT_EQ(s[12].condition.moneyMax, 500);
+}
+
+TEST(ScenarioScriptTest, ReadsLotPlacesAndTextsOfNamedElements) {
+    const scenario::Script script = Parse(
+        "drive_to lot police_post_1 -52.5 within 150\n"
+        "wait_until near lot delivery_start 0 8\n"
+        "expect not text_of \"Police fine\" \"100\"\n");
+    ASSERT_TRUE(script.ok()) << script.errors.front().message;
+    ASSERT_EQ(script.steps.size(), 3u);
+    const auto& s = script.steps;
+    EXPECT_EQ(s[0].place.kind, Place::Kind::Lot);
+    EXPECT_EQ(s[0].place.lot, "police_post_1");
+    EXPECT_EQ(s[0].place.point, dt::Vec3(0.0f, 0.0f, -52.5f));
+    EXPECT_DOUBLE_EQ(s[0].limit, 150.0);
+    EXPECT_EQ(s[1].condition.place.lot, "delivery_start");
+    EXPECT_FLOAT_EQ(s[1].condition.max, 8.0f);
+    EXPECT_EQ(s[2].condition.kind, Condition::Kind::TextOf);
+    EXPECT_TRUE(s[2].condition.negate);
+    EXPECT_EQ(s[2].condition.name, "Police fine");
+    EXPECT_EQ(s[2].condition.value, "100");
+
+    const std::pair<const char*, const char*> bad[] = {
+        {"walk_to lot", "missing the lot's name"},
+        {"walk_to lot police_post_1", "missing metres along the lot"},
+        {"walk_to lot police_post_1 far", "a lot place needs the lot's name and metres along it"},
+        {"expect text_of \"Police fine\"", "missing a text"},
+    };
+    for (const auto& [line, message] : bad) {
+        SCOPED_TRACE(line);
+        const scenario::Script broken = Parse(line);
+        ASSERT_EQ(broken.errors.size(), 1u);
+        EXPECT_EQ(broken.errors[0].message, message);
+    }
 }
 
 TEST(ScenarioScriptTest, EveryMalformedLineIsReportedAndTheScriptHasNoSteps) {

@@ -1,6 +1,7 @@
 // The generated city as data: determinism, the road graph and what lies where.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <queue>
 #include <string>
 #include <vector>
@@ -151,6 +152,8 @@ TEST_P(CityLayoutTest, EveryNamedLotIsThereOnceAndFoundByName) {
                                       "police_blinker_pickup", "delivery_start", "delivery_finish"};
     for (int i = 1; i <= CityLayout::kMoneyPickupCount; ++i)
         names.push_back("money_pickup_" + std::to_string(i));
+    for (int i = 1; i <= CityLayout::kPolicePostCount; ++i)
+        names.push_back("police_post_" + std::to_string(i));
     for (const std::string& name : names) {
         const CityLot* lot = city.FindLot(name);
         ASSERT_NE(lot, nullptr) << name;
@@ -166,6 +169,7 @@ TEST_P(CityLayoutTest, EveryNamedLotIsThereOnceAndFoundByName) {
 
 TEST_P(CityLayoutTest, StationsAndPickupsLieInALaneTheCarDrivesAlong) {
     std::vector<const CityLot*> onLanes = city.LotsStartingWith("money_pickup_");
+    for (const CityLot* post : city.LotsStartingWith("police_post_")) onLanes.push_back(post);
     for (std::string_view name : {"gas_station_1", "gas_station_2", "police_blinker_pickup"})
         onLanes.push_back(city.FindLot(name));
     for (const CityLot* lot : onLanes) {
@@ -195,6 +199,37 @@ TEST_P(CityLayoutTest, StationsAndPickupsLieInALaneTheCarDrivesAlong) {
         EXPECT_NE(gas->street, city.FindLot("car_service")->street);
     }
     EXPECT_NE(city.FindLot("gas_station_1")->street, city.FindLot("gas_station_2")->street);
+}
+
+TEST_P(CityLayoutTest, PolicePostsStandApartOnStreetsOfTheirOwnAndOnStraightRunsWhereTheCityHasThem) {
+    const std::vector<const CityLot*> posts = city.LotsStartingWith("police_post_");
+    ASSERT_EQ(posts.size(), static_cast<std::size_t>(CityLayout::kPolicePostCount));
+    const auto flat = [](const dt::Vec3& a, const dt::Vec3& b) {
+        return glm::length(dt::Vec3(a.x - b.x, 0.0f, a.z - b.z));
+    };
+    // Four blocks a side leave room for the full rule, at least for the first
+    // two (drawn first from the straight runs); smaller cities take what fits.
+    const bool roomy = city.settings.blocksPerSide >= 4;
+    for (const CityLot* post : posts) {
+        SCOPED_TRACE(post->name);
+        for (const CityLot& other : city.lots) {
+            if (&other == post) continue;
+            EXPECT_GE(flat(other.center, post->center), roomy ? 30.0f : 12.0f) << other.name;
+            if (other.name.starts_with("police_post_")) {
+                EXPECT_NE(other.street, post->street);
+            }
+        }
+        if (!roomy || post->name == "police_post_3") continue;
+        // A lane point a whole street behind and one ahead, on the same line:
+        // a car meets the post coming straight on.
+        for (float along : {-city.pitch, city.pitch}) {
+            const dt::Vec3 there = post->At(dt::Vec3(0.0f, 0.0f, along));
+            float nearest = 1e9f;
+            for (const CityRoadPoint& p : city.roadPoints)
+                nearest = std::min(nearest, flat(p.position, there));
+            EXPECT_LT(nearest, 1.0f) << "at " << along << " m";
+        }
+    }
 }
 
 TEST_P(CityLayoutTest, TheCarServiceHasABlockQuarterOfItsOwnOpeningToItsStreet) {
