@@ -19,6 +19,7 @@
 #include "missions/passengers/GirlMission.h"
 #include "missions/passengers/HomelessGuyMission.h"
 #include "missions/passengers/MissionHuman.h"
+#include "missions/passengers/VictimMission.h"
 #include "online/MatchmakerBehaviour.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
@@ -307,6 +308,77 @@ TEST_F(HomelessTest, TheHatPaysOncePerResetHoweverOftenItsButtonIsPressed) {
     h.man->Hit(nullptr, nullptr);
     h.mission->OnHatInteracted();
     EXPECT_EQ(account->Money(), 1000) << "a reset fills the hat again";
+}
+
+class VictimTest : public PassengerMissionTest {
+protected:
+    struct Built {
+        VictimMission* mission;
+        MissionHuman* victim;
+        MissionHuman* bandit;
+        MissionHuman* second;
+    };
+    Built Make() {
+        dt::GameObject* root = dt::GameObject::Create("Victim job");
+        root->SetActive(false);
+        auto* job = root->AddComponent<VictimMission>();
+        job->missionID = "victim";
+        const auto human = [root](const char* name, const dt::Vec3& at) {
+            dt::GameObject* o = dt::GameObject::Create(name, root->transform());
+            o->transform()->SetPosition(at);
+            auto* h = o->AddComponent<MissionHuman>();
+            h->walkSpeed = 3.0f;
+            return h;
+        };
+        Built b{job, human("Victim", dt::Vec3(0.0f, 0.0f, 3.0f)), human("Bandit", dt::Vec3(1.0f, 0.0f, 3.0f)),
+                human("Bandit 2", dt::Vec3(-1.0f, 0.0f, 3.0f))};
+        job->victim = b.victim;
+        job->bandits = {dt::Ref<MissionHuman>(b.bandit), dt::Ref<MissionHuman>(b.second)};
+        job->airportEndTrigger = Spot("Airport", root->transform(), dt::Vec3(0.0f, 0.0f, 500.0f));
+        job->hucksterEndTrigger = Spot("Huckster", root->transform(), dt::Vec3(500.0f, 0.0f, 0.0f));
+        job->deadVictim = Spot("Body", root->transform(), dt::Vec3(0.0f));
+        root->SetActive(true);
+        Frames(1);
+        return b;
+    }
+};
+
+TEST_F(VictimTest, ABanditKilledSendsTheVictimToTheCarAndTheAirportRescuePaysOnce) {
+    MakeCar(dt::Vec3(6.0f, 0.0f, 3.0f));
+    Built b = Make();
+    b.mission->StartMission();
+    EXPECT_TRUE(b.victim->hittable);
+    EXPECT_TRUE(b.bandit->hittable);
+    b.bandit->Hit(nullptr, nullptr);
+    EXPECT_EQ(b.mission->stage, VictimMission::MissionState::HELP_VICTIM);
+    EXPECT_TRUE(b.mission->airportEndTrigger->activeSelf());
+    EXPECT_FALSE(b.mission->hucksterEndTrigger->activeSelf());
+    EXPECT_FALSE(b.victim->hittable) << "no longer a target";
+    EXPECT_EQ(b.second->stage(), VictimMission::kAngryStage);
+    b.second->Hit(nullptr, nullptr);  // a second bandit changes nothing further
+    EXPECT_EQ(b.mission->stage, VictimMission::MissionState::HELP_VICTIM);
+    Seconds(3.0);
+    EXPECT_EQ(b.victim->transform()->parent(), PlayerCar::Car()->transform()) << "aboard";
+    EXPECT_EQ(b.victim->stage(), MissionHuman::kSeatedStage);
+    b.mission->FinishMission(true);
+    b.mission->FinishMission(true);
+    EXPECT_EQ(account->Money(), 1000);
+}
+
+TEST_F(VictimTest, AFailedJobPaysNothingWhateverStageItReached) {
+    MakeCar(dt::Vec3(6.0f, 0.0f, 3.0f));
+    Built b = Make();
+    b.mission->StartMission();
+    b.victim->Hit(nullptr, nullptr);
+    EXPECT_EQ(b.mission->stage, VictimMission::MissionState::HELP_MAFIA);
+    EXPECT_TRUE(b.mission->hucksterEndTrigger->activeSelf());
+    EXPECT_FALSE(b.bandit->hittable) << "the bandits are on his side now";
+    EXPECT_EQ(b.mission->Reward(), 500);
+    b.mission->OnVictimCaptured();  // no trunk open: the body stays
+    EXPECT_EQ(b.mission->victimInTrunk.get(), nullptr);
+    b.mission->FinishMission(false);
+    EXPECT_EQ(account->Money(), 0);
+    EXPECT_FALSE(b.mission->deadVictim->activeSelf());
 }
 
 }  // namespace
