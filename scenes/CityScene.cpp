@@ -56,6 +56,7 @@
 #include "scenes/CityLife.h"
 #include "scenes/CityMissions.h"
 #include "scenes/CityOverlayLayout.h"
+#include "scenes/CityPassengers.h"
 #include "scenes/CityPolice.h"
 #include "scenes/CityService.h"
 #include "scenes/DashboardReadout.h"
@@ -557,6 +558,7 @@ void BuildCityScene(dt::Scene&) {
     BuildCarService(city, *overlay);
     BuildCityMissions(city);
     BuildCityPolice(city);
+    BuildCityPassengers(city);
 }
 
 }  // namespace drivetown

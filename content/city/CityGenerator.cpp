@@ -499,12 +499,50 @@ void AddPolicePostLots(CityLayout& city) {
     place(any, kPolicePostCloseClearance, kPolicePostCloseClearance);
 }
 
+constexpr std::uint64_t kPassengerStream = 0x70617373ull;  // the passenger lots' own draws
+constexpr float kPassengerClearance = 30.0f;               // from every lot before them
+constexpr float kPassengerLotLength = 24.0f;
+
+// The passenger and street-people lots, in lanes at random road points clear
+// of every lot before them (the clearance narrowed after many draws on a
+// small city).
+void AddPassengerLots(CityLayout& city) {
+    SeededSource random(city.settings.seed ^ kPassengerStream);
+    std::size_t made = 0;
+    for (int draw = 0; made < std::size(CityLayout::kPassengerLots) && draw < 600; ++draw) {
+        const int index = random.Below(static_cast<int>(city.roadPoints.size()));
+        const CityRoadPoint& point = city.roadPoints[static_cast<std::size_t>(index)];
+        const CityStreet& street = city.streets[static_cast<std::size_t>(point.street)];
+        const dt::Vec3 a = city.junctions[static_cast<std::size_t>(street.from)].center;
+        const dt::Vec3 b = city.junctions[static_cast<std::size_t>(street.to)].center;
+        const int side =
+            glm::dot(point.position - (a + b) * 0.5f, RightOf(glm::normalize(b - a))) >= 0.0f ? 1 : -1;
+        // Away from the junctions, so the people stand beside a straight kerb.
+        const float along =
+            std::clamp(glm::dot(point.position - a, b - a) / glm::dot(b - a, b - a), 0.3f, 0.7f);
+        CityLot lot = LaneLot(city, point.street, side, along,
+                              dt::Vec3(city.settings.streetWidth * 0.5f, 4.0f, kPassengerLotLength));
+        if (lot.block < 0) continue;  // a sidewalk to stand on
+        const float clearance = draw < 400 ? kPassengerClearance : draw < 500 ? 12.0f : 3.0f;
+        bool clear = glm::length(dt::Vec3(lot.center.x - city.spawn.position.x, 0.0f,
+                                          lot.center.z - city.spawn.position.z)) >= clearance;
+        for (const CityLot& other : city.lots)
+            if (glm::length(dt::Vec3(lot.center.x - other.center.x, 0.0f, lot.center.z - other.center.z)) <
+                clearance)
+                clear = false;
+        if (!clear) continue;
+        lot.name = std::string(CityLayout::kPassengerLots[made++]);
+        city.lots.push_back(lot);
+    }
+}
+
 void AddLots(CityLayout& city) {
     SeededSource random(city.settings.seed ^ kLotStream);
     AddServiceLot(city, random);
     AddGasStationLots(city, random);
     AddPickupLots(city, random);
     AddPolicePostLots(city);
+    AddPassengerLots(city);
 }
 
 }  // namespace

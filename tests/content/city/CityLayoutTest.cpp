@@ -154,6 +154,7 @@ TEST_P(CityLayoutTest, EveryNamedLotIsThereOnceAndFoundByName) {
         names.push_back("money_pickup_" + std::to_string(i));
     for (int i = 1; i <= CityLayout::kPolicePostCount; ++i)
         names.push_back("police_post_" + std::to_string(i));
+    for (std::string_view name : CityLayout::kPassengerLots) names.emplace_back(name);
     for (const std::string& name : names) {
         const CityLot* lot = city.FindLot(name);
         ASSERT_NE(lot, nullptr) << name;
@@ -170,6 +171,7 @@ TEST_P(CityLayoutTest, EveryNamedLotIsThereOnceAndFoundByName) {
 TEST_P(CityLayoutTest, StationsAndPickupsLieInALaneTheCarDrivesAlong) {
     std::vector<const CityLot*> onLanes = city.LotsStartingWith("money_pickup_");
     for (const CityLot* post : city.LotsStartingWith("police_post_")) onLanes.push_back(post);
+    for (std::string_view name : CityLayout::kPassengerLots) onLanes.push_back(city.FindLot(name));
     for (std::string_view name : {"gas_station_1", "gas_station_2", "police_blinker_pickup"})
         onLanes.push_back(city.FindLot(name));
     for (const CityLot* lot : onLanes) {
