@@ -220,6 +220,49 @@ TEST_F(PassengerMissionTest, AHonkAtALockedJobChangesNothingAndTheJobStartsOnceI
     EXPECT_TRUE(job->Started()) << "still listening while in the zone";
 }
 
+TEST_F(PassengerMissionTest, MoneyAndTheLockSurviveARestartAndNoRunSurvivesIt) {
+    Gasoline* tank = MakeCar(dt::Vec3(6.0f, 0.0f, 0.0f));
+    account->AddMoney(300);
+    GirlMission* job = MakeGirlJob(dt::Vec3(0.0f, 0.0f, 300.0f));
+    Frames(2);
+    job->OnPlayerInMissionTrigger(MissionTriggerType::START, true);
+    GlobalEvents::OnCarHorn(PlayerCar::Controller());
+    ASSERT_TRUE(job->Started());
+
+    // A restart mid-job: the scene is built again on the same stored state.
+    dt::GameObject::Destroy(job->gameObject());
+    Frames(1);
+    job = MakeGirlJob(dt::Vec3(0.0f, 0.0f, 300.0f));
+    Frames(2);
+    EXPECT_FALSE(job->Started()) << "no run survives a restart";
+    EXPECT_TRUE(job->Available()) << "an unfinished job is not locked";
+    EXPECT_EQ(account->Money(), 300);
+
+    job->OnPlayerInMissionTrigger(MissionTriggerType::START, true);
+    GlobalEvents::OnCarHorn(PlayerCar::Controller());
+    ASSERT_GT(tank->gasoline, 0.0f);
+    tank->gasoline = 0.5f;
+    job->FinishMission(true);
+    EXPECT_FLOAT_EQ(tank->gasoline, 1.0f);
+
+    // A restart after the finish: still locked for the rest of its time, nothing paid again.
+    SetNow(now + 10 * GameTimer::kTicksPerMinute);
+    dt::GameObject::Destroy(job->gameObject());
+    Frames(1);
+    tank->gasoline = 0.5f;
+    job = MakeGirlJob(dt::Vec3(0.0f, 0.0f, 300.0f));
+    Frames(2);
+    EXPECT_FALSE(job->Available());
+    EXPECT_EQ(job->TimeToUnlock(),
+              static_cast<std::int64_t>(30.0f * 600'000'000.0f) - 10 * GameTimer::kTicksPerMinute);
+    job->FinishMission(true);
+    job->OnPlayerInMissionTrigger(MissionTriggerType::START, true);
+    GlobalEvents::OnCarHorn(PlayerCar::Controller());
+    EXPECT_FALSE(job->Started());
+    EXPECT_LT(tank->gasoline, 0.51f) << "no second full tank";
+    EXPECT_EQ(account->Money(), 300);
+}
+
 struct Homeless3 {
     HomelessGuyMission* mission;
     Homeless* man;
