@@ -61,7 +61,8 @@ PoliceUI* BuildPanel() {
     dt::Transform* root = canvas->transform();
     auto* panel = canvas->gameObject()->AddComponent<PoliceUI>();
 
-    dt::GameObject* approach = Place("Police approach", root, 500.0f, 590.0f, 280.0f, 110.0f);
+    // At the left under the bonus button, clear of the switch row and the mission timer.
+    dt::GameObject* approach = Place("Police approach", root, 20.0f, 380.0f, 280.0f, 110.0f);
     approach->AddComponent<dt::Image>()->color = scene_ui::kPanel;
     panel->ui = Group(approach);
     dt::Transform* a = approach->transform();
