@@ -12,9 +12,9 @@
 #include "interaction/objects/InteractiveCarPart.h"
 #include "interaction/touch/InteractiveCanvas.h"
 #include "interaction/touch/InteractiveThumb.h"
-#include "platform/engine/Engine.h"
 #include "map/InteractiveMap.h"
 #include "platform/analytics/Analytics.h"
+#include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Random.h"
@@ -166,6 +166,16 @@ bool ScenarioRunner::PlayerAt(dt::Vec3& position) const {
     return true;
 }
 
+void ScenarioRunner::FindRoads() {
+    const CityLayoutHolder* city = dt::GameObject::FindFirst<CityLayoutHolder>();
+    route_ = RoadRoute(city ? &city->layout : nullptr);
+}
+
+bool ScenarioRunner::LotKnown(const std::string& name) const {
+    const CityLayoutHolder* city = dt::GameObject::FindFirst<CityLayoutHolder>();
+    return city && city->layout.FindLot(name);
+}
+
 dt::Vec3 ScenarioRunner::Where(const Place& place) const {
     switch (place.kind) {
         case Place::Kind::Car:
@@ -184,7 +194,7 @@ dt::Vec3 ScenarioRunner::Where(const Place& place) const {
         }
         case Place::Kind::Lot:
             if (const CityLayoutHolder* city = dt::GameObject::FindFirst<CityLayoutHolder>())
-                if (const CityLot* lot = city->layout.FindLot(place.name)) return lot->center;
+                if (const CityLot* lot = city->layout.FindLot(place.name)) return lot->At(place.point);
             return dt::Vec3(0.0f);
         case Place::Kind::Checkpoint:
             if (const CityLayoutHolder* city = dt::GameObject::FindFirst<CityLayoutHolder>())
@@ -381,6 +391,14 @@ bool ScenarioRunner::Holds(const Condition& c, std::string& detail) const {
                 if (text->isActiveAndEnabled() && text->text().find(c.name) != std::string::npos)
                     holds = true;
             detail = holds ? "the text is shown" : "no text shown holds it";
+            break;
+        case Condition::Kind::TextOf:
+            for (const dt::Text* text : dt::GameObject::FindAll<dt::Text>())
+                if (text->isActiveAndEnabled() && text->gameObject()->name() == c.name) {
+                    holds = holds || text->text().find(c.value) != std::string::npos;
+                    detail = "'" + c.name + "' reads '" + text->text().substr(0, 80) + "'";
+                }
+            if (detail.empty()) detail = "no text named '" + c.name + "' is shown";
             break;
         case Condition::Kind::Shown:
             for (const dt::RectTransform* rect : dt::GameObject::FindAll<dt::RectTransform>())
@@ -637,12 +655,12 @@ dt::Routine ScenarioRunner::ReportEverySecond() {
 // ---------------------------------------------------------------- playing
 
 void ScenarioRunner::OnStart() {
-    // A scenario may go from scene to scene (the menu to the city and back).
+    // A scenario may go from scene to scene (the menu to the city and back, a
+    // surrender's or a restart's reload): that is part of the play, not its end.
     dt::GameObject::MakePersistent(gameObject());
     sinceSceneLoad_ = dt::Time::timeSinceSceneLoad();
     view_.Find();
-    if (const CityLayoutHolder* city = dt::GameObject::FindFirst<CityLayoutHolder>())
-        route_ = RoadRoute(&city->layout);
+    FindRoads();
     startedInCar_ = wasInCar_ = view_.InCar();
     PlayerAt(start_);
     if (const dt::VehicleController* car = view_.Car())
@@ -964,6 +982,9 @@ ScenarioRunner::Tick ScenarioRunner::Run(const Step& step) {
             if (!car || !view_.InCar()) return Fail("driving needs the player in the car");
             const dt::Transform* t = car->transform();
             if (phase_ == 0) {
+                FindRoads();  // the scene's own: it may have been loaded again
+                if (step.place.kind == Place::Kind::Lot && !LotKnown(step.place.name))
+                    return Fail("the city has no lot " + step.place.name);
                 if (!route_.Start(t->position(), t->forward())) return Fail("the scene has no road points");
                 if (step.verb == Verb::DriveTo && !route_.PlanTo(Where(step.place)))
                     return Fail("no road leads there from here");

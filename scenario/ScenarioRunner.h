@@ -98,6 +98,9 @@ private:
     bool NearestPedestrian(dt::Vec3& position) const;
     // The first scene object of that name (inactive ones included), or null.
     const dt::GameObject* FindObject(const std::string& name) const;
+    // The route over the current scene's road points (none without a city).
+    void FindRoads();
+    bool LotKnown(const std::string& name) const;
     // The player's position: the car's while driving, the walker's on foot.
     bool PlayerAt(dt::Vec3& position) const;
 

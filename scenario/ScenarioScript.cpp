@@ -148,6 +148,16 @@ public:
             place.kind = Place::Kind::Object;
             return Word(place.object, "the name of a scene object");
         }
+        if (word == "lot_at") {
+            place.kind = Place::Kind::Lot;
+            double along = 0.0;
+            std::string metres;
+            if (!Word(place.name, "the lot's name") || !Word(metres, "metres along the lot") ||
+                !Number(metres, along))
+                return Fail("a lot_at place needs the lot's name and metres along it");
+            place.point = dt::Vec3(0.0f, 0.0f, static_cast<float>(along));
+            return true;
+        }
         if (word == "car") {
             place.kind = Place::Kind::Car;
             return true;
@@ -173,7 +183,8 @@ public:
         place.kind = Place::Kind::Point;
         double x = 0.0, z = 0.0;
         if (!Number(word, x))
-            return Fail(Quote(word) + " is not a place (car, start, lot NAME, object NAME, pedestrian, or X Z)");
+            return Fail(Quote(word) +
+                        " is not a place (car, start, lot NAME, object NAME, pedestrian, or X Z)");
         std::string second;
         if (!Word(second, "the place's Z") || !Number(second, z))
             return Fail("the place needs X and Z in metres");
@@ -239,6 +250,9 @@ bool ParseCondition(Reader& in, Condition& c) {
     } else if (word == "text") {
         c.kind = Condition::Kind::Text;
         fine = in.Word(c.name, "a text");
+    } else if (word == "text_of") {
+        c.kind = Condition::Kind::TextOf;
+        fine = in.Word(c.name, "an element's name") && in.Word(c.value, "a text");
     } else if (word == "shown") {
         c.kind = Condition::Kind::Shown;
         fine = in.Word(c.name, "a control's name");

@@ -33,7 +33,7 @@ inline constexpr double kDefaultLimitSeconds = 20.0;
 struct Place {
     enum class Kind { Car, Start, Point, Lot, Checkpoint, Waypoint, Object, Pedestrian };
     Kind kind = Kind::Point;
-    dt::Vec3 point{0.0f};  // Point: x and z, metres (y is ignored)
+    dt::Vec3 point{0.0f};  // Point: x and z, metres (y is ignored); Lot: z metres along the lot
     std::string name;      // Lot: the lot; Checkpoint, Waypoint: the circuit
     int index = 0;         // Checkpoint, Waypoint: 1 for the first
     std::string object;    // Object: the name of a scene object
@@ -52,6 +52,7 @@ struct Condition {
         ThumbsLit,
         Pref,
         Text,
+        TextOf,
         Shown,
         Toggle,
         Near,
@@ -80,10 +81,11 @@ struct Condition {
     float min = 0.0f, max = 0.0f;
     float metres = 0.0f;                      // CityLife: the farthest an entity may be from the camera
     std::int64_t moneyMin = 0, moneyMax = 0;  // Money, whole amounts
-    std::string name;  // Pref key, Text, Shown, Toggle and Active names, Scene, PlayerCar id; Race stage
-    std::string value;                        // Pref value as written
-    std::vector<std::string> events;          // Analytics: event names in order
-    bool on = true;                           // Toggle
+    std::string
+        name;  // Pref key, Text, TextOf, Shown, Toggle and Active names, Scene, PlayerCar id; Race stage
+    std::string value;                // Pref value as written, TextOf's text
+    std::vector<std::string> events;  // Analytics: event names in order
+    bool on = true;                   // Toggle
     CarPartType part = CarPartType::DOOR_FL;
     Place place;  // Near
 };

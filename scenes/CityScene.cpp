@@ -62,7 +62,9 @@
 #include "scenes/CityMissions.h"
 #include "scenes/CityOnline.h"
 #include "scenes/CityOverlayLayout.h"
+#include "scenes/CityPassengers.h"
 #include "scenes/CityPause.h"
+#include "scenes/CityPolice.h"
 #include "scenes/CityRaces.h"
 #include "scenes/CityRobbery.h"
 #include "scenes/CityService.h"
@@ -568,6 +570,8 @@ void BuildCityScene(dt::Scene&) {
     BuildCarService(city, *overlay);
     BuildCityMissions(city);
     BuildCityRobbery(city);
+    BuildCityPolice(city);
+    BuildCityPassengers(city);
     BuildCityRaces(city);
     BuildCityOnline(city);
     BuildCityMap(city);

@@ -515,6 +515,95 @@ void AddRobberyLots(CityLayout& city) {
     });
 }
 
+constexpr std::uint64_t kPoliceStream = 0x706F6C696365ull;  // the police posts' own draws
+constexpr float kPolicePostLength = 34.0f;                  // the approach zone along the lane
+constexpr float kPolicePostClearance = 30.0f;               // from every lot before them
+constexpr float kPolicePostCloseClearance = 12.0f;          // the last resort of a small city
+constexpr float kPolicePostSpacing = 60.0f;                 // between two posts
+
+// Police posts in the middle of a lane, preferably on inner streets that go
+// on straight beyond both junctions (a car meets them at cruising speed) and
+// well clear of the lots already placed; a city too small for that takes any
+// street, then a closer clearance.
+void AddPolicePostLots(CityLayout& city) {
+    SeededSource random(city.settings.seed ^ kPoliceStream);
+    const int n = city.settings.blocksPerSide;
+    using Choice = std::pair<int, int>;  // street, side
+    std::vector<Choice> straight, any;
+    // Inner rows and columns, segments with a junction of that line on each side.
+    for (int j = 1; j < n; ++j)
+        for (int i = 1; i + 1 < n; ++i)
+            for (const int street :
+                 {StreetBetween(city, i, j, i + 1, j), StreetBetween(city, j, i, j, i + 1)})
+                for (int side : {1, -1}) straight.emplace_back(street, side);
+    for (int street = 0; street < static_cast<int>(city.streets.size()); ++street)
+        for (int side : {1, -1}) any.emplace_back(street, side);
+    const auto flat = [](const dt::Vec3& a, const dt::Vec3& b) {
+        return glm::length(dt::Vec3(a.x - b.x, 0.0f, a.z - b.z));
+    };
+    const auto clear = [&](const CityLot& candidate, float clearance, float spacing) {
+        for (const CityLot& lot : city.lots) {
+            const bool post = lot.name.starts_with(CityLayout::kPolicePostPrefix);
+            if (post && lot.street == candidate.street) return false;
+            if (flat(candidate.center, lot.center) < (post ? spacing : clearance)) return false;
+        }
+        return flat(candidate.center, city.spawn.position) >= clearance;
+    };
+    int made = 0;
+    const auto place = [&](std::vector<Choice> choices, float clearance, float spacing) {
+        while (made < CityLayout::kPolicePostCount && !choices.empty()) {
+            const std::size_t pick = static_cast<std::size_t>(random.Below(static_cast<int>(choices.size())));
+            const auto [street, side] = choices[pick];
+            choices.erase(choices.begin() + static_cast<std::ptrdiff_t>(pick));
+            CityLot lot = LaneLot(city, street, side, 0.5f,
+                                  dt::Vec3(city.settings.streetWidth * 0.5f, 4.0f, kPolicePostLength));
+            if (!clear(lot, clearance, spacing)) continue;
+            lot.name = std::string(CityLayout::kPolicePostPrefix) + std::to_string(++made);
+            city.lots.push_back(lot);
+        }
+    };
+    place(straight, kPolicePostClearance, kPolicePostSpacing);
+    place(any, kPolicePostClearance, kPolicePostSpacing);
+    place(any, kPolicePostCloseClearance, kPolicePostCloseClearance);
+}
+
+constexpr std::uint64_t kPassengerStream = 0x70617373ull;  // the passenger lots' own draws
+constexpr float kPassengerClearance = 30.0f;               // from every lot before them
+constexpr float kPassengerLotLength = 24.0f;
+
+// The passenger and street-people lots, in lanes at random road points clear
+// of every lot before them (the clearance narrowed after many draws on a
+// small city).
+void AddPassengerLots(CityLayout& city) {
+    SeededSource random(city.settings.seed ^ kPassengerStream);
+    std::size_t made = 0;
+    for (int draw = 0; made < std::size(CityLayout::kPassengerLots) && draw < 600; ++draw) {
+        const int index = random.Below(static_cast<int>(city.roadPoints.size()));
+        const CityRoadPoint& point = city.roadPoints[static_cast<std::size_t>(index)];
+        const CityStreet& street = city.streets[static_cast<std::size_t>(point.street)];
+        const dt::Vec3 a = city.junctions[static_cast<std::size_t>(street.from)].center;
+        const dt::Vec3 b = city.junctions[static_cast<std::size_t>(street.to)].center;
+        const int side =
+            glm::dot(point.position - (a + b) * 0.5f, RightOf(glm::normalize(b - a))) >= 0.0f ? 1 : -1;
+        // Away from the junctions, so the people stand beside a straight kerb.
+        const float along =
+            std::clamp(glm::dot(point.position - a, b - a) / glm::dot(b - a, b - a), 0.3f, 0.7f);
+        CityLot lot = LaneLot(city, point.street, side, along,
+                              dt::Vec3(city.settings.streetWidth * 0.5f, 4.0f, kPassengerLotLength));
+        if (lot.block < 0) continue;  // a sidewalk to stand on
+        const float clearance = draw < 400 ? kPassengerClearance : draw < 500 ? 12.0f : 3.0f;
+        bool clear = glm::length(dt::Vec3(lot.center.x - city.spawn.position.x, 0.0f,
+                                          lot.center.z - city.spawn.position.z)) >= clearance;
+        for (const CityLot& other : city.lots)
+            if (glm::length(dt::Vec3(lot.center.x - other.center.x, 0.0f, lot.center.z - other.center.z)) <
+                clearance)
+                clear = false;
+        if (!clear) continue;
+        lot.name = std::string(CityLayout::kPassengerLots[made++]);
+        city.lots.push_back(lot);
+    }
+}
+
 void AddLots(CityLayout& city) {
     SeededSource random(city.settings.seed ^ kLotStream);
     AddServiceLot(city, random);
@@ -522,6 +611,8 @@ void AddLots(CityLayout& city) {
     AddPickupLots(city, random);
     CityCircuits::Add(city);
     AddRobberyLots(city);
+    AddPolicePostLots(city);
+    AddPassengerLots(city);
 }
 
 }  // namespace

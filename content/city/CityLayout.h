@@ -195,6 +195,15 @@ struct CityLayout {
     static constexpr std::string_view kWaterfrontCircuit = "waterfront";
     static constexpr std::string_view kDowntownCircuit = "downtown";
     static constexpr std::string_view kRaceLotPrefix = "race_";
+    // The police posts: kPolicePostPrefix + 1 .. kPolicePostCount, each a lane
+    // of a street that runs on straight past both its junctions.
+    static constexpr std::string_view kPolicePostPrefix = "police_post_";
+    static constexpr int kPolicePostCount = 3;
+    // The passenger job's pick-up and drop-off, the homeless man, and the
+    // victim job's bandits, airport and huckster: lane lots, the people
+    // standing on the sidewalk at their right.
+    static constexpr std::string_view kPassengerLots[] = {"passenger_start", "passenger_end", "homeless",
+                                                          "victim_bandits",  "airport",       "huckster"};
 
     CitySettings settings;
     float pitch = 0.0f;  // block size + street width

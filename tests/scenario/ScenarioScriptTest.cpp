@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "scenario/ScenarioScript.h"
 
@@ -141,6 +142,39 @@ TEST(ScenarioScriptTest, ReadsTheRacePlacesAndConditions) {
     EXPECT_EQ(script.steps[6].condition.kind, Condition::Kind::OwnCarBack);
 }
 
+TEST(ScenarioScriptTest, ReadsLotPlacesAndTextsOfNamedElements) {
+    const scenario::Script script = Parse(
+        "drive_to lot_at police_post_1 -52.5 within 150\n"
+        "wait_until near lot_at delivery_start 0 8\n"
+        "expect not text_of \"Police fine\" \"100\"\n");
+    ASSERT_TRUE(script.ok()) << script.errors.front().message;
+    ASSERT_EQ(script.steps.size(), 3u);
+    const auto& s = script.steps;
+    EXPECT_EQ(s[0].place.kind, Place::Kind::Lot);
+    EXPECT_EQ(s[0].place.name, "police_post_1");
+    EXPECT_EQ(s[0].place.point, dt::Vec3(0.0f, 0.0f, -52.5f));
+    EXPECT_DOUBLE_EQ(s[0].limit, 150.0);
+    EXPECT_EQ(s[1].condition.place.name, "delivery_start");
+    EXPECT_FLOAT_EQ(s[1].condition.max, 8.0f);
+    EXPECT_EQ(s[2].condition.kind, Condition::Kind::TextOf);
+    EXPECT_TRUE(s[2].condition.negate);
+    EXPECT_EQ(s[2].condition.name, "Police fine");
+    EXPECT_EQ(s[2].condition.value, "100");
+
+    const std::pair<const char*, const char*> bad[] = {
+        {"walk_to lot_at", "missing the lot's name"},
+        {"walk_to lot_at police_post_1", "missing metres along the lot"},
+        {"walk_to lot_at police_post_1 far", "a lot_at place needs the lot's name and metres along it"},
+        {"expect text_of \"Police fine\"", "missing a text"},
+    };
+    for (const auto& [line, message] : bad) {
+        SCOPED_TRACE(line);
+        const scenario::Script broken = Parse(line);
+        ASSERT_EQ(broken.errors.size(), 1u);
+        EXPECT_EQ(broken.errors[0].message, message);
+    }
+}
+
 TEST(ScenarioScriptTest, EveryMalformedLineIsReportedAndTheScriptHasNoSteps) {
     struct Case {
         const char* line;
@@ -175,7 +209,8 @@ TEST(ScenarioScriptTest, EveryMalformedLineIsReportedAndTheScriptHasNoSteps) {
         {"tap_world_thumb", "missing a touch control's object name"},
         {"expect coupled now", "unexpected 'now'"},
         {"walk_to object", "missing the name of a scene object"},
-        {"walk_to somewhere", "'somewhere' is not a place (car, start, lot NAME, object NAME, pedestrian, or X Z)"},
+        {"walk_to somewhere",
+         "'somewhere' is not a place (car, start, lot NAME, object NAME, pedestrian, or X Z)"},
         {"expect active", "missing a scene object's name"},
         {"goto nowhere", "no label 'nowhere' in the scenario"},
         {"wait_until in_car within soon", "'soon' is not a time limit in seconds"},

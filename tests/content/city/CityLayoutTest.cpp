@@ -1,6 +1,7 @@
 // The generated city as data: determinism, the road graph and what lies where.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <queue>
 #include <string>
 #include <vector>
@@ -157,6 +158,9 @@ TEST_P(CityLayoutTest, EveryNamedLotIsThereOnceAndFoundByName) {
          {"robbery_atm_1", "robbery_atm_2", "robbery_atm_theft", "robbery_atm_drop", "robbery_jewelry",
           "robbery_wheels", "robbery_bandits", "trailer_depot", "trailer_drop"})
         names.emplace_back(name);
+    for (int i = 1; i <= CityLayout::kPolicePostCount; ++i)
+        names.push_back("police_post_" + std::to_string(i));
+    for (std::string_view name : CityLayout::kPassengerLots) names.emplace_back(name);
     for (const std::string& name : names) {
         const CityLot* lot = city.FindLot(name);
         ASSERT_NE(lot, nullptr) << name;
@@ -172,6 +176,8 @@ TEST_P(CityLayoutTest, EveryNamedLotIsThereOnceAndFoundByName) {
 
 TEST_P(CityLayoutTest, StationsAndPickupsLieInALaneTheCarDrivesAlong) {
     std::vector<const CityLot*> onLanes = city.LotsStartingWith("money_pickup_");
+    for (const CityLot* post : city.LotsStartingWith("police_post_")) onLanes.push_back(post);
+    for (std::string_view name : CityLayout::kPassengerLots) onLanes.push_back(city.FindLot(name));
     for (std::string_view name : {"gas_station_1", "gas_station_2", "police_blinker_pickup"})
         onLanes.push_back(city.FindLot(name));
     for (const CityLot* lot : onLanes) {
@@ -228,6 +234,37 @@ TEST_P(CityLayoutTest, TheRobberyLotsLieInLanesApartAndTheTrailerGoesToAParallel
     const float across = alongX(depot) ? std::abs(depot->center.z - drop->center.z)
                                        : std::abs(depot->center.x - drop->center.x);
     EXPECT_GT(across, city.pitch * 0.5f) << "not the same line of the grid";
+}
+
+TEST_P(CityLayoutTest, PolicePostsStandApartOnStreetsOfTheirOwnAndOnStraightRunsWhereTheCityHasThem) {
+    const std::vector<const CityLot*> posts = city.LotsStartingWith("police_post_");
+    ASSERT_EQ(posts.size(), static_cast<std::size_t>(CityLayout::kPolicePostCount));
+    const auto flat = [](const dt::Vec3& a, const dt::Vec3& b) {
+        return glm::length(dt::Vec3(a.x - b.x, 0.0f, a.z - b.z));
+    };
+    // Four blocks a side leave room for the full rule, at least for the first
+    // two (drawn first from the straight runs); smaller cities take what fits.
+    const bool roomy = city.settings.blocksPerSide >= 4;
+    for (const CityLot* post : posts) {
+        SCOPED_TRACE(post->name);
+        for (const CityLot& other : city.lots) {
+            if (&other == post) continue;
+            EXPECT_GE(flat(other.center, post->center), roomy ? 30.0f : 12.0f) << other.name;
+            if (other.name.starts_with("police_post_")) {
+                EXPECT_NE(other.street, post->street);
+            }
+        }
+        if (!roomy || post->name == "police_post_3") continue;
+        // A lane point a whole street behind and one ahead, on the same line:
+        // a car meets the post coming straight on.
+        for (float along : {-city.pitch, city.pitch}) {
+            const dt::Vec3 there = post->At(dt::Vec3(0.0f, 0.0f, along));
+            float nearest = 1e9f;
+            for (const CityRoadPoint& p : city.roadPoints)
+                nearest = std::min(nearest, flat(p.position, there));
+            EXPECT_LT(nearest, 1.0f) << "at " << along << " m";
+        }
+    }
 }
 
 TEST_P(CityLayoutTest, TheCarServiceHasABlockQuarterOfItsOwnOpeningToItsStreet) {

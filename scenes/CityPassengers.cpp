@@ -1,0 +1,346 @@
+// The city's passenger job, the homeless man and the victim job, each on its
+// lots of the city layout (CityLayout::FindLot), the people standing on the
+// sidewalk at the lot's right.
+#include "scenes/CityPassengers.h"
+
+#include <memory>
+#include <string>
+
+#include "localization/LocalizableEntity.h"
+#include "missions/MissionObject.h"
+#include "missions/MissionTrigger.h"
+#include "missions/MissionUI.h"
+#include "missions/passengers/GirlMission.h"
+#include "missions/passengers/HomelessGuyMission.h"
+#include "missions/passengers/MissionHuman.h"
+#include "missions/passengers/VictimMission.h"
+#include "platform/animation/Animator.h"
+#include "platform/animation/Clips.h"
+#include "platform/animation/Figure.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Log.h"
+#include "platform/physics/Collider.h"
+#include "platform/render/Material.h"
+#include "platform/render/Mesh.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Text.h"
+#include "scenes/CityLayers.h"
+#include "scenes/SceneUi.h"
+#include "ui/GUIGroup.h"
+
+namespace drivetown {
+
+// A named namespace: the unity build puts this file beside the other city builders.
+namespace city_passengers {
+
+using scene_ui::AddButton;
+using scene_ui::AddText;
+using scene_ui::Place;
+
+constexpr int kPanelOrder = 3;
+const dt::Vec3 kTriggerSize{6.0f, 4.0f, 24.0f};  // long along the lane: room to stop in
+constexpr float kStoppedBelow = 1.0f;            // km/h
+// From the lane's centre to a spot on the sidewalk.
+constexpr float kToSidewalk = 4.5f;
+
+dt::Text* Localized(dt::Text* text, const char* id) {
+    text->gameObject()->AddComponent<Lexicor::TextLocalizableEntity>()->ID = id;
+    return text;
+}
+
+// ---- the panels: the mission panel's layout, titled for the job
+
+template <class Panel>
+Panel* BuildPanel(const std::string& name, const char* titleId, const char* offerId, const char* startId) {
+    dt::Canvas* canvas = scene_ui::CreateCanvas(name, kPanelOrder);
+    dt::Transform* root = canvas->transform();
+    auto* panel = canvas->gameObject()->AddComponent<Panel>();
+    // Lower than the delivery offer: the switch row with the horn stays free.
+    dt::GameObject* offer = Place("Mission offer", root, 390.0f, 300.0f, 500.0f, 230.0f);
+    offer->AddComponent<dt::Image>()->color = scene_ui::kPanel;
+    panel->enterDialog = offer->AddComponent<GUIGroup>();
+    dt::Transform* o = offer->transform();
+    Localized(AddText(Place("Title", o, 10.0f, 180.0f, 480.0f, 44.0f), "", 32.0f, scene_ui::kLight, true),
+              titleId);
+    Localized(AddText(Place("About", o, 10.0f, 110.0f, 480.0f, 64.0f), "", 22.0f, scene_ui::kLight, true),
+              offerId);
+    panel->reward = AddText(Place("Reward", o, 10.0f, 76.0f, 480.0f, 32.0f), "", 24.0f,
+                            dt::Vec4(0.5f, 0.95f, 0.45f, 1.0f), true);
+    dt::GameObject* start = Place("Mission start", o, 150.0f, 10.0f, 200.0f, 60.0f);
+    panel->enterUI = start->AddComponent<GUIGroup>();
+    dt::GameObject* button = Place("Start mission", start->transform(), 0.0f, 0.0f, 200.0f, 60.0f);
+    AddButton(button, " ", 26.0f);
+    if (startId)
+        Localized(button->transform()->Find("Label")->gameObject()->GetComponent<dt::Text>(), startId);
+    dt::GameObject* locked = Place("Mission locked", o, 10.0f, 10.0f, 480.0f, 60.0f);
+    panel->enterTimerUI = locked->AddComponent<GUIGroup>();
+    Localized(AddText(Place("Label", locked->transform(), 0.0f, 0.0f, 300.0f, 60.0f), "", 24.0f),
+              "missions_locked");
+    panel->lockTimerText =
+        AddText(Place("Mission lock timer", locked->transform(), 310.0f, 0.0f, 170.0f, 60.0f), "", 28.0f);
+
+    dt::GameObject* running = Place("Mission running", root, 1060.0f, 560.0f, 200.0f, 60.0f);
+    panel->mainUI = running->AddComponent<GUIGroup>();
+    dt::GameObject* giveUp = Place("Give up mission", running->transform(), 0.0f, 0.0f, 200.0f, 60.0f);
+    AddButton(giveUp, " ", 24.0f, dt::Vec4(0.7f, 0.25f, 0.2f, 0.85f));
+    Localized(giveUp->transform()->Find("Label")->gameObject()->GetComponent<dt::Text>(), "missions_give_up");
+    dt::GameObject* done = Place("Mission done", root, 440.0f, 500.0f, 400.0f, 80.0f);
+    done->AddComponent<dt::Image>()->color = scene_ui::kPanel;
+    panel->finishUI = done->AddComponent<GUIGroup>();
+    Localized(AddText(Place("Text", done->transform(), 0.0f, 0.0f, 400.0f, 80.0f), "", 36.0f,
+                      dt::Vec4(0.5f, 0.95f, 0.45f, 1.0f), true),
+              "passengers_done");
+    dt::GameObject* failed = Place("Mission failed", root, 440.0f, 500.0f, 400.0f, 80.0f);
+    failed->AddComponent<dt::Image>()->color = scene_ui::kPanel;
+    panel->failUI = failed->AddComponent<GUIGroup>();
+    Localized(AddText(Place("Text", failed->transform(), 0.0f, 0.0f, 400.0f, 80.0f), "", 36.0f,
+                      dt::Vec4(0.95f, 0.4f, 0.3f, 1.0f), true),
+              "missions_failed");
+    const dt::Ref<MissionUI> ref(panel);
+    button->GetComponent<dt::Button>()->onClick.AddListener([ref] {
+        if (MissionUI* p = ref.get()) p->OnStartMission();
+    });
+    giveUp->GetComponent<dt::Button>()->onClick.AddListener([ref] {
+        if (MissionUI* p = ref.get()) p->OnExitMission();
+    });
+    return panel;
+}
+
+// The result stays on screen for a moment.
+void HideResultLater(Mission& mission, MissionUI& panel) {
+    const dt::Ref<MissionUI> ref(&panel);
+    mission.onFinished.AddListener([ref](Mission*) {
+        if (MissionUI* p = ref.get())
+            for (GUIGroup* group : {p->finishUI.get(), p->failUI.get()})
+                if (group) group->Hide(3.0f);
+    });
+}
+
+// ---- the places
+
+MissionTrigger* AddTrigger(const std::string& name, dt::Transform* mission, const CityLot& lot,
+                           MissionTrigger::Type type, bool success = true) {
+    dt::GameObject* object = dt::GameObject::Create(name, mission);
+    object->SetLayer(city_layers::kPickups);
+    object->transform()->SetPosition(lot.center + dt::Vec3(0.0f, kTriggerSize.y * 0.5f, 0.0f));
+    object->transform()->SetEulerAngles(dt::Vec3(0.0f, lot.yawDegrees, 0.0f));
+    object->AddComponent<dt::BoxCollider>()->SetSize(kTriggerSize);
+    auto* trigger = object->AddComponent<MissionTrigger>();
+    trigger->type = type;
+    trigger->mask = city_layers::Mask(city_layers::kCar);
+    trigger->speedTreshold = kStoppedBelow;
+    trigger->missionSuccess = success;
+    return trigger;
+}
+
+// A spot on the sidewalk at the lot's right, facing the lane.
+dt::Transform* Sidewalk(const std::string& name, dt::Transform* parent, const CityLot& lot) {
+    dt::GameObject* spot = dt::GameObject::Create(name, parent);
+    spot->transform()->SetPosition(lot.At(dt::Vec3(kToSidewalk, 0.0f, 0.0f)));
+    spot->transform()->SetEulerAngles(dt::Vec3(0.0f, lot.yawDegrees - 90.0f, 0.0f));
+    return spot->transform();
+}
+
+// ---- the people
+
+std::shared_ptr<dt::Material> Paint(const std::string& name, const dt::Vec4& color) {
+    auto material = std::make_shared<dt::Material>("Standard", name);
+    material->SetColor(color);
+    return material;
+}
+
+// A jointed figure dressed in `clothes`, its animator posed by "stage"
+// (-1 lying dead, 0 standing, 2 seated, 3 angry, 5 greeting) and walking by "speed".
+dt::GameObject* BuildPerson(const std::string& name, dt::Transform* parent, const dt::Vec4& clothes) {
+    static const auto skin = Paint("Person skin", dt::Vec4(0.85f, 0.68f, 0.55f, 1.0f));
+    const auto cloth = Paint(name + " clothes", clothes);
+    dt::GameObject* person = dt::GameObject::Create(name, parent);
+    auto* figure = person->AddComponent<dt::JointedFigure>();
+    figure->Build(1.75f);
+    struct Part {
+        dt::Joint joint;
+        dt::Vec3 at, size;
+        bool skin;
+    };
+    const Part parts[] = {
+        {dt::Joint::Spine, dt::Vec3(0.0f, 0.25f, 0.0f), dt::Vec3(0.4f, 0.55f, 0.22f), false},
+        {dt::Joint::Head, dt::Vec3(0.0f, 0.12f, 0.0f), dt::Vec3(0.21f, 0.24f, 0.21f), true},
+        {dt::Joint::UpperArmLeft, dt::Vec3(0.0f, -0.15f, 0.0f), dt::Vec3(0.09f, 0.3f, 0.09f), false},
+        {dt::Joint::ForearmLeft, dt::Vec3(0.0f, -0.13f, 0.0f), dt::Vec3(0.08f, 0.28f, 0.08f), true},
+        {dt::Joint::UpperArmRight, dt::Vec3(0.0f, -0.15f, 0.0f), dt::Vec3(0.09f, 0.3f, 0.09f), false},
+        {dt::Joint::ForearmRight, dt::Vec3(0.0f, -0.13f, 0.0f), dt::Vec3(0.08f, 0.28f, 0.08f), true},
+        {dt::Joint::ThighLeft, dt::Vec3(0.0f, -0.22f, 0.0f), dt::Vec3(0.13f, 0.44f, 0.13f), false},
+        {dt::Joint::ShinLeft, dt::Vec3(0.0f, -0.22f, 0.0f), dt::Vec3(0.11f, 0.44f, 0.11f), false},
+        {dt::Joint::ThighRight, dt::Vec3(0.0f, -0.22f, 0.0f), dt::Vec3(0.13f, 0.44f, 0.13f), false},
+        {dt::Joint::ShinRight, dt::Vec3(0.0f, -0.22f, 0.0f), dt::Vec3(0.11f, 0.44f, 0.11f), false},
+    };
+    for (const Part& part : parts)
+        if (dt::Transform* joint = figure->joint(part.joint)) {
+            dt::GameObject* look = dt::GameObject::Create("Look", joint);
+            look->transform()->SetLocalPosition(part.at);
+            auto* renderer = look->AddComponent<dt::MeshRenderer>();
+            renderer->SetMesh(dt::Mesh::Box(part.size));
+            renderer->SetSharedMaterial(part.skin ? skin : cloth);
+        }
+    auto* animator = person->AddComponent<dt::Animator>();
+    animator->AddInt("stage");
+    animator->AddFloat("speed");
+    const int idle = animator->AddState("idle", dt::clips::Idle());
+    const int walk = animator->AddState("walk", dt::clips::Walk(), 1.0f, MissionHuman::SpeedHash);
+    const int dead = animator->AddState("dead", dt::clips::Fall());
+    const int waving = animator->AddState("waving", dt::clips::Strike());
+    using Op = dt::Animator::Condition::Op;
+    const std::uint32_t stage = MissionHuman::StageHash;
+    const std::uint32_t speed = MissionHuman::SpeedHash;
+    animator->AddTransition({dt::Animator::kAnyState, dead, {{stage, Op::Equals, -1.0f}}, 0.1f});
+    for (float s : {3.0f, 5.0f})
+        animator->AddTransition({dt::Animator::kAnyState, waving, {{stage, Op::Equals, s}}, 0.2f});
+    animator->AddTransition({idle, walk, {{speed, Op::Greater, 0.1f}}, 0.2f});
+    animator->AddTransition({walk, idle, {{speed, Op::Less, 0.1f}}, 0.2f});
+    for (int from : {dead, waving})
+        for (float s : {0.0f, 2.0f}) animator->AddTransition({from, idle, {{stage, Op::Equals, s}}, 0.3f});
+    animator->SetFigure(figure);
+    dt::GameObject* body = dt::GameObject::Create(name + " body", person->transform());
+    body->transform()->SetLocalPosition(dt::Vec3(0.0f, 0.9f, 0.0f));
+    auto* collider = body->AddComponent<dt::BoxCollider>();
+    collider->SetSize(dt::Vec3(0.5f, 1.75f, 0.4f));
+    collider->SetTrigger(true);  // a blow finds him; a car passes through
+    return person;
+}
+
+// ---- the jobs
+
+void BuildPassengerJob(const CityLayout& city) {
+    const CityLot* from = city.FindLot("passenger_start");
+    const CityLot* to = city.FindLot("passenger_end");
+    if (!from || !to) {
+        dt::Log::Warning("City: no lots for the passenger job");
+        return;
+    }
+    auto* panel = BuildPanel<MissionUI>("Passenger panel", "passengers_title", "passengers_offer", nullptr);
+    panel->enterUI->transform()->Find("Start mission")->gameObject()->SetActive(false);  // the horn starts it
+    dt::GameObject* object = dt::GameObject::Create("Passenger job");
+    object->SetActive(false);
+    object->transform()->SetPosition(from->center);
+    auto* job = object->AddComponent<GirlMission>();
+    job->missionID = "passenger";
+    job->type = Mission::Type::SIDE;
+    job->lockMinutesAfterComplete = kCityPassengerLockMinutes;
+    job->ui = panel;
+    job->rewardTextId = "passengers_reward_fuel";
+    job->destinationTargetTextId = "passengers_target";
+    job->startTrigger =
+        AddTrigger("Passenger start", object->transform(), *from, MissionTrigger::START)->gameObject();
+    job->endTrigger =
+        AddTrigger("Passenger finish", object->transform(), *to, MissionTrigger::FINISH)->gameObject();
+    job->girlStart = Sidewalk("Passenger waits", object->transform(), *from);
+    job->girlEnd = Sidewalk("Passenger stop", object->transform(), *to);
+    job->girlTemplates.push_back(dt::Template{
+        "Passenger", [](dt::Transform* parent) {
+            dt::GameObject* p = BuildPerson("Passenger", parent, dt::Vec4(0.8f, 0.25f, 0.45f, 1.0f));
+            auto* human = p->AddComponent<MissionHuman>();
+            human->walkSpeed = 1.6f;
+            return p;
+        }});
+    HideResultLater(*job, *panel);
+    object->SetActive(true);
+}
+
+void BuildHomeless(const CityLayout& city) {
+    const CityLot* lot = city.FindLot("homeless");
+    if (!lot) {
+        dt::Log::Warning("City: no lot for the homeless man");
+        return;
+    }
+    auto* panel = BuildPanel<HomelessGuyUI>("Homeless panel", "passengers_homeless_title",
+                                            "passengers_homeless_offer", "passengers_give");
+    dt::GameObject* object = dt::GameObject::Create("Homeless job");
+    object->SetActive(false);
+    object->transform()->SetPosition(lot->center);
+    auto* job = object->AddComponent<HomelessGuyMission>();
+    job->missionID = "homeless";
+    job->type = Mission::Type::SIDE;
+    job->lockMinutesAfterComplete = kCityPassengerLockMinutes;
+    job->ui = panel;
+    job->charity = kCityCharity;
+    job->reward = kCityHatMoney;
+    job->rewardFormatId = "passengers_charity_format";
+    job->hatTargetTextId = "passengers_hat";
+    AddTrigger("Homeless start", object->transform(), *lot, MissionTrigger::START);
+    // Given, the job is done at once: the car is still in the same place.
+    AddTrigger("Homeless thanks", object->transform(), *lot, MissionTrigger::FINISH);
+    dt::Transform* spot = Sidewalk("Homeless spot", object->transform(), *lot);
+    dt::GameObject* man = BuildPerson("Homeless man", spot, dt::Vec4(0.45f, 0.38f, 0.28f, 1.0f));
+    man->AddComponent<Homeless>();
+    dt::GameObject* hat = dt::GameObject::Create("Hat", spot);
+    hat->transform()->SetLocalPosition(dt::Vec3(0.0f, 0.05f, 0.6f));
+    auto* renderer = hat->AddComponent<dt::MeshRenderer>();
+    renderer->SetMesh(dt::Mesh::Cylinder(0.16f, 0.1f, 12));
+    renderer->SetSharedMaterial(Paint("Hat", dt::Vec4(0.15f, 0.13f, 0.12f, 1.0f)));
+    job->hat = hat;
+    dt::GameObject* take = dt::GameObject::Create("Hat money", hat->transform());
+    job->hatInteractive = take;
+    HideResultLater(*job, *panel);
+    object->SetActive(true);
+}
+
+void BuildVictimJob(const CityLayout& city) {
+    const CityLot* bandits = city.FindLot("victim_bandits");
+    const CityLot* airport = city.FindLot("airport");
+    const CityLot* huckster = city.FindLot("huckster");
+    if (!bandits || !airport || !huckster) {
+        dt::Log::Warning("City: no lots for the victim job");
+        return;
+    }
+    auto* panel = BuildPanel<MissionUI>("Victim panel", "passengers_victim_title", "passengers_victim_offer",
+                                        "missions_start");
+    dt::GameObject* object = dt::GameObject::Create("Victim job");
+    object->SetActive(false);
+    object->transform()->SetPosition(bandits->center);
+    auto* job = object->AddComponent<VictimMission>();
+    job->missionID = "victim";
+    job->type = Mission::Type::MAIN;
+    job->ui = panel;
+    job->titleTextId = "passengers_victim_title";
+    job->messageTrunkClosedId = "passengers_trunk_closed";
+    job->messageTrunkFullId = "passengers_trunk_full";
+    job->objectTargetTextId = "passengers_body";
+    job->destinationTargetTextId = "passengers_victim_target";
+    AddTrigger("Victim start", object->transform(), *bandits, MissionTrigger::START);
+    job->airportEndTrigger =
+        AddTrigger("Airport", object->transform(), *airport, MissionTrigger::FINISH)->gameObject();
+    job->hucksterEndTrigger =
+        AddTrigger("Huckster", object->transform(), *huckster, MissionTrigger::FINISH)->gameObject();
+    dt::Transform* spot = Sidewalk("Victim spot", object->transform(), *bandits);
+    dt::GameObject* victim = BuildPerson("Victim", spot, dt::Vec4(0.9f, 0.85f, 0.3f, 1.0f));
+    job->victim = victim->AddComponent<MissionHuman>();
+    job->victim->walkSpeed = 2.5f;
+    for (int i = 0; i < 2; ++i) {
+        dt::GameObject* bandit =
+            BuildPerson("Bandit " + std::to_string(i + 1), spot, dt::Vec4(0.12f, 0.12f, 0.12f, 1.0f));
+        bandit->transform()->SetLocalPosition(dt::Vec3(i == 0 ? -1.2f : 1.2f, 0.0f, -0.4f));
+        auto* human = bandit->AddComponent<MissionHuman>();
+        human->walkable = false;
+        job->bandits.emplace_back(human);
+    }
+    dt::GameObject* body = dt::GameObject::Create("Victim body", object->transform());
+    auto* look = body->AddComponent<dt::MeshRenderer>();
+    look->SetMesh(dt::Mesh::Box(dt::Vec3(0.5f, 0.3f, 1.6f)));
+    look->SetSharedMaterial(Paint("Body bag", dt::Vec4(0.1f, 0.1f, 0.1f, 1.0f)));
+    job->deadVictim = body;
+    HideResultLater(*job, *panel);
+    object->SetActive(true);
+}
+
+}  // namespace city_passengers
+
+void BuildCityPassengers(const CityLayout& city) {
+    city_passengers::BuildPassengerJob(city);
+    city_passengers::BuildHomeless(city);
+    city_passengers::BuildVictimJob(city);
+}
+
+}  // namespace drivetown
