@@ -345,14 +345,15 @@ void BuildCityEconomy(const CityLayout& city) {
 
     PlayerMoney* money = BuildMoney();
     GUIGroup* bonus = BuildBonusPanel();
-    // Top left, under the in-car overlay's buttons; alone there on foot.
+    // The money top left, under the in-car overlay's buttons (alone there on
+    // foot); the bonus button right of the minimap, which stands under the money.
     if (CarCanvas* inCar = dt::GameObject::FindFirst<CarCanvas>(true)) {
         AddReadout(inCar->transform(), *money, 20.0f, -144.0f);
-        AddBonusButton(inCar->transform(), bonus, 20.0f, -206.0f);
+        AddBonusButton(inCar->transform(), bonus, 232.0f, -206.0f);
     }
     if (FPSCanvas* onFoot = dt::GameObject::FindFirst<FPSCanvas>(true)) {
         AddReadout(onFoot->transform(), *money, 20.0f, -80.0f);
-        AddBonusButton(onFoot->transform(), bonus, 20.0f, -142.0f);
+        AddBonusButton(onFoot->transform(), bonus, 232.0f, -142.0f);
     }
     money->gameObject()->SetActive(true);
 

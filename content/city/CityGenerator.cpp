@@ -609,10 +609,10 @@ void AddLots(CityLayout& city) {
     AddServiceLot(city, random);
     AddGasStationLots(city, random);
     AddPickupLots(city, random);
-    CityCircuits::Add(city);
-    AddRobberyLots(city);
     AddPolicePostLots(city);
     AddPassengerLots(city);
+    CityCircuits::Add(city);
+    AddRobberyLots(city);
 }
 
 }  // namespace
