@@ -248,7 +248,7 @@ void Build(CityLayout& city, std::string_view name, const std::vector<GridPoint>
             const int other = street.from == leg.from ? street.to : street.from;
             Leg out;
             out.direction = glm::normalize(city.junctions[static_cast<std::size_t>(other)].center - j);
-            circuit.barriers.push_back(across(out, j + out.direction * (hw + 1.0f), 1.0f, hw + sidewalk,
+            circuit.barriers.push_back(across(out, j + out.direction * (hw + 0.5f), 1.0f, hw + sidewalk,
                                               CityCircuits::kBarrierHeight));
         }
     }
@@ -257,6 +257,37 @@ void Build(CityLayout& city, std::string_view name, const std::vector<GridPoint>
         quay.min.x = minX - hw;
         quay.max.x = maxX + hw;
         circuit.area.push_back(quay);
+        // Across the quay where the course leaves it (nothing where the land ends anyway).
+        const float t = CityCircuits::kEdgeBarrierThickness;
+        if (quay.min.x > city.ground.min.x)
+            circuit.barriers.push_back(Span(dt::Vec3(quay.min.x - t, 0.0f, quay.min.z),
+                                            dt::Vec3(quay.min.x, 0.0f, quay.max.z), 0.0f,
+                                            CityCircuits::kBarrierHeight));
+        if (quay.max.x < city.ground.max.x)
+            circuit.barriers.push_back(Span(dt::Vec3(quay.max.x, 0.0f, quay.min.z),
+                                            dt::Vec3(quay.max.x + t, 0.0f, quay.max.z), 0.0f,
+                                            CityCircuits::kBarrierHeight));
+    }
+    // Along every edge of the course where the land ends: the city's rim and the harbour's quay edge.
+    const std::size_t paved = circuit.area.size();
+    for (std::size_t b = 0; b < paved; ++b) {
+        const CityBox box = circuit.area[b];
+        const CityBox& g = city.ground;
+        const float t = CityCircuits::kEdgeBarrierThickness;
+        const float h = CityCircuits::kBarrierHeight;
+        constexpr float kOn = 0.01f;
+        if (box.min.x <= g.min.x + kOn)
+            circuit.barriers.push_back(Span(dt::Vec3(g.min.x - t, 0.0f, box.min.z - t),
+                                            dt::Vec3(g.min.x, 0.0f, box.max.z + t), 0.0f, h));
+        if (box.max.x >= g.max.x - kOn)
+            circuit.barriers.push_back(Span(dt::Vec3(g.max.x, 0.0f, box.min.z - t),
+                                            dt::Vec3(g.max.x + t, 0.0f, box.max.z + t), 0.0f, h));
+        if (box.min.z <= g.min.z + kOn)
+            circuit.barriers.push_back(Span(dt::Vec3(box.min.x - t, 0.0f, g.min.z - t),
+                                            dt::Vec3(box.max.x + t, 0.0f, g.min.z), 0.0f, h));
+        if (box.max.z >= g.max.z - kOn)
+            circuit.barriers.push_back(Span(dt::Vec3(box.min.x - t, 0.0f, g.max.z),
+                                            dt::Vec3(box.max.x + t, 0.0f, g.max.z + t), 0.0f, h));
     }
     city.lots.push_back(lot);
     city.circuits.push_back(std::move(circuit));

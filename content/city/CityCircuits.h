@@ -13,7 +13,9 @@
 // metres before every corner and the junction itself, lower for a corner
 // turned to the side of the lane (the tight one); barriers stand across the
 // mouth of every street that leaves a junction of the course, the sidewalks
-// included.
+// included, and along every edge of its paving where the land ends (the
+// city's rim, the quay's edge over the water, and across the quay where the
+// course leaves it).
 //
 // Limits: the waterfront circuit needs at least 2 blocks a side, the
 // downtown one at least 4; a smaller city has only what fits.
@@ -24,13 +26,14 @@ namespace drivetown {
 class CityCircuits {
 public:
     static constexpr int kGridSlots = 8;
-    static constexpr float kPassDistance = 6.0f;       // metres
-    static constexpr float kTightCornerSpeed = 30.0f;  // km/h
-    static constexpr float kWideCornerSpeed = 40.0f;   // km/h
-    static constexpr float kBrakeZoneLength = 28.0f;   // metres of street before the junction
-    static constexpr float kBarrierHeight = 1.2f;      // metres
-    static constexpr float kCheckpointDepth = 3.0f;    // metres along the street
-    static constexpr float kCheckpointHeight = 4.0f;   // metres
+    static constexpr float kPassDistance = 6.0f;          // metres
+    static constexpr float kTightCornerSpeed = 30.0f;     // km/h
+    static constexpr float kWideCornerSpeed = 40.0f;      // km/h
+    static constexpr float kBrakeZoneLength = 28.0f;      // metres of street before the junction
+    static constexpr float kBarrierHeight = 2.0f;         // metres
+    static constexpr float kEdgeBarrierThickness = 0.6f;  // metres, outside the land's edge
+    static constexpr float kCheckpointDepth = 3.0f;       // metres along the street
+    static constexpr float kCheckpointHeight = 4.0f;      // metres
 
     // Adds the circuits that fit to `city.circuits` and their start lots to `city.lots`.
     static void Add(CityLayout& city);
