@@ -157,6 +157,15 @@ void AICarController::Navigate(float v) {
             gasInput = std::max(inputInTurn, std::min(1.0f - turn, 1.0f));
     }
 
+    // A car close ahead: off the gas, and on the brake when closing in, so a pack does not pile up.
+    const float gap = CarAheadGap();
+    if (gap >= 0.0f) {
+        const float ms = v / 3.6f;
+        if (gap < kFollowSeconds * ms + kFollowMargin) gasInput = 0.0f;
+        if (gap < 0.5f * kFollowSeconds * ms + kFollowMargin && v > kHoldSpeed)
+            brakeInput = std::max(brakeInput, 0.6f);
+    }
+
     // Only on the path planned to this waypoint, once it has come.
     if (follow && planned_ && plannedWaypoint_ == currentWaypoint && agent->hasPath() &&
         !agent->pathPending() && agent->remainingDistance() < waypointsContainer->passDistance) {
@@ -167,6 +176,33 @@ void AICarController::Navigate(float v) {
             ++lap;
         }
     }
+}
+
+float AICarController::CarAheadGap() const {
+    const dt::Rigidbody* own = rigid.get();
+    const dt::Transform* nav = navigatorTransform();
+    if (!nav) return -1.0f;
+    const dt::Vec3 origin = nav->position() + dt::Vec3(0.0f, 0.5f, 0.0f);
+    const dt::Vec3 ahead = transform()->forward();
+    const dt::Vec3 upAxis = transform()->up();
+    const float reach = kFollowSeconds * carController->speed() / 3.6f + kFollowMargin;
+    float nearest = -1.0f;
+    for (const float degrees : {-8.0f, 0.0f, 8.0f}) {
+        const dt::Vec3 direction = glm::angleAxis(glm::radians(degrees), upAxis) * ahead;
+        const int count = dt::Physics::RaycastAll(origin, direction, reach, obstacleLayers, RayHits());
+        for (int i = 0; i < count; ++i) {
+            const dt::RaycastHit& hit = RayHits()[static_cast<std::size_t>(i)];
+            const dt::Rigidbody* body = hit.rigidbody();
+            if (!body || body == own) continue;  // only other cars
+            // Only one driving on ahead and slower than this car: a standing one is driven round.
+            const float theirs = glm::dot(body->velocity(), ahead);
+            const float mine = own ? glm::dot(own->velocity(), ahead) : 0.0f;
+            if (theirs > kFollowLeastSpeed && theirs < mine && (nearest < 0.0f || hit.distance < nearest))
+                nearest = hit.distance;
+            break;
+        }
+    }
+    return nearest;
 }
 
 void AICarController::FeedCar(float v, float dt) {

@@ -79,6 +79,11 @@ public:
     static constexpr float kUnstuckSpeed = 20.0f;  // km/h
     // Below this a braking driver holds the car on the handbrake instead (km/h).
     static constexpr float kHoldSpeed = 3.0f;
+    // Another car closer ahead than this many seconds of travel plus the margin (m): off the gas;
+    // at half of it, on the brake.
+    static constexpr float kFollowSeconds = 0.8f;
+    static constexpr float kFollowMargin = 3.0f;
+    static constexpr float kFollowLeastSpeed = 1.0f;  // m/s the car ahead must drive on at
 
     // Backing up after being stuck (the car's direction is set to match).
     bool backingUp() const { return backingUp_; }
@@ -99,6 +104,9 @@ private:
     void FeedCar(float v, float dt);
     void CheckStuck(float v, float dt);
     dt::Vec3 Goal() const;
+    // Metres to the nearest other car straight ahead (three rays within 8 degrees) that drives on
+    // slower than this one, or -1.
+    float CarAheadGap() const;
 
     dt::Ref<dt::NavMeshAgent> navigator_;
     int plannedWaypoint_ = -1;  // the waypoint the agent's path was last asked for
