@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <string>
 
 #include "platform/engine/GameObject.h"
@@ -246,16 +247,55 @@ void AICarController::CheckStuck(float v, float dt) {
     // Backing up runs the clock too, so a car reversing slowly still tries forward again.
     // A car asked to stand (a brake zone of target 0) is not stuck.
     const bool standing = inBrakeZone && !(maximumSpeedInBrakeZone > 0.0f);
-    if (((v <= kStuckSpeed && forwardSpeed < 1.0f) || backingUp_) && !standing) resetTime += dt;
+    if (((v <= kStuckSpeed && forwardSpeed < 1.0f) || backingUp_) && !standing) {
+        if (resetTime == 0.0f) stuckAt_ = transform()->position();
+        resetTime += dt;
+    }
     if (resetTime >= kForwardAgainTime || v >= kUnstuckSpeed) {
+        // Backing up got it nowhere (hung up on something): back onto the path.
+        const bool hung =
+            resetTime >= kForwardAgainTime && glm::length(transform()->position() - stuckAt_) < kHungDistance;
         resetTime = 0.0f;
         if (backingUp_) {
             backingUp_ = false;
             car.SetDirection(1);
         }
+        if (hung) PutBackOnPath();
     } else if (resetTime >= kBackUpTime && !backingUp_) {
         backingUp_ = true;
         car.SetDirection(-1);
+    }
+}
+
+void AICarController::PutBackOnPath() {
+    const dt::WaypointsContainer* path = waypointsContainer.get();
+    if (_AIType != AIType::FollowWaypoints || !path || path->Count() < 2) return;
+    // The waypoint passed last (or one before it, when another car stands there), facing the next.
+    for (int back = 1; back <= 3 && back < path->Count(); ++back) {
+        const dt::Vec3 spot = path->At(currentWaypoint - back);
+        const dt::Vec3 toward = path->At(currentWaypoint - back + 1) - spot;
+        if (glm::length(dt::Vec3(toward.x, 0.0f, toward.z)) < 1e-3f) continue;
+        const dt::Quat yaw = glm::angleAxis(std::atan2(toward.x, toward.z), dt::Vec3(0.0f, 1.0f, 0.0f));
+        dt::Collider* found[8];
+        const int count =
+            dt::Physics::OverlapBox(spot + dt::Vec3(0.0f, 1.0f, 0.0f), dt::Vec3(1.5f, 0.8f, 3.0f), yaw,
+                                    std::span<dt::Collider*>(found), obstacleLayers);
+        bool clear = true;
+        for (int i = 0; i < count; ++i) clear = clear && found[i]->attachedRigidbody() == rigid.get();
+        if (!clear) continue;
+        transform()->SetPosition(spot + dt::Vec3(0.0f, kPutBackHeight, 0.0f));
+        transform()->SetRotation(yaw);
+        if (dt::Rigidbody* body = rigid.get()) {
+            body->SetVelocity(dt::Vec3(0.0f));
+            body->SetAngularVelocity(dt::Vec3(0.0f));
+        }
+        dt::VehicleInput in = carController->input();
+        in.steer = 0.0f;
+        carController->SetInput(in);
+        currentWaypoint = ((currentWaypoint - back + 1) % path->Count() + path->Count()) % path->Count();
+        plannedWaypoint_ = -1;
+        ++putBack;
+        return;
     }
 }
 

@@ -84,6 +84,12 @@ public:
     static constexpr float kFollowSeconds = 0.8f;
     static constexpr float kFollowMargin = 3.0f;
     static constexpr float kFollowLeastSpeed = 1.0f;  // m/s the car ahead must drive on at
+    // A car that has moved less than this (m) over a whole try at backing up is hung up on
+    // something and is put back on its path at the waypoint it passed last, this high (m).
+    static constexpr float kHungDistance = 1.5f;
+    static constexpr float kPutBackHeight = 0.3f;
+    // Times it was put back on its path.
+    int putBack = 0;
 
     // Backing up after being stuck (the car's direction is set to match).
     bool backingUp() const { return backingUp_; }
@@ -104,6 +110,7 @@ private:
     void FeedCar(float v, float dt);
     void CheckStuck(float v, float dt);
     dt::Vec3 Goal() const;
+    void PutBackOnPath();
     // Metres to the nearest other car straight ahead (three rays within 8 degrees) that drives on
     // slower than this one, or -1.
     float CarAheadGap() const;
@@ -113,7 +120,9 @@ private:
     bool planned_ = false;
     // The driver's own way: the car's measured direction flickers while it pushes against a wall.
     bool backingUp_ = false;
-    bool holding_ = false;  // the handbrake is this driver's, holding the car at a stand
+    bool holding_ = false;
+    dt::Vec3 stuckAt_{
+        0.0f};  // where the stuck timer began  // the handbrake is this driver's, holding the car at a stand
 };
 
 }  // namespace drivetown
