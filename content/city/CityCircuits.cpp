@@ -299,25 +299,21 @@ void Build(CityLayout& city, std::string_view name, const std::vector<GridPoint>
 void CityCircuits::Add(CityLayout& city) {
     using circuits::GridPoint;
     const int n = city.settings.blocksPerSide;
-    // Both span four blocks in the middle of the city's width (all of it when narrower).
-    const int o = std::max(0, (n - 4) / 2);
-    const int w = std::min(n, 4);
-    // Along the quay, round the row of blocks beside it.
-    if (n >= 2)
+    // Both are driven the same way round, every corner turned away from the lane's side (none
+    // is as tight as a turn across the inside of the lane), in the middle of the city's width.
+    // Along the quay, round three blocks of the row beside it.
+    if (n >= 2) {
+        const int w = std::min(n, 3);
+        const int o = std::max(0, (n - 3) / 2);
         circuits::Build(city, CityLayout::kWaterfrontCircuit,
                         {{o + w, n}, {o, n}, {o, n - 1}, {o + w, n - 1}}, true);
-    // Along the industrial side, up to the downtown blocks in the middle, round them and back.
+    }
+    // Up from the industrial side along one side of the downtown blocks, across above them and back
+    // down the other side.
     if (n >= 4) {
-        const int u = (n - 4) / 2;
-        circuits::Build(city, CityLayout::kDowntownCircuit,
-                        {{o, 0},
-                         {o + 4, 0},
-                         {o + 4, u + 2},
-                         {o + 3, u + 2},
-                         {o + 3, u + 3},
-                         {o + 1, u + 3},
-                         {o + 1, u + 1},
-                         {o, u + 1}},
+        const int d = n / 2 - 1;
+        const int top = (n - 4) / 2 + 3;
+        circuits::Build(city, CityLayout::kDowntownCircuit, {{d + 2, top}, {d, top}, {d, 0}, {d + 2, 0}},
                         false);
     }
 }

@@ -1,10 +1,11 @@
 #pragma once
 // The city's race circuits, made from the street grid and its road graph:
-// the waterfront circuit round the row of blocks along the harbour quay, and
-// the longer downtown circuit, which leaves the industrial side (the streets
-// farthest from the harbour) for the streets round the downtown blocks and
-// comes back. The generator adds them, with their start lots, after all
-// other lots.
+// the waterfront circuit round three blocks of the row along the harbour
+// quay, and the longer downtown circuit, which leaves the industrial side (the
+// streets farthest from the harbour) up one side of the downtown blocks,
+// crosses above them and comes back down the other side. Both are driven the
+// same way round, each corner turned away from the lane's side. The generator adds them, with their start
+// lots, after all other lots.
 //
 // A circuit is drawn as a loop of junctions of the grid. Its waypoints are
 // the road points of the lanes it drives; its start is the first long
@@ -18,7 +19,9 @@
 // course leaves it).
 //
 // Limits: the waterfront circuit needs at least 2 blocks a side, the
-// downtown one at least 4; a smaller city has only what fits.
+// downtown one at least 4; a smaller city has only what fits. Corners are
+// only the wide kind, so kTightCornerSpeed serves a circuit drawn the other
+// way round.
 #include "content/city/CityLayout.h"
 
 namespace drivetown {

@@ -286,15 +286,9 @@ TEST_P(CityCircuitsTest, BrakeZonesCoverTheWayIntoEveryCorner) {
             }
         }
         EXPECT_GE(corners, 4);
-        // The tight corners are slower than the wide ones, and both kinds exist downtown.
-        if (circuit.name == CityLayout::kDowntownCircuit) {
-            float lo = 1e9f, hi = 0.0f;
-            for (const CityBrakeZone& zone : circuit.brakeZones) {
-                lo = std::min(lo, zone.targetSpeed);
-                hi = std::max(hi, zone.targetSpeed);
-            }
-            EXPECT_LT(lo, hi);
-        }
+        // Every corner is the wide kind, turned away from the lane's side.
+        for (const CityBrakeZone& zone : circuit.brakeZones)
+            EXPECT_EQ(zone.targetSpeed, CityCircuits::kWideCornerSpeed);
     }
 }
 
