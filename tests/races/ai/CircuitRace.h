@@ -151,6 +151,8 @@ struct CarFigures {
     std::vector<double> lapTimes;
     double longestStuck = 0.0;  // s
     float farthestOff = 0.0f;   // m of its centre outside the circuit's paving
+    dt::Vec3 offAt{0.0f};       // where
+    dt::Vec3 stuckAt{0.0f};     // where its longest stand began
     bool finished = false;
 };
 
@@ -197,7 +199,7 @@ public:
             driver->obstacleLayers = (1u << CarModels::kCarLayer) | (1u << kBarrierLayer);
             driver->navigator()->SetAreaMask(kCarAreas);
             entries.push_back(
-                {car, driver, nullptr, CarFigures{traits.name, {}, 0.0, 0.0f, false}, 0, 0.0, 0.0});
+                {car, driver, nullptr, CarFigures{traits.name, {}, 0.0, 0.0f, {}, {}, false}, 0, 0.0, 0.0});
         }
         return Run(circuit, entries, laps);
     }
@@ -212,7 +214,7 @@ public:
         driver->obstacleLayers = (1u << CarModels::kCarLayer) | (1u << kBarrierLayer);
         driver->navigator()->SetAreaMask(kCarAreas);
         std::vector<Entry> entries{
-            {car, driver, nullptr, CarFigures{name, {}, 0.0, 0.0f, false}, 0, 0.0, 0.0}};
+            {car, driver, nullptr, CarFigures{name, {}, 0.0, 0.0f, {}, {}, false}, 0, 0.0, 0.0}};
         return Run(circuit, entries, laps);
     }
 
@@ -224,7 +226,7 @@ public:
         auto* ideal = car->gameObject()->AddComponent<IdealLineDriver>();
         ideal->line = circuit.waypoints;
         std::vector<Entry> entries{
-            {car, nullptr, ideal, CarFigures{name, {}, 0.0, 0.0f, false}, 0, 0.0, 0.0}};
+            {car, nullptr, ideal, CarFigures{name, {}, 0.0, 0.0f, {}, {}, false}, 0, 0.0, 0.0}};
         return Run(circuit, entries, laps);
     }
 
@@ -238,10 +240,12 @@ public:
         driver->waypointsContainer = dt::Ref<dt::WaypointsContainer>(path_);
         driver->obstacleLayers = (1u << CarModels::kCarLayer) | (1u << kBarrierLayer);
         driver->navigator()->SetAreaMask(kCarAreas);
-        // Between waypoints 2 and 3, in the lane, as a car stands: carving the mesh.
+        // Between waypoints 2 and 3 at the kerb, sticking out over the middle of the lane so the
+        // way past is on the other side, as a car stands: carving the mesh.
         const dt::Vec3 a = circuit.waypoints[2], b = circuit.waypoints[3];
+        const dt::Vec3 along = glm::normalize(b - a);
         CitySpawnPoint spot;
-        spot.position = (a + b) * 0.5f;
+        spot.position = (a + b) * 0.5f + dt::Vec3(along.z, 0.0f, -along.x) * 1.2f;
         spot.yawDegrees = glm::degrees(std::atan2(b.x - a.x, b.z - a.z));
         dt::VehicleController* parked = Place(CarModels::All()[1], spot, dt::Vec3(0.0f));
         parked->canControl = false;
@@ -250,7 +254,7 @@ public:
         obstacle->center = dt::Vec3(0.0f, obstacle->size.y * 0.5f, 0.0f);
         obstacle->SetCarving(true);
         std::vector<Entry> entries{
-            {car, driver, nullptr, CarFigures{traits.name, {}, 0.0, 0.0f, false}, 0, 0.0, 0.0}};
+            {car, driver, nullptr, CarFigures{traits.name, {}, 0.0, 0.0f, {}, {}, false}, 0, 0.0, 0.0}};
         return Run(circuit, entries, laps);
     }
 
@@ -258,7 +262,8 @@ public:
         for (const CarFigures& car : run.cars) {
             std::printf("  %-8s %-16s laps", what, car.model.c_str());
             for (double t : car.lapTimes) std::printf(" %6.2f", t);
-            std::printf("  stuck %.2f s  off %.2f m  %s\n", car.longestStuck, car.farthestOff,
+            std::printf("  stuck %.2f s (at %.0f %.0f)  off %.2f m (at %.0f %.0f)  %s\n", car.longestStuck,
+                        car.stuckAt.x, car.stuckAt.z, car.farthestOff, car.offAt.x, car.offAt.z,
                         car.finished ? "finished" : "NOT FINISHED");
         }
     }
@@ -349,9 +354,15 @@ private:
                 }
                 running = true;
                 e.stuckFor = e.car->speed() < 3.0f ? e.stuckFor + kStep : 0.0;
-                e.figures.longestStuck = std::max(e.figures.longestStuck, e.stuckFor);
-                e.figures.farthestOff =
-                    std::max(e.figures.farthestOff, OffBy(circuit, e.car->transform()->position()));
+                if (e.stuckFor > e.figures.longestStuck) {
+                    e.figures.longestStuck = e.stuckFor;
+                    e.figures.stuckAt = e.car->transform()->position();
+                }
+                const float off = OffBy(circuit, e.car->transform()->position());
+                if (off > e.figures.farthestOff) {
+                    e.figures.farthestOff = off;
+                    e.figures.offAt = e.car->transform()->position();
+                }
             }
         }
         RunFigures run;
