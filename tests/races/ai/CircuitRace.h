@@ -177,6 +177,9 @@ public:
         layout_ = CityGenerator::Generate(CitySettings{});
     }
     const CityLayout& layout() const { return layout_; }
+    // The obstacle rays' lengths given to every driver, metres.
+    int sideRay = 10;
+    int forwardRay = 20;
 
     // Seven AI cars of models drawn by `seed` on the grid (one slot, drawn too, left empty), `laps` laps.
     RunFigures Race(const CityCircuit& circuit, std::uint64_t seed, int laps, int cars = 7) {
@@ -194,10 +197,7 @@ public:
             // A little off the slot, so every seed starts a different race.
             const dt::Vec3 jitter(random.Float(-0.2f, 0.2f), 0.0f, random.Float(-0.3f, 0.3f));
             dt::VehicleController* car = Place(traits, circuit.grid[static_cast<std::size_t>(slot)], jitter);
-            auto* driver = car->gameObject()->AddComponent<AICarController>();
-            driver->waypointsContainer = dt::Ref<dt::WaypointsContainer>(path_);
-            driver->obstacleLayers = (1u << CarModels::kCarLayer) | (1u << kBarrierLayer);
-            driver->navigator()->SetAreaMask(kCarAreas);
+            AICarController* driver = Driver(*car);
             entries.push_back(
                 {car, driver, nullptr, CarFigures{traits.name, {}, 0.0, 0.0f, {}, {}, false}, 0, 0.0, 0.0});
         }
@@ -209,10 +209,7 @@ public:
         Build(circuit);
         const CarModelTraits* traits = CarModels::Find(name);
         dt::VehicleController* car = Place(*traits, circuit.grid.front(), dt::Vec3(0.0f));
-        auto* driver = car->gameObject()->AddComponent<AICarController>();
-        driver->waypointsContainer = dt::Ref<dt::WaypointsContainer>(path_);
-        driver->obstacleLayers = (1u << CarModels::kCarLayer) | (1u << kBarrierLayer);
-        driver->navigator()->SetAreaMask(kCarAreas);
+        AICarController* driver = Driver(*car);
         std::vector<Entry> entries{
             {car, driver, nullptr, CarFigures{name, {}, 0.0, 0.0f, {}, {}, false}, 0, 0.0, 0.0}};
         return Run(circuit, entries, laps);
@@ -236,10 +233,7 @@ public:
         Build(circuit);
         const CarModelTraits& traits = CarModels::All().front();
         dt::VehicleController* car = Place(traits, circuit.grid.front(), dt::Vec3(0.0f));
-        auto* driver = car->gameObject()->AddComponent<AICarController>();
-        driver->waypointsContainer = dt::Ref<dt::WaypointsContainer>(path_);
-        driver->obstacleLayers = (1u << CarModels::kCarLayer) | (1u << kBarrierLayer);
-        driver->navigator()->SetAreaMask(kCarAreas);
+        AICarController* driver = Driver(*car);
         // Between waypoints 2 and 3 at the kerb, sticking out over the middle of the lane so the
         // way past is on the other side, as a car stands: carving the mesh.
         const dt::Vec3 a = circuit.waypoints[2], b = circuit.waypoints[3];
@@ -278,6 +272,17 @@ private:
         double lapStart;
         double stuckFor;
     };
+
+    // The driver as a race sets it up: the path, the road's areas, cars and barriers for its rays.
+    AICarController* Driver(dt::VehicleController& car) {
+        auto* driver = car.gameObject()->AddComponent<AICarController>();
+        driver->waypointsContainer = dt::Ref<dt::WaypointsContainer>(path_);
+        driver->obstacleLayers = (1u << CarModels::kCarLayer) | (1u << kBarrierLayer);
+        driver->navigator()->SetAreaMask(kCarAreas);
+        driver->sideRayWidth = sideRay;
+        driver->forwardRayWidth = forwardRay;
+        return driver;
+    }
 
     void Build(const CityCircuit& circuit) {
         dt::Engine& engine = dt::Engine::Instance();
