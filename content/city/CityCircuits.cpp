@@ -248,7 +248,7 @@ void Build(CityLayout& city, std::string_view name, const std::vector<GridPoint>
             const int other = street.from == leg.from ? street.to : street.from;
             Leg out;
             out.direction = glm::normalize(city.junctions[static_cast<std::size_t>(other)].center - j);
-            circuit.barriers.push_back(across(out, j + out.direction * (hw + 1.0f), 1.0f, hw + sidewalk,
+            circuit.barriers.push_back(across(out, j + out.direction * (hw + 0.5f), 1.0f, hw + sidewalk,
                                               CityCircuits::kBarrierHeight));
         }
     }
@@ -257,6 +257,37 @@ void Build(CityLayout& city, std::string_view name, const std::vector<GridPoint>
         quay.min.x = minX - hw;
         quay.max.x = maxX + hw;
         circuit.area.push_back(quay);
+        // Across the quay where the course leaves it (nothing where the land ends anyway).
+        const float t = CityCircuits::kEdgeBarrierThickness;
+        if (quay.min.x > city.ground.min.x)
+            circuit.barriers.push_back(Span(dt::Vec3(quay.min.x - t, 0.0f, quay.min.z),
+                                            dt::Vec3(quay.min.x, 0.0f, quay.max.z), 0.0f,
+                                            CityCircuits::kBarrierHeight));
+        if (quay.max.x < city.ground.max.x)
+            circuit.barriers.push_back(Span(dt::Vec3(quay.max.x, 0.0f, quay.min.z),
+                                            dt::Vec3(quay.max.x + t, 0.0f, quay.max.z), 0.0f,
+                                            CityCircuits::kBarrierHeight));
+    }
+    // Along every edge of the course where the land ends: the city's rim and the harbour's quay edge.
+    const std::size_t paved = circuit.area.size();
+    for (std::size_t b = 0; b < paved; ++b) {
+        const CityBox box = circuit.area[b];
+        const CityBox& g = city.ground;
+        const float t = CityCircuits::kEdgeBarrierThickness;
+        const float h = CityCircuits::kBarrierHeight;
+        constexpr float kOn = 0.01f;
+        if (box.min.x <= g.min.x + kOn)
+            circuit.barriers.push_back(Span(dt::Vec3(g.min.x - t, 0.0f, box.min.z - t),
+                                            dt::Vec3(g.min.x, 0.0f, box.max.z + t), 0.0f, h));
+        if (box.max.x >= g.max.x - kOn)
+            circuit.barriers.push_back(Span(dt::Vec3(g.max.x, 0.0f, box.min.z - t),
+                                            dt::Vec3(g.max.x + t, 0.0f, box.max.z + t), 0.0f, h));
+        if (box.min.z <= g.min.z + kOn)
+            circuit.barriers.push_back(Span(dt::Vec3(box.min.x - t, 0.0f, g.min.z - t),
+                                            dt::Vec3(box.max.x + t, 0.0f, g.min.z), 0.0f, h));
+        if (box.max.z >= g.max.z - kOn)
+            circuit.barriers.push_back(Span(dt::Vec3(box.min.x - t, 0.0f, g.max.z),
+                                            dt::Vec3(box.max.x + t, 0.0f, g.max.z + t), 0.0f, h));
     }
     city.lots.push_back(lot);
     city.circuits.push_back(std::move(circuit));
@@ -268,25 +299,21 @@ void Build(CityLayout& city, std::string_view name, const std::vector<GridPoint>
 void CityCircuits::Add(CityLayout& city) {
     using circuits::GridPoint;
     const int n = city.settings.blocksPerSide;
-    // Both span four blocks in the middle of the city's width (all of it when narrower).
-    const int o = std::max(0, (n - 4) / 2);
-    const int w = std::min(n, 4);
-    // Along the quay, round the row of blocks beside it.
-    if (n >= 2)
+    // Both are driven the same way round, every corner turned away from the lane's side (none
+    // is as tight as a turn across the inside of the lane), in the middle of the city's width.
+    // Along the quay, round three blocks of the row beside it.
+    if (n >= 2) {
+        const int w = std::min(n, 3);
+        const int o = std::max(0, (n - 3) / 2);
         circuits::Build(city, CityLayout::kWaterfrontCircuit,
                         {{o + w, n}, {o, n}, {o, n - 1}, {o + w, n - 1}}, true);
-    // Along the industrial side, up to the downtown blocks in the middle, round them and back.
+    }
+    // Up from the industrial side along one side of the downtown blocks, across above them and back
+    // down the other side.
     if (n >= 4) {
-        const int u = (n - 4) / 2;
-        circuits::Build(city, CityLayout::kDowntownCircuit,
-                        {{o, 0},
-                         {o + 4, 0},
-                         {o + 4, u + 2},
-                         {o + 3, u + 2},
-                         {o + 3, u + 3},
-                         {o + 1, u + 3},
-                         {o + 1, u + 1},
-                         {o, u + 1}},
+        const int d = n / 2 - 1;
+        const int top = (n - 4) / 2 + 3;
+        circuits::Build(city, CityLayout::kDowntownCircuit, {{d + 2, top}, {d, top}, {d, 0}, {d + 2, 0}},
                         false);
     }
 }

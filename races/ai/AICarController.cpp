@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <string>
 
 #include "platform/engine/GameObject.h"
@@ -157,6 +158,15 @@ void AICarController::Navigate(float v) {
             gasInput = std::max(inputInTurn, std::min(1.0f - turn, 1.0f));
     }
 
+    // A car close ahead: off the gas, and on the brake when closing in, so a pack does not pile up.
+    const float gap = CarAheadGap();
+    if (gap >= 0.0f) {
+        const float ms = v / 3.6f;
+        if (gap < kFollowSeconds * ms + kFollowMargin) gasInput = 0.0f;
+        if (gap < 0.5f * kFollowSeconds * ms + kFollowMargin && v > kHoldSpeed)
+            brakeInput = std::max(brakeInput, 0.6f);
+    }
+
     // Only on the path planned to this waypoint, once it has come.
     if (follow && planned_ && plannedWaypoint_ == currentWaypoint && agent->hasPath() &&
         !agent->pathPending() && agent->remainingDistance() < waypointsContainer->passDistance) {
@@ -167,6 +177,33 @@ void AICarController::Navigate(float v) {
             ++lap;
         }
     }
+}
+
+float AICarController::CarAheadGap() const {
+    const dt::Rigidbody* own = rigid.get();
+    const dt::Transform* nav = navigatorTransform();
+    if (!nav) return -1.0f;
+    const dt::Vec3 origin = nav->position() + dt::Vec3(0.0f, 0.5f, 0.0f);
+    const dt::Vec3 ahead = transform()->forward();
+    const dt::Vec3 upAxis = transform()->up();
+    const float reach = kFollowSeconds * carController->speed() / 3.6f + kFollowMargin;
+    float nearest = -1.0f;
+    for (const float degrees : {-8.0f, 0.0f, 8.0f}) {
+        const dt::Vec3 direction = glm::angleAxis(glm::radians(degrees), upAxis) * ahead;
+        const int count = dt::Physics::RaycastAll(origin, direction, reach, obstacleLayers, RayHits());
+        for (int i = 0; i < count; ++i) {
+            const dt::RaycastHit& hit = RayHits()[static_cast<std::size_t>(i)];
+            const dt::Rigidbody* body = hit.rigidbody();
+            if (!body || body == own) continue;  // only other cars
+            // Only one driving on ahead and slower than this car: a standing one is driven round.
+            const float theirs = glm::dot(body->velocity(), ahead);
+            const float mine = own ? glm::dot(own->velocity(), ahead) : 0.0f;
+            if (theirs > kFollowLeastSpeed && theirs < mine && (nearest < 0.0f || hit.distance < nearest))
+                nearest = hit.distance;
+            break;
+        }
+    }
+    return nearest;
 }
 
 void AICarController::FeedCar(float v, float dt) {
@@ -210,16 +247,55 @@ void AICarController::CheckStuck(float v, float dt) {
     // Backing up runs the clock too, so a car reversing slowly still tries forward again.
     // A car asked to stand (a brake zone of target 0) is not stuck.
     const bool standing = inBrakeZone && !(maximumSpeedInBrakeZone > 0.0f);
-    if (((v <= kStuckSpeed && forwardSpeed < 1.0f) || backingUp_) && !standing) resetTime += dt;
+    if (((v <= kStuckSpeed && forwardSpeed < 1.0f) || backingUp_) && !standing) {
+        if (resetTime == 0.0f) stuckAt_ = transform()->position();
+        resetTime += dt;
+    }
     if (resetTime >= kForwardAgainTime || v >= kUnstuckSpeed) {
+        // Backing up got it nowhere (hung up on something): back onto the path.
+        const bool hung =
+            resetTime >= kForwardAgainTime && glm::length(transform()->position() - stuckAt_) < kHungDistance;
         resetTime = 0.0f;
         if (backingUp_) {
             backingUp_ = false;
             car.SetDirection(1);
         }
+        if (hung) PutBackOnPath();
     } else if (resetTime >= kBackUpTime && !backingUp_) {
         backingUp_ = true;
         car.SetDirection(-1);
+    }
+}
+
+void AICarController::PutBackOnPath() {
+    const dt::WaypointsContainer* path = waypointsContainer.get();
+    if (_AIType != AIType::FollowWaypoints || !path || path->Count() < 2) return;
+    // The waypoint passed last (or one before it, when another car stands there), facing the next.
+    for (int back = 1; back <= 3 && back < path->Count(); ++back) {
+        const dt::Vec3 spot = path->At(currentWaypoint - back);
+        const dt::Vec3 toward = path->At(currentWaypoint - back + 1) - spot;
+        if (glm::length(dt::Vec3(toward.x, 0.0f, toward.z)) < 1e-3f) continue;
+        const dt::Quat yaw = glm::angleAxis(std::atan2(toward.x, toward.z), dt::Vec3(0.0f, 1.0f, 0.0f));
+        dt::Collider* found[8];
+        const int count =
+            dt::Physics::OverlapBox(spot + dt::Vec3(0.0f, 1.0f, 0.0f), dt::Vec3(1.5f, 0.8f, 3.0f), yaw,
+                                    std::span<dt::Collider*>(found), obstacleLayers);
+        bool clear = true;
+        for (int i = 0; i < count; ++i) clear = clear && found[i]->attachedRigidbody() == rigid.get();
+        if (!clear) continue;
+        transform()->SetPosition(spot + dt::Vec3(0.0f, kPutBackHeight, 0.0f));
+        transform()->SetRotation(yaw);
+        if (dt::Rigidbody* body = rigid.get()) {
+            body->SetVelocity(dt::Vec3(0.0f));
+            body->SetAngularVelocity(dt::Vec3(0.0f));
+        }
+        dt::VehicleInput in = carController->input();
+        in.steer = 0.0f;
+        carController->SetInput(in);
+        currentWaypoint = ((currentWaypoint - back + 1) % path->Count() + path->Count()) % path->Count();
+        plannedWaypoint_ = -1;
+        ++putBack;
+        return;
     }
 }
 

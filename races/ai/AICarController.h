@@ -79,6 +79,17 @@ public:
     static constexpr float kUnstuckSpeed = 20.0f;  // km/h
     // Below this a braking driver holds the car on the handbrake instead (km/h).
     static constexpr float kHoldSpeed = 3.0f;
+    // Another car closer ahead than this many seconds of travel plus the margin (m): off the gas;
+    // at half of it, on the brake.
+    static constexpr float kFollowSeconds = 0.8f;
+    static constexpr float kFollowMargin = 3.0f;
+    static constexpr float kFollowLeastSpeed = 1.0f;  // m/s the car ahead must drive on at
+    // A car that has moved less than this (m) over a whole try at backing up is hung up on
+    // something and is put back on its path at the waypoint it passed last, this high (m).
+    static constexpr float kHungDistance = 1.5f;
+    static constexpr float kPutBackHeight = 0.3f;
+    // Times it was put back on its path.
+    int putBack = 0;
 
     // Backing up after being stuck (the car's direction is set to match).
     bool backingUp() const { return backingUp_; }
@@ -99,13 +110,19 @@ private:
     void FeedCar(float v, float dt);
     void CheckStuck(float v, float dt);
     dt::Vec3 Goal() const;
+    void PutBackOnPath();
+    // Metres to the nearest other car straight ahead (three rays within 8 degrees) that drives on
+    // slower than this one, or -1.
+    float CarAheadGap() const;
 
     dt::Ref<dt::NavMeshAgent> navigator_;
     int plannedWaypoint_ = -1;  // the waypoint the agent's path was last asked for
     bool planned_ = false;
     // The driver's own way: the car's measured direction flickers while it pushes against a wall.
     bool backingUp_ = false;
-    bool holding_ = false;  // the handbrake is this driver's, holding the car at a stand
+    bool holding_ = false;
+    dt::Vec3 stuckAt_{
+        0.0f};  // where the stuck timer began  // the handbrake is this driver's, holding the car at a stand
 };
 
 }  // namespace drivetown

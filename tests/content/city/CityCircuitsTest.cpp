@@ -224,6 +224,34 @@ TEST_P(CityCircuitsTest, BarriersCloseEverySideStreetAndLeaveTheCourseOpen) {
             }
         }
         EXPECT_GT(exits, 0);
+        // Stepping 40 cm off the course's paving anywhere lands on a kerb or in a barrier: no open edge.
+        for (const CityBox& box : circuit.area) {
+            const dt::Vec3 c = box.center();
+            const dt::Vec3 corners[4] = {{box.min.x, 0, box.min.z},
+                                         {box.max.x, 0, box.min.z},
+                                         {box.max.x, 0, box.max.z},
+                                         {box.min.x, 0, box.max.z}};
+            for (int e = 0; e < 4; ++e) {
+                const dt::Vec3 a = corners[e], b = corners[(e + 1) % 4];
+                const int steps = static_cast<int>(glm::length(b - a));
+                for (int i = 1; i < steps; ++i) {
+                    const dt::Vec3 on = a + (b - a) * (static_cast<float>(i) / static_cast<float>(steps));
+                    dt::Vec3 outward = on - dt::Vec3(c.x, 0.0f, c.z);
+                    outward = std::fabs(b.x - a.x) > std::fabs(b.z - a.z)
+                                  ? dt::Vec3(0, 0, outward.z > 0 ? 1.0f : -1.0f)
+                                  : dt::Vec3(outward.x > 0 ? 1.0f : -1.0f, 0, 0);
+                    const dt::Vec3 out = on + outward * 0.4f;
+                    if (circuit.Covers(out)) continue;
+                    bool kerb = false;
+                    for (const CityBlock& block : city.blocks) kerb = kerb || block.area.ContainsXZ(out);
+                    if (kerb) continue;
+                    bool barred = false;
+                    for (const CityBox& barrier : circuit.barriers)
+                        barred = barred || barrier.ContainsXZ(out);
+                    EXPECT_TRUE(barred) << "open at " << out.x << " " << out.z;
+                }
+            }
+        }
         // No barrier stands on the racing line.
         for (std::size_t i = 0; i < circuit.waypoints.size(); ++i)
             for (const CityBox& barrier : circuit.barriers)
@@ -258,15 +286,9 @@ TEST_P(CityCircuitsTest, BrakeZonesCoverTheWayIntoEveryCorner) {
             }
         }
         EXPECT_GE(corners, 4);
-        // The tight corners are slower than the wide ones, and both kinds exist downtown.
-        if (circuit.name == CityLayout::kDowntownCircuit) {
-            float lo = 1e9f, hi = 0.0f;
-            for (const CityBrakeZone& zone : circuit.brakeZones) {
-                lo = std::min(lo, zone.targetSpeed);
-                hi = std::max(hi, zone.targetSpeed);
-            }
-            EXPECT_LT(lo, hi);
-        }
+        // Every corner is the wide kind, turned away from the lane's side.
+        for (const CityBrakeZone& zone : circuit.brakeZones)
+            EXPECT_EQ(zone.targetSpeed, CityCircuits::kWideCornerSpeed);
     }
 }
 

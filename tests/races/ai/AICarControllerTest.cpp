@@ -245,6 +245,30 @@ TEST_F(AIDriverTest, StuckAtAWallItBacksUpAfterTwoSecondsAndTriesForwardAtFourWh
     }
 }
 
+TEST_F(AIDriverTest, HungUpWithItsWheelsInTheAirItIsPutBackOnItsPath) {
+    RoadMesh(-20.0f, 20.0f, -20.0f, 120.0f);
+    // A pillar under the chassis lifts every wheel off the road: neither way gets it anywhere.
+    Block(dt::Vec3(0.0f, 0.45f, 0.0f), dt::Vec3(0.6f, 0.9f, 0.6f));
+    dt::VehicleController* car = Car(dt::Vec3(0.0f, 1.2f, 0.0f));
+    const std::vector<dt::Vec3> points = {{0, 0, 20}, {0, 0, 50}, {0, 0, 80}, {0, 0, 110}};
+    AICarController* driver = Driver(car, Path(points));
+    driver->currentWaypoint = 2;  // as if the first two were passed
+    Seconds(AICarController::kForwardAgainTime - 0.5f);
+    EXPECT_EQ(driver->putBack, 0);
+    EXPECT_LT(glm::length(Position(car) - dt::Vec3(0.0f, Position(car).y, 0.0f)), 1.0f)
+        << "still on the pillar";
+    Seconds(1.0f);
+    ASSERT_EQ(driver->putBack, 1);
+    // At the waypoint passed last, facing the one it heads for, and driving on towards it.
+    EXPECT_EQ(driver->currentWaypoint, 2);
+    EXPECT_NEAR(Position(car).x, 0.0f, 0.5f);
+    EXPECT_NEAR(Position(car).z, 50.0f, 3.0f);
+    EXPECT_GT(glm::dot(car->transform()->forward(), dt::Vec3(0, 0, 1)), 0.95f);
+    Seconds(4.0f);
+    EXPECT_GT(Position(car).z, 58.0f);
+    EXPECT_EQ(driver->putBack, 1);
+}
+
 TEST_F(AIDriverTest, WithControlCarOffItLeavesTheInputsAloneAndCountsThePlayersProgress) {
     RoadMesh(-20.0f, 20.0f, -20.0f, 200.0f);
     dt::VehicleController* car = Car(dt::Vec3(0.0f, 0.6f, 0.0f));
