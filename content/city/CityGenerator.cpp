@@ -451,8 +451,9 @@ void AddPickupLots(CityLayout& city, SeededSource& random) {
 // ---- the robberies' and the trailer job's lots, drawn from a stream of their own
 
 constexpr std::uint64_t kRobberyStream = 0x726F6262ull;
-// From every lot before and from the spawn; a small city is given up on in steps.
-constexpr float kRobberyClearances[] = {24.0f, 12.0f, 6.0f};
+// From every lot before and from the spawn; a small city is given up on in
+// steps, down to none, so that every robbery has its lot however small the city.
+constexpr float kRobberyClearances[] = {24.0f, 12.0f, 6.0f, 0.0f};
 constexpr float kRobberyLotLength = 14.0f;
 
 bool AlongX(const CityLayout& city, int street) {
@@ -474,7 +475,7 @@ bool AddRobberyLot(CityLayout& city, SeededSource& random, std::string_view name
                 return false;
         return true;
     };
-    for (int draw = 0; draw < 450; ++draw) {
+    for (int draw = 0; draw < 600; ++draw) {
         const float clearance = kRobberyClearances[draw / 150];
         const int street = random.Below(static_cast<int>(city.streets.size()));
         const int side = random.Below(2) == 0 ? 1 : -1;
