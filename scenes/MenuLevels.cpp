@@ -4,8 +4,10 @@
 
 namespace drivetown {
 
+// The city entered for online play: the level selection marks the scene as
+// online, and the city's nickname dialog opens free ride.
 std::optional<MenuLevel> OnlineFreeRideLevel() {
-    return std::nullopt;
+    return MenuLevel{"Level online free ride", "menu_level_free_ride", build_index::kCity, true};
 }
 
 std::optional<MenuLevel> OnlineContestLevel() {

@@ -1,10 +1,9 @@
 #pragma once
 // The levels the main menu's level selection offers, in the order shown.
 //
-// Only modes that exist are listed: the city played alone today. The online
-// modes join through their hooks below, each returning its entry once the
-// mode's scene is in the build list (none yet), so the menu never offers a
-// level that cannot start.
+// Only modes that exist are listed: the city played alone and online free
+// ride. The online contest and race join through their hooks below once they
+// exist, so the menu never offers a level that cannot start.
 #include <optional>
 #include <string>
 #include <vector>

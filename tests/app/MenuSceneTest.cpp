@@ -46,6 +46,26 @@ TEST_F(MenuSceneTest, DriveButtonLoadsTheCityThroughThePreloader) {
     EXPECT_EQ(ActiveSceneName(), "City");
 }
 
+// The online entry loads the same city marked for online play: there the
+// nickname dialog opens free ride.
+TEST_F(MenuSceneTest, TheOnlineEntryOpensTheCityWithTheNicknameDialog) {
+    dt::Engine::Instance().LoadScene(build_index::kMenu);
+    Frames();
+    ASSERT_TRUE(TapNamed("Accept privacy"));
+    ASSERT_TRUE(TapNamed("Drive button"));
+    Frames();
+    ASSERT_TRUE(TapNamed("Level online free ride"));
+    ASSERT_TRUE(TapNamed("Start level"));
+    for (int i = 0; i < 60 && ActiveSceneName() != "City"; ++i) Frames();
+    ASSERT_EQ(ActiveSceneName(), "City");
+    Frames(3);
+    bool dialogShown = false;
+    for (dt::RectTransform* rect : dt::GameObject::FindAll<dt::RectTransform>())
+        dialogShown = dialogShown || (rect->gameObject()->name() == "Nickname dialog" &&
+                                      rect->gameObject()->activeInHierarchy());
+    EXPECT_TRUE(dialogShown);
+}
+
 TEST_F(MenuSceneTest, TheGarageTunesTheCarShownInTheShowroom) {
     dt::Engine::Instance().LoadScene(build_index::kMenu);
     Frames(2);
