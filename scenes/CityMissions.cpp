@@ -73,86 +73,77 @@ void BuildMarkers() {
 
 // ---- the panel
 
-MissionUI* BuildPanel(const char* titleId, const char* offerId) {
-    dt::Canvas* canvas = scene_ui::CreateCanvas("Mission panel", kPanelOrder);
-    dt::Transform* root = canvas->transform();
-    auto* panel = canvas->gameObject()->AddComponent<MissionUI>();
-
-    dt::GameObject* offer = Place("Mission offer", root, 390.0f, 440.0f, 500.0f, 230.0f);
+void FillPanel(MissionUI& panel, const CityMissionPanelOptions& options) {
+    dt::Transform* root = panel.transform();
+    dt::GameObject* offer = Place("Mission offer", root, 390.0f, options.offerY, 500.0f, 230.0f);
     offer->AddComponent<dt::Image>()->color = scene_ui::kPanel;
-    panel->enterDialog = Group(offer);
+    panel.enterDialog = Group(offer);
     dt::Transform* o = offer->transform();
     Localized(AddText(Place("Title", o, 10.0f, 180.0f, 480.0f, 44.0f), "", 32.0f, scene_ui::kLight, true),
-              titleId);
+              options.titleId);
     Localized(AddText(Place("About", o, 10.0f, 110.0f, 480.0f, 64.0f), "", 22.0f, scene_ui::kLight, true),
-              offerId);
-    panel->reward = AddText(Place("Reward", o, 10.0f, 76.0f, 480.0f, 32.0f), "", 24.0f,
-                            dt::Vec4(0.5f, 0.95f, 0.45f, 1.0f), true);
+              options.offerId);
+    panel.reward = AddText(Place("Reward", o, 10.0f, 76.0f, 480.0f, 32.0f), "", 24.0f,
+                           dt::Vec4(0.5f, 0.95f, 0.45f, 1.0f), true);
     dt::GameObject* start = Place("Mission start", o, 150.0f, 10.0f, 200.0f, 60.0f);
-    panel->enterUI = Group(start);
+    panel.enterUI = Group(start);
     dt::GameObject* button = Place("Start mission", start->transform(), 0.0f, 0.0f, 200.0f, 60.0f);
     AddButton(button, " ", 26.0f);
-    Localized(button->transform()->Find("Label")->gameObject()->GetComponent<dt::Text>(), "missions_start");
+    if (options.startId)
+        Localized(button->transform()->Find("Label")->gameObject()->GetComponent<dt::Text>(),
+                  options.startId);
     dt::GameObject* locked = Place("Mission locked", o, 10.0f, 10.0f, 480.0f, 60.0f);
-    panel->enterTimerUI = Group(locked);
+    panel.enterTimerUI = Group(locked);
     Localized(AddText(Place("Label", locked->transform(), 0.0f, 0.0f, 300.0f, 60.0f), "", 24.0f),
               "missions_locked");
-    panel->lockTimerText =
+    panel.lockTimerText =
         AddText(Place("Mission lock timer", locked->transform(), 310.0f, 0.0f, 170.0f, 60.0f), "", 28.0f);
 
     dt::GameObject* running = Place("Mission running", root, 1060.0f, 560.0f, 200.0f, 60.0f);
-    panel->mainUI = Group(running);
+    panel.mainUI = Group(running);
     dt::GameObject* giveUp = Place("Give up mission", running->transform(), 0.0f, 0.0f, 200.0f, 60.0f);
     AddButton(giveUp, " ", 24.0f, dt::Vec4(0.7f, 0.25f, 0.2f, 0.85f));
     Localized(giveUp->transform()->Find("Label")->gameObject()->GetComponent<dt::Text>(), "missions_give_up");
 
-    dt::GameObject* timer = Place("Mission timer", root, 560.0f, 640.0f, 160.0f, 60.0f);
-    timer->AddComponent<dt::Image>()->color = scene_ui::kPanel;
-    panel->timerUI = Group(timer);
-    panel->timer = AddText(Place("Time", timer->transform(), 0.0f, 0.0f, 160.0f, 60.0f), "", 40.0f,
-                           scene_ui::kLight, true);
-    panel->timerGradient.SetKeys(
-        {{dt::Vec3(0.95f, 0.3f, 0.25f), 0.0f}, {dt::Vec3(0.95f, 0.95f, 0.92f), 0.3f}},
-        {{1.0f, 0.0f}, {1.0f, 1.0f}});
-    timer->SetActive(false);
+    if (options.timer) {
+        dt::GameObject* timer = Place("Mission timer", root, 560.0f, 640.0f, 160.0f, 60.0f);
+        timer->AddComponent<dt::Image>()->color = scene_ui::kPanel;
+        panel.timerUI = Group(timer);
+        panel.timer = AddText(Place("Time", timer->transform(), 0.0f, 0.0f, 160.0f, 60.0f), "", 40.0f,
+                              scene_ui::kLight, true);
+        panel.timerGradient.SetKeys(
+            {{dt::Vec3(0.95f, 0.3f, 0.25f), 0.0f}, {dt::Vec3(0.95f, 0.95f, 0.92f), 0.3f}},
+            {{1.0f, 0.0f}, {1.0f, 1.0f}});
+        timer->SetActive(false);
+    }
 
     dt::GameObject* done = Place("Mission done", root, 440.0f, 500.0f, 400.0f, 80.0f);
     done->AddComponent<dt::Image>()->color = scene_ui::kPanel;
-    panel->finishUI = Group(done);
+    panel.finishUI = Group(done);
     Localized(AddText(Place("Text", done->transform(), 0.0f, 0.0f, 400.0f, 80.0f), "", 36.0f,
                       dt::Vec4(0.5f, 0.95f, 0.45f, 1.0f), true),
-              "missions_success");
+              options.doneId);
     dt::GameObject* failed = Place("Mission failed", root, 440.0f, 500.0f, 400.0f, 80.0f);
     failed->AddComponent<dt::Image>()->color = scene_ui::kPanel;
-    panel->failUI = Group(failed);
+    panel.failUI = Group(failed);
     Localized(AddText(Place("Text", failed->transform(), 0.0f, 0.0f, 400.0f, 80.0f), "", 36.0f,
                       dt::Vec4(0.95f, 0.4f, 0.3f, 1.0f), true),
               "missions_failed");
 
-    const dt::Ref<MissionUI> ref(panel);
+    const dt::Ref<MissionUI> ref(&panel);
     button->GetComponent<dt::Button>()->onClick.AddListener([ref] {
         if (MissionUI* p = ref.get()) p->OnStartMission();
     });
     giveUp->GetComponent<dt::Button>()->onClick.AddListener([ref] {
         if (MissionUI* p = ref.get()) p->OnExitMission();
     });
-    return panel;
 }
 
 // ---- the delivery job
 
 MissionTrigger* AddTrigger(const std::string& name, dt::Transform* mission, const CityLot& lot,
                            MissionTrigger::Type type) {
-    dt::GameObject* object = dt::GameObject::Create(name, mission);
-    object->SetLayer(city_layers::kPickups);
-    object->transform()->SetPosition(lot.center + dt::Vec3(0.0f, kTriggerSize.y * 0.5f, 0.0f));
-    object->transform()->SetEulerAngles(dt::Vec3(0.0f, lot.yawDegrees, 0.0f));
-    object->AddComponent<dt::BoxCollider>()->SetSize(kTriggerSize);
-    auto* trigger = object->AddComponent<MissionTrigger>();
-    trigger->type = type;
-    trigger->mask = city_layers::Mask(city_layers::kCar);
-    trigger->speedTreshold = kStoppedBelow;
-    return trigger;
+    return AddCityMissionTrigger(name, mission, lot, type, kTriggerSize);
 }
 
 // A see-through column over a lot, shown with the mission's state.
@@ -196,24 +187,46 @@ void BuildDelivery(const CityLayout& city, MissionUI& panel) {
               dt::Vec4(1.0f, 0.8f, 0.2f, 0.35f));
     AddBeacon("Delivery drop beacon", *to, *mission, MissionObject::MissionObjectType::ENABLE_OWNED,
               dt::Vec4(0.3f, 0.9f, 0.4f, 0.35f));
-    // The result stays on screen for a moment.
+    HideCityMissionResultLater(*mission, panel);
+}
+
+}  // namespace city_missions
+
+dt::GameObject* CreateCityMissionCanvas(const char* name) {
+    return scene_ui::CreateCanvas(name, city_missions::kPanelOrder)->gameObject();
+}
+
+void FillCityMissionPanel(MissionUI& panel, const CityMissionPanelOptions& options) {
+    city_missions::FillPanel(panel, options);
+}
+
+MissionTrigger* AddCityMissionTrigger(const std::string& name, dt::Transform* mission, const CityLot& lot,
+                                      MissionTrigger::Type type, const dt::Vec3& size) {
+    dt::GameObject* object = dt::GameObject::Create(name, mission);
+    object->SetLayer(city_layers::kPickups);
+    object->transform()->SetPosition(lot.center + dt::Vec3(0.0f, size.y * 0.5f, 0.0f));
+    object->transform()->SetEulerAngles(dt::Vec3(0.0f, lot.yawDegrees, 0.0f));
+    object->AddComponent<dt::BoxCollider>()->SetSize(size);
+    auto* trigger = object->AddComponent<MissionTrigger>();
+    trigger->type = type;
+    trigger->mask = city_layers::Mask(city_layers::kCar);
+    trigger->speedTreshold = city_missions::kStoppedBelow;
+    return trigger;
+}
+
+void HideCityMissionResultLater(Mission& mission, MissionUI& panel) {
     const dt::Ref<MissionUI> ref(&panel);
-    mission->onFinished.AddListener([ref](Mission*) {
+    mission.onFinished.AddListener([ref](Mission*) {
         if (MissionUI* p = ref.get())
             for (GUIGroup* group : {p->finishUI.get(), p->failUI.get()})
                 if (group) group->Hide(3.0f);
     });
 }
 
-}  // namespace city_missions
-
-MissionUI* BuildCityMissionPanel(const char* titleId, const char* offerId) {
-    return city_missions::BuildPanel(titleId, offerId);
-}
-
 void BuildCityMissions(const CityLayout& city) {
     city_missions::BuildMarkers();
-    MissionUI* panel = city_missions::BuildPanel("missions_delivery_title", "missions_delivery_offer");
+    MissionUI* panel =
+        BuildCityMissionPanel({.titleId = "missions_delivery_title", .offerId = "missions_delivery_offer"});
     city_missions::BuildDelivery(city, *panel);
     dt::GameObject::Create("Missions")->AddComponent<MissionManager>();
 }

@@ -6,7 +6,6 @@
 #include <memory>
 #include <string>
 
-#include "localization/LocalizableEntity.h"
 #include "missions/MissionObject.h"
 #include "missions/MissionTrigger.h"
 #include "missions/MissionUI.h"
@@ -23,12 +22,7 @@
 #include "platform/render/Material.h"
 #include "platform/render/Mesh.h"
 #include "platform/render/MeshRenderer.h"
-#include "platform/ui/Button.h"
-#include "platform/ui/Canvas.h"
-#include "platform/ui/Image.h"
-#include "platform/ui/Text.h"
-#include "scenes/CityLayers.h"
-#include "scenes/SceneUi.h"
+#include "scenes/CityMissions.h"
 #include "ui/GUIGroup.h"
 
 namespace drivetown {
@@ -36,104 +30,28 @@ namespace drivetown {
 // A named namespace: the unity build puts this file beside the other city builders.
 namespace city_passengers {
 
-using scene_ui::AddButton;
-using scene_ui::AddText;
-using scene_ui::Place;
-
-constexpr int kPanelOrder = 3;
 const dt::Vec3 kTriggerSize{6.0f, 4.0f, 24.0f};  // long along the lane: room to stop in
-constexpr float kStoppedBelow = 1.0f;            // km/h
 // From the lane's centre to a spot on the sidewalk.
 constexpr float kToSidewalk = 4.5f;
 
-dt::Text* Localized(dt::Text* text, const char* id) {
-    text->gameObject()->AddComponent<Lexicor::TextLocalizableEntity>()->ID = id;
-    return text;
-}
-
-// ---- the panels: the mission panel's layout, titled for the job
-
+// The passenger panels sit lower than the delivery's offer: the switch row with
+// the horn stays free. No timer: these jobs run without one.
 template <class Panel>
-Panel* BuildPanel(const std::string& name, const char* titleId, const char* offerId, const char* startId) {
-    dt::Canvas* canvas = scene_ui::CreateCanvas(name, kPanelOrder);
-    dt::Transform* root = canvas->transform();
-    auto* panel = canvas->gameObject()->AddComponent<Panel>();
-    // Lower than the delivery offer: the switch row with the horn stays free.
-    dt::GameObject* offer = Place("Mission offer", root, 390.0f, 300.0f, 500.0f, 230.0f);
-    offer->AddComponent<dt::Image>()->color = scene_ui::kPanel;
-    panel->enterDialog = offer->AddComponent<GUIGroup>();
-    dt::Transform* o = offer->transform();
-    Localized(AddText(Place("Title", o, 10.0f, 180.0f, 480.0f, 44.0f), "", 32.0f, scene_ui::kLight, true),
-              titleId);
-    Localized(AddText(Place("About", o, 10.0f, 110.0f, 480.0f, 64.0f), "", 22.0f, scene_ui::kLight, true),
-              offerId);
-    panel->reward = AddText(Place("Reward", o, 10.0f, 76.0f, 480.0f, 32.0f), "", 24.0f,
-                            dt::Vec4(0.5f, 0.95f, 0.45f, 1.0f), true);
-    dt::GameObject* start = Place("Mission start", o, 150.0f, 10.0f, 200.0f, 60.0f);
-    panel->enterUI = start->AddComponent<GUIGroup>();
-    dt::GameObject* button = Place("Start mission", start->transform(), 0.0f, 0.0f, 200.0f, 60.0f);
-    AddButton(button, " ", 26.0f);
-    if (startId)
-        Localized(button->transform()->Find("Label")->gameObject()->GetComponent<dt::Text>(), startId);
-    dt::GameObject* locked = Place("Mission locked", o, 10.0f, 10.0f, 480.0f, 60.0f);
-    panel->enterTimerUI = locked->AddComponent<GUIGroup>();
-    Localized(AddText(Place("Label", locked->transform(), 0.0f, 0.0f, 300.0f, 60.0f), "", 24.0f),
-              "missions_locked");
-    panel->lockTimerText =
-        AddText(Place("Mission lock timer", locked->transform(), 310.0f, 0.0f, 170.0f, 60.0f), "", 28.0f);
-
-    dt::GameObject* running = Place("Mission running", root, 1060.0f, 560.0f, 200.0f, 60.0f);
-    panel->mainUI = running->AddComponent<GUIGroup>();
-    dt::GameObject* giveUp = Place("Give up mission", running->transform(), 0.0f, 0.0f, 200.0f, 60.0f);
-    AddButton(giveUp, " ", 24.0f, dt::Vec4(0.7f, 0.25f, 0.2f, 0.85f));
-    Localized(giveUp->transform()->Find("Label")->gameObject()->GetComponent<dt::Text>(), "missions_give_up");
-    dt::GameObject* done = Place("Mission done", root, 440.0f, 500.0f, 400.0f, 80.0f);
-    done->AddComponent<dt::Image>()->color = scene_ui::kPanel;
-    panel->finishUI = done->AddComponent<GUIGroup>();
-    Localized(AddText(Place("Text", done->transform(), 0.0f, 0.0f, 400.0f, 80.0f), "", 36.0f,
-                      dt::Vec4(0.5f, 0.95f, 0.45f, 1.0f), true),
-              "passengers_done");
-    dt::GameObject* failed = Place("Mission failed", root, 440.0f, 500.0f, 400.0f, 80.0f);
-    failed->AddComponent<dt::Image>()->color = scene_ui::kPanel;
-    panel->failUI = failed->AddComponent<GUIGroup>();
-    Localized(AddText(Place("Text", failed->transform(), 0.0f, 0.0f, 400.0f, 80.0f), "", 36.0f,
-                      dt::Vec4(0.95f, 0.4f, 0.3f, 1.0f), true),
-              "missions_failed");
-    const dt::Ref<MissionUI> ref(panel);
-    button->GetComponent<dt::Button>()->onClick.AddListener([ref] {
-        if (MissionUI* p = ref.get()) p->OnStartMission();
-    });
-    giveUp->GetComponent<dt::Button>()->onClick.AddListener([ref] {
-        if (MissionUI* p = ref.get()) p->OnExitMission();
-    });
-    return panel;
-}
-
-// The result stays on screen for a moment.
-void HideResultLater(Mission& mission, MissionUI& panel) {
-    const dt::Ref<MissionUI> ref(&panel);
-    mission.onFinished.AddListener([ref](Mission*) {
-        if (MissionUI* p = ref.get())
-            for (GUIGroup* group : {p->finishUI.get(), p->failUI.get()})
-                if (group) group->Hide(3.0f);
-    });
+Panel* BuildPanel(const char* canvasName, const char* titleId, const char* offerId, const char* startId) {
+    return BuildCityMissionPanel<Panel>({.canvasName = canvasName,
+                                         .titleId = titleId,
+                                         .offerId = offerId,
+                                         .startId = startId,
+                                         .doneId = "passengers_done",
+                                         .offerY = 300.0f,
+                                         .timer = false});
 }
 
 // ---- the places
 
 MissionTrigger* AddTrigger(const std::string& name, dt::Transform* mission, const CityLot& lot,
-                           MissionTrigger::Type type, bool success = true) {
-    dt::GameObject* object = dt::GameObject::Create(name, mission);
-    object->SetLayer(city_layers::kPickups);
-    object->transform()->SetPosition(lot.center + dt::Vec3(0.0f, kTriggerSize.y * 0.5f, 0.0f));
-    object->transform()->SetEulerAngles(dt::Vec3(0.0f, lot.yawDegrees, 0.0f));
-    object->AddComponent<dt::BoxCollider>()->SetSize(kTriggerSize);
-    auto* trigger = object->AddComponent<MissionTrigger>();
-    trigger->type = type;
-    trigger->mask = city_layers::Mask(city_layers::kCar);
-    trigger->speedTreshold = kStoppedBelow;
-    trigger->missionSuccess = success;
-    return trigger;
+                           MissionTrigger::Type type) {
+    return AddCityMissionTrigger(name, mission, lot, type, kTriggerSize);
 }
 
 // A spot on the sidewalk at the lot's right, facing the lane.
@@ -245,7 +163,7 @@ void BuildPassengerJob(const CityLayout& city) {
             human->walkSpeed = 1.6f;
             return p;
         }});
-    HideResultLater(*job, *panel);
+    HideCityMissionResultLater(*job, *panel);
     object->SetActive(true);
 }
 
@@ -283,7 +201,7 @@ void BuildHomeless(const CityLayout& city) {
     job->hat = hat;
     dt::GameObject* take = dt::GameObject::Create("Hat money", hat->transform());
     job->hatInteractive = take;
-    HideResultLater(*job, *panel);
+    HideCityMissionResultLater(*job, *panel);
     object->SetActive(true);
 }
 
@@ -331,7 +249,7 @@ void BuildVictimJob(const CityLayout& city) {
     look->SetMesh(dt::Mesh::Box(dt::Vec3(0.5f, 0.3f, 1.6f)));
     look->SetSharedMaterial(Paint("Body bag", dt::Vec4(0.1f, 0.1f, 0.1f, 1.0f)));
     job->deadVictim = body;
-    HideResultLater(*job, *panel);
+    HideCityMissionResultLater(*job, *panel);
     object->SetActive(true);
 }
 

@@ -33,7 +33,6 @@
 #include "scenes/CityLayers.h"
 #include "scenes/CityMissions.h"
 #include "scenes/SceneUi.h"
-#include "ui/GUIGroup.h"
 #include "ui/TimedPopup.h"
 #include "ui/UIPopup.h"
 #include "vehicle/trailer/Trailer.h"
@@ -123,16 +122,6 @@ T* AddThumb(const std::string& name, dt::Transform* parent, const dt::Vec3& at) 
     return place->AddComponent<T>();
 }
 
-// The result panels stay on screen for a moment.
-void HideResultLater(Mission& mission, MissionUI& panel) {
-    const dt::Ref<MissionUI> ref(&panel);
-    mission.onFinished.AddListener([ref](Mission*) {
-        if (MissionUI* p = ref.get())
-            for (GUIGroup* group : {p->finishUI.get(), p->failUI.get()})
-                if (group) group->Hide(3.0f);
-    });
-}
-
 // The mission's common set-up, on an inactive object switched on by the caller.
 template <class T>
 T* NewMission(const std::string& name, const CityLot& at, const char* id, const char* titleId,
@@ -144,9 +133,9 @@ T* NewMission(const std::string& name, const CityLot& at, const char* id, const 
     mission->missionID = id;
     mission->type = Mission::Type::SIDE;
     mission->lockMinutesAfterComplete = kCityRobberyLockMinutes;
-    MissionUI* panel = BuildCityMissionPanel(titleId, offerId);
+    MissionUI* panel = BuildCityMissionPanel({.titleId = titleId, .offerId = offerId});
     mission->ui = panel;
-    HideResultLater(*mission, *panel);
+    HideCityMissionResultLater(*mission, *panel);
     return mission;
 }
 
