@@ -994,7 +994,10 @@ ScenarioRunner::Tick ScenarioRunner::Run(const Step& step) {
                 phase_ = 1;
             }
             route_.Advance(t->position(), dt::Random::Shared());
-            const bool over = step.verb == Verb::DriveTo ? route_.arrived() : dt::Time::time() >= until_;
+            // A drive_to ... until ends early once its condition holds (a police stop on the way).
+            const bool over = step.verb == Verb::DriveTo
+                                  ? route_.arrived() || (step.hasCondition && Holds(step.condition, detail))
+                                  : dt::Time::time() >= until_;
             if (over) {
                 LetGoOfDriving();
                 roadPoints_ += route_.passed();

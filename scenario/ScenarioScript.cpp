@@ -197,7 +197,7 @@ public:
         std::string word;
         Word(word, "within");
         if (word != "within") return Fail("unexpected " + Quote(word));
-        return Seconds(limit, "a time limit in seconds");
+        return Seconds(limit, "a time limit in seconds") && End();
     }
     bool End() {
         if (done()) return true;
@@ -439,9 +439,18 @@ bool ParseStep(const std::vector<std::string>& words, Step& step, std::string& e
             fine = fine && in.End();
             break;
         }
+        case Verb::DriveTo:
+            fine = in.PlaceAt(step.place);
+            if (fine && !in.done() && in.peek() == "until") {
+                std::string skip;
+                in.Word(skip, "until");
+                fine = ConditionAndLimit(in, step);
+            } else {
+                fine = fine && in.Within(step.limit);
+            }
+            break;
         case Verb::Face:
         case Verb::WalkTo:
-        case Verb::DriveTo:
         case Verb::DriveAt:
         case Verb::DriveThrough:
             fine = in.PlaceAt(step.place) && in.Within(step.limit);

@@ -125,7 +125,7 @@ struct Step {
     Verb verb = Verb::Wait;
     double seconds = 0.0;                 // Wait, DriveRoads
     double limit = kDefaultLimitSeconds;  // steps that wait for something
-    bool hasCondition = false;            // Wait ... while, WaitUntil, Expect, Goto ... if
+    bool hasCondition = false;            // Wait ... while, WaitUntil, Expect, Goto ... if, DriveTo ... until
     Condition condition;
     std::string name;                         // Tap, TapWorldThumb, Hold, Release, Label, Goto
     dt::Key key = dt::Key::W;                 // key verbs

@@ -48,6 +48,13 @@ namespace city_robbery {
 // Lot-local places (x right towards the kerb, z forward along the lane).
 constexpr float kKerb = 3.0f;          // the lane lot's centre to the kerb
 constexpr float kSidewalkTop = 0.15f;  // the kerb's height
+// Where a car braking to a stop in the start volume's middle comes to rest. The
+// driver's scan sits on the chase camera, some 6 m behind the car, and reaches
+// 9 m: what the driver works from there stands on the sidewalk within a couple
+// of metres of this, ahead of the camera and so on screen, wherever the lot is.
+constexpr float kCarRestsAt = 1.0f;
+// The trailer's coupling eye beside the car, its bed on the sidewalk behind.
+constexpr float kTrailerEyeAt = kCarRestsAt - 0.5f;
 const dt::Vec3 kTriggerSize{6.0f, 4.0f, 12.0f};
 constexpr float kStoppedBelow = 1.0f;  // km/h
 constexpr float kThumbRadius = 0.3f;
@@ -272,14 +279,16 @@ void BuildAtmTheft(const CityLayout& city) {
     job->trailerTargetTextId = "robbery_target_trailer";
     job->destinationTargetTextId = "robbery_target_drop";
     dt::Transform* root = job->transform();
-    // The trailer waits on the sidewalk behind the machine, both in reach of the
-    // driver's scan from a car stopped in the start volume.
-    job->trailer = BuildTrailer(
-        "ATM trailer", root, lot->At(dt::Vec3(kKerb + 1.5f, kSidewalkTop + 0.05f, -3.0f)), lot->yawDegrees);
+    // The trailer waits on the sidewalk behind the machine, both beside a car
+    // stopped in the start volume and so in reach of the driver's scan.
+    job->trailer =
+        BuildTrailer("ATM trailer", root,
+                     lot->At(dt::Vec3(kKerb + 1.5f, kSidewalkTop + 0.05f, kTrailerEyeAt)), lot->yawDegrees);
     dt::GameObject* spot = dt::GameObject::Create("ATM on the trailer", job->trailer->transform());
     spot->transform()->SetLocalPosition(dt::Vec3(0.0f, 0.5f, -2.2f));
     job->stealedAtmContainer = spot->transform();
-    dt::GameObject* machine = OnLot("ATM", *lot, dt::Vec3(kKerb + 1.0f, kSidewalkTop, 1.5f), root);
+    dt::GameObject* machine =
+        OnLot("ATM", *lot, dt::Vec3(kKerb + 1.0f, kSidewalkTop, kTrailerEyeAt + 1.0f), root);
     Block("Box", machine->transform(), dt::Vec3(0.0f, 0.9f, 0.0f), dt::Vec3(0.7f, 1.8f, 0.6f),
           Paint("Stolen ATM", dt::Vec4(0.25f, 0.3f, 0.55f, 1.0f)), false);
     AddThumb<InteractiveButtonThumb>("ATM tear out", machine->transform(), dt::Vec3(-0.5f, 1.0f, 0.0f));
@@ -390,9 +399,10 @@ void BuildWheelTheft(const CityLayout& city, const CityLot& bandits) {
     job->objectTargetTextId = "robbery_target_wheel";
     job->destinationTargetTextId = "robbery_target_bandits";
     dt::Transform* root = job->transform();
-    // Parked on the pavement a little ahead of where a car stopping in the start
-    // volume comes to rest, its wheels in reach from the lane.
-    dt::GameObject* car = OnLot("Parked car", *lot, dt::Vec3(kKerb + 1.1f, kSidewalkTop, 6.5f), root);
+    // Parked on the pavement beside where a car stopping in the start volume
+    // comes to rest, its near wheels in reach of the driver's scan.
+    dt::GameObject* car =
+        OnLot("Parked car", *lot, dt::Vec3(kKerb + 1.1f, kSidewalkTop, kCarRestsAt - 0.5f), root);
     job->car = car;
     Block("Body", car->transform(), dt::Vec3(0.0f, 0.8f, 0.0f), dt::Vec3(1.7f, 0.9f, 4.1f),
           Paint("Parked car", dt::Vec4(0.6f, 0.1f, 0.12f, 1.0f)));
@@ -446,9 +456,9 @@ void BuildTrailerJob(const CityLayout& city) {
     job->trailerTargetTextId = "robbery_target_trailer";
     job->destinationTargetTextId = "robbery_target_depot";
     dt::Transform* root = job->transform();
-    job->trailer =
-        BuildTrailer("Depot trailer", root, depot->At(dt::Vec3(kKerb + 1.5f, kSidewalkTop + 0.05f, -3.0f)),
-                     depot->yawDegrees);
+    job->trailer = BuildTrailer("Depot trailer", root,
+                                depot->At(dt::Vec3(kKerb + 1.5f, kSidewalkTop + 0.05f, kTrailerEyeAt)),
+                                depot->yawDegrees);
     AddTrigger("Trailer start", root, *depot, MissionTrigger::START);
     job->endTrigger = AddTrigger("Trailer drop", root, *drop, MissionTrigger::FINISH)->gameObject();
     AddBeacon("Trailer drop beacon", *drop, *job, dt::Vec4(0.3f, 0.9f, 0.4f, 0.35f));

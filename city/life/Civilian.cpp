@@ -8,6 +8,7 @@
 #include "platform/engine/Log.h"
 #include "platform/engine/Random.h"
 #include "platform/engine/Transform.h"
+#include "platform/physics/Rigidbody.h"
 
 namespace drivetown {
 
@@ -141,6 +142,10 @@ void Civilian::OnLateFrame() {
 }
 
 void Civilian::OnContactEnter(const dt::Contact& contact) {
+    // Only what moves knocks a pedestrian down: walking into a parked car, a
+    // trailer or a wall pushes hard too, but nobody falls over that.
+    const dt::Rigidbody* body = contact.otherRigidbody;
+    if (!body || glm::length(body->velocity()) < KNOCKING_SPEED) return;
     Impact(contact.impulseMagnitude, contact.otherObject);
 }
 

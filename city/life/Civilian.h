@@ -9,7 +9,8 @@
 // is none). Off the mesh its agent is switched off until a later check finds
 // it on the mesh again.
 //
-// Knocked down: a contact above IMPULSE_TO_KNOCK_OUT while up raises
+// Knocked down: a contact above IMPULSE_TO_KNOCK_OUT with a body moving at
+// KNOCKING_SPEED or more (not a parked car or a wall walked into) while up raises
 // GlobalEvents::OnCivilianDead (the pedestrian and what hit it) and lays it
 // down (agent and collider off, the animator's "stage" -1, a die sound); it
 // gets up (Reset) after MAX_KNOCK_OUT_TIME x min(impulse / IMPULSE_TO_DIE, 1)
@@ -46,6 +47,7 @@ public:
     static constexpr float OFF_MESH_LINK_SPEED_MULTIPLIER = 0.5f;
     static constexpr float IMPULSE_TO_DIE = 2000.0f;
     static constexpr float IMPULSE_TO_KNOCK_OUT = 100.0f;
+    static constexpr float KNOCKING_SPEED = 1.0f;  // m/s; a contact with a slower body knocks nobody down
     static constexpr float MAX_KNOCK_OUT_TIME = 30.0f;
     static constexpr float DESTINATION_UPDATE_TIME = 0.5f;
     static constexpr std::uint32_t SpeedHash = dt::Animator::Hash("speed");

@@ -42,6 +42,29 @@ TEST(ScenarioScriptTest, ReadsLotsWorldControlsAndTheTrailerCondition) {
     EXPECT_FLOAT_EQ(s[3].condition.max, 8.0f);
 }
 
+TEST(ScenarioScriptTest, ReadsADriveThatEndsEarlyOnACondition) {
+    const scenario::Script script = Parse(
+        "drive_to lot trailer_depot until shown \"Police stop\" within 150\n"
+        "drive_to lot_at trailer_depot -10 until not in_car\n"
+        "drive_to lot trailer_depot within 40\n");
+    ASSERT_TRUE(script.ok()) << script.errors.front().message;
+    ASSERT_EQ(script.steps.size(), 3u);
+    const auto& s = script.steps;
+    EXPECT_EQ(s[0].verb, Verb::DriveTo);
+    EXPECT_EQ(s[0].place.name, "trailer_depot");
+    ASSERT_TRUE(s[0].hasCondition);
+    EXPECT_EQ(s[0].condition.kind, Condition::Kind::Shown);
+    EXPECT_EQ(s[0].condition.name, "Police stop");
+    EXPECT_DOUBLE_EQ(s[0].limit, 150.0);
+    ASSERT_TRUE(s[1].hasCondition);
+    EXPECT_EQ(s[1].condition.kind, Condition::Kind::InCar);
+    EXPECT_TRUE(s[1].condition.negate);
+    EXPECT_FLOAT_EQ(s[1].place.point.z, -10.0f);
+    EXPECT_DOUBLE_EQ(s[1].limit, scenario::kDefaultLimitSeconds);
+    EXPECT_FALSE(s[2].hasCondition);
+    EXPECT_DOUBLE_EQ(s[2].limit, 40.0);
+}
+
 TEST(ScenarioScriptTest, ReadsStepsWithTheirLinesArgumentsAndConditions) {
     const scenario::Script script = Parse(
         "# a comment line\n"
@@ -206,6 +229,8 @@ TEST(ScenarioScriptTest, EveryMalformedLineIsReportedAndTheScriptHasNoSteps) {
         {"drag 1 1 0", "a drag lasts a whole number of frames from 1 to 100000"},
         {"walk_to 3", "missing the place's Z"},
         {"drive_to lot", "missing a lot's name"},
+        {"drive_to lot depot until", "missing a condition"},
+        {"drive_to lot depot within 9 until in_car", "unexpected 'until'"},
         {"tap_world_thumb", "missing a touch control's object name"},
         {"expect coupled now", "unexpected 'now'"},
         {"walk_to object", "missing the name of a scene object"},

@@ -1,8 +1,8 @@
 // Pedestrians on a flat square of sidewalk: walking to the sidewalk points
 // ahead of them, knocked down by impacts for a time that grows with the
-// impulse (or for good), by a weapon's strike without an event, a pedestrian
-// spawned off the mesh that never asks for a destination, and the controller
-// filling the points around the camera.
+// impulse (or for good), only by a body that moves, by a weapon's strike
+// without an event, a pedestrian spawned off the mesh that never asks for a
+// destination, and the controller filling the points around the camera.
 #include "city/life/Civilian.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +16,8 @@
 #include "platform/engine/Transform.h"
 #include "platform/nav/Navigation.h"
 #include "platform/physics/Collider.h"
+#include "platform/physics/Physics.h"
+#include "platform/physics/Rigidbody.h"
 #include "platform/render/Camera.h"
 #include "tests/city/life/CityLifeFixture.h"
 
@@ -168,6 +170,42 @@ TEST_F(CivilianTest, ImpactsKnockThePedestrianDownForATimeThatGrowsWithTheImpuls
         EXPECT_TRUE(walker->collider->enabled());
         EXPECT_EQ(walker->animator->GetInteger(Civilian::StageHash), 0);
         dt::GameObject::Destroy(walker->gameObject());
+        Frames();
+    }
+}
+
+TEST_F(CivilianTest, OnlyAMovingBodyKnocksThePedestrianDownNotAStandingOneItWalksInto) {
+    struct Case {
+        const char* what;
+        bool body;
+        float speed;  // m/s
+        bool falls;
+    };
+    const Case cases[] = {
+        {"a wall", false, 0.0f, false},
+        {"a parked car", true, 0.0f, false},
+        {"a car rolling at walking pace", true, 0.5f, false},
+        {"a car driving at 18 km/h", true, 5.0f, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        deaths.clear();
+        Civilian* walker = MakePedestrian(dt::Vec3(0.0f));
+        dt::GameObject* other = dt::GameObject::Create("Other");
+        other->transform()->SetPosition(dt::Vec3(0.0f, 0.0f, 5.0f));
+        other->AddComponent<dt::BoxCollider>()->SetSize(dt::Vec3(1.0f));
+        dt::Rigidbody* body = c.body ? other->AddComponent<dt::Rigidbody>() : nullptr;
+        Seconds(0.5);
+        if (body) body->SetVelocity(dt::Vec3(0.0f, 0.0f, -c.speed));
+        dt::Contact contact;
+        contact.otherObject = other;
+        contact.otherRigidbody = body;
+        contact.impulseMagnitude = 1000.0f;
+        walker->OnContactEnter(contact);
+        EXPECT_EQ(walker->IsKnockedOut(), c.falls);
+        EXPECT_EQ(deaths.size(), c.falls ? 1u : 0u);
+        dt::GameObject::Destroy(walker->gameObject());
+        dt::GameObject::Destroy(other);
         Frames();
     }
 }
