@@ -9,38 +9,13 @@
 
 #include "online/Matchmaker.h"
 #include "online/MatchmakerBehaviour.h"
+#include "online/RoomType.h"
 #include "tests/platform/engine/EngineFixture.h"
 #include "tests/server/ServerHarness.h"
 
 using namespace drivetown;
 
 namespace online_test {
-
-inline std::string EventName(MatchmakerEventType e) {
-    switch (e) {
-        case MatchmakerEventType::FAIL_TO_JOIN_ROOM:
-            return "FAIL_TO_JOIN_ROOM";
-        case MatchmakerEventType::FAIL_TO_CREATE_ROOM:
-            return "FAIL_TO_CREATE_ROOM";
-        case MatchmakerEventType::ROOM_JOINED:
-            return "ROOM_JOINED";
-        case MatchmakerEventType::PLAYER_CONNECTED:
-            return "PLAYER_CONNECTED";
-        case MatchmakerEventType::PLAYER_DISCONNECTED:
-            return "PLAYER_DISCONNECTED";
-        case MatchmakerEventType::SWITCH_ROOM_STARTED:
-            return "SWITCH_ROOM_STARTED";
-        case MatchmakerEventType::SWITCH_ROOM_FAIL:
-            return "SWITCH_ROOM_FAIL";
-        case MatchmakerEventType::CONNECTED:
-            return "CONNECTED";
-        case MatchmakerEventType::DISCONNECTED:
-            return "DISCONNECTED";
-        case MatchmakerEventType::CONNECTION_LOST:
-            return "CONNECTION_LOST";
-    }
-    return "?";
-}
 
 // Records "<EVENT>", "<EVENT> <nickname>" or "<EVENT> <cause>".
 class RecordingMatchmaker : public MatchmakerBehaviour {
@@ -50,7 +25,7 @@ public:
     std::function<void(RecordingMatchmaker&, MatchmakerEventType)> onEvent;
 
     void OnMatchmakerEvent(MatchmakerEventType e, const MatchmakerEventArg& arg) override {
-        std::string text = EventName(e);
+        std::string text = ToString(e);
         if (const auto* player = std::get_if<const dt::NetPlayer*>(&arg)) text += " " + (*player)->nickname;
         if (const auto* cause = std::get_if<dt::DisconnectCause>(&arg))
             text += std::string(" ") + ToString(*cause);
