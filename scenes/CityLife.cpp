@@ -93,7 +93,7 @@ dt::GameObject* BuildTrafficCar(dt::Transform* parent, const TrafficLooks& looks
     }
 
     auto* traffic = car->AddComponent<TrafficCar>();
-    traffic->chasis = dt::Ref<dt::Transform>(body->transform());
+    traffic->chassis = dt::Ref<dt::Transform>(body->transform());
     traffic->maxCarSpeed = 6.0f;
     traffic->rayWidth = 8.0f;
     traffic->collisionMask = city_layers::Mask(city_layers::kCar) | city_layers::Mask(city_layers::kPlayer) |

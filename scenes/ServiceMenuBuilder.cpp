@@ -144,9 +144,9 @@ Categories Build(dt::GameObject* serviceObject, ServiceMenu* menu, dt::Transform
     c.clearance = Category(serviceObject, menuRoot, "Clearance", "service_clearance", 7, false);
     c.clearance->useRotation = true;
     PanelSlider(c.clearance, menu, "Front clearance", 64.0f, "service_front",
-                &TuningBehaviour::SetFrontClirrens);
+                &TuningBehaviour::SetFrontClearance);
     PanelSlider(c.clearance, menu, "Rear clearance", 12.0f, "service_rear",
-                &TuningBehaviour::SetRearClirrens);
+                &TuningBehaviour::SetRearClearance);
     c.tint = Category(serviceObject, menuRoot, "Tint", "service_tint", 8, false);
     PanelSlider(c.tint, menu, "Tint slider", 40.0f, nullptr, &TuningBehaviour::SetGlassTint);
     c.plate = Category(serviceObject, menuRoot, "Plate", "service_plate", 9, false);
@@ -175,14 +175,14 @@ Categories Build(dt::GameObject* serviceObject, ServiceMenu* menu, dt::Transform
     Refills<&ServiceMenu::UpdateSuspensionUI>(c.suspension, menu);
     Refills<&ServiceMenu::UpdateBrakesUI>(c.brakes, menu);
     Refills<&ServiceMenu::UpdateDoorsUI>(c.doors, menu);
-    menu->chasisColor = c.paint;
+    menu->chassisColor = c.paint;
     menu->wheels = c.wheels;
     menu->wheelsColor = c.wheelColor;
     menu->engine = c.engine;
     menu->suspension = c.suspension;
     menu->brakes = c.brakes;
     menu->doors = c.doors;
-    menu->clirrens = c.clearance;
+    menu->clearance = c.clearance;
     menu->glassTint = c.tint;
     menu->number = c.plate;
     menu->repair = c.repair;

@@ -142,9 +142,9 @@ void CarService::ChooseFrom(const List TuningConfig::*list, int index) {
                      : APPLY_COST_UNDEFINED;
 }
 
-void CarService::SetChasisColor(int index) {
-    TuningBehaviour::SetChasisColor(index);
-    ChooseFrom(&TuningConfig::chasisColors, index);
+void CarService::SetChassisColor(int index) {
+    TuningBehaviour::SetChassisColor(index);
+    ChooseFrom(&TuningConfig::chassisColors, index);
 }
 void CarService::SetWheel(int index) {
     TuningBehaviour::SetWheel(index);
@@ -170,13 +170,13 @@ void CarService::SetDoors(int index) {
     TuningBehaviour::SetDoors(index);
     ChooseFrom(&TuningConfig::doorConfigs, index);
 }
-void CarService::SetFrontClirrens(float value) {
-    TuningBehaviour::SetFrontClirrens(value);
-    if (const TunedCar* car = Car(); car && car->config()) ChoosePrice(car->config()->clirrensConfig.price);
+void CarService::SetFrontClearance(float value) {
+    TuningBehaviour::SetFrontClearance(value);
+    if (const TunedCar* car = Car(); car && car->config()) ChoosePrice(car->config()->clearanceConfig.price);
 }
-void CarService::SetRearClirrens(float value) {
-    TuningBehaviour::SetRearClirrens(value);
-    if (const TunedCar* car = Car(); car && car->config()) ChoosePrice(car->config()->clirrensConfig.price);
+void CarService::SetRearClearance(float value) {
+    TuningBehaviour::SetRearClearance(value);
+    if (const TunedCar* car = Car(); car && car->config()) ChoosePrice(car->config()->clearanceConfig.price);
 }
 void CarService::SetGlassTint(float value) {
     TuningBehaviour::SetGlassTint(value);

@@ -56,14 +56,14 @@ public:
     // Opens or closes the garage door: one interaction when its state differs.
     void SetDoorOpened(bool opened);
 
-    void SetChasisColor(int index) override;
+    void SetChassisColor(int index) override;
     void SetWheel(int index) override;
     void SetWheelColor(int index) override;
     void SetEngine(int tier) override;
     void SetSuspension(int tier) override;
     void SetBrakes(int tier) override;
-    void SetFrontClirrens(float value) override;
-    void SetRearClirrens(float value) override;
+    void SetFrontClearance(float value) override;
+    void SetRearClearance(float value) override;
     void SetGlassTint(float value) override;
     void SetCarNumber(const std::string& number) override;
     void SetDoors(int index) override;

@@ -39,7 +39,7 @@ void CarServiceUI::UpdateCategories() {
     CarService* world = World();
     const bool repairDue = world && world->CarNeedsRepair();
     for (CarServiceCategory* c :
-         {chasisColor.get(), wheels.get(), wheelsColor.get(), glassTint.get(), clirrens.get(), doors.get(),
+         {chassisColor.get(), wheels.get(), wheelsColor.get(), glassTint.get(), clearance.get(), doors.get(),
           engine.get(), suspension.get(), brakes.get(), number.get()})
         SetButtonUsable(c, !repairDue);
     if (repair && repair->ui && repair->ui->button) repair->ui->button->gameObject()->SetActive(repairDue);
@@ -137,12 +137,12 @@ void CarServiceMenuUI::OnFrame() {
     if (garage && garage->AdvertReady() != lastAdsAvailability) UpdateServiceButton();
 }
 
-void CarServiceMenuUI::SetFrontClirrens(float value) {
-    ServiceMenu::SetFrontClirrens(value);
+void CarServiceMenuUI::SetFrontClearance(float value) {
+    ServiceMenu::SetFrontClearance(value);
     UpdateServiceButton();
 }
-void CarServiceMenuUI::SetRearClirrens(float value) {
-    ServiceMenu::SetRearClirrens(value);
+void CarServiceMenuUI::SetRearClearance(float value) {
+    ServiceMenu::SetRearClearance(value);
     UpdateServiceButton();
 }
 void CarServiceMenuUI::SetGlassTint(float value) {

@@ -50,8 +50,8 @@ public:
     void ShowNoVideoDialog();
     void OnChangedApplied() { UpdateServiceButton(); }
 
-    void SetFrontClirrens(float value) override;
-    void SetRearClirrens(float value) override;
+    void SetFrontClearance(float value) override;
+    void SetRearClearance(float value) override;
     void SetGlassTint(float value) override;
     void SetCarNumber(const std::string& value) override;
 

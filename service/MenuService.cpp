@@ -131,9 +131,9 @@ void MenuService::SelectOne(const BaseConfig* (*option)(const TuningConfig&)) {
     selectedConfig = config ? option(*config) : nullptr;
 }
 
-void MenuService::SetChasisColor(int index) {
-    TuningBehaviour::SetChasisColor(index);
-    SelectFrom(&TuningConfig::chasisColors, index);
+void MenuService::SetChassisColor(int index) {
+    TuningBehaviour::SetChassisColor(index);
+    SelectFrom(&TuningConfig::chassisColors, index);
 }
 void MenuService::SetWheel(int index) {
     TuningBehaviour::SetWheel(index);
@@ -159,13 +159,13 @@ void MenuService::SetDoors(int index) {
     TuningBehaviour::SetDoors(index);
     SelectFrom(&TuningConfig::doorConfigs, index);
 }
-void MenuService::SetFrontClirrens(float value) {
-    TuningBehaviour::SetFrontClirrens(value);
-    SelectOne([](const TuningConfig& c) -> const BaseConfig* { return &c.clirrensConfig; });
+void MenuService::SetFrontClearance(float value) {
+    TuningBehaviour::SetFrontClearance(value);
+    SelectOne([](const TuningConfig& c) -> const BaseConfig* { return &c.clearanceConfig; });
 }
-void MenuService::SetRearClirrens(float value) {
-    TuningBehaviour::SetRearClirrens(value);
-    SelectOne([](const TuningConfig& c) -> const BaseConfig* { return &c.clirrensConfig; });
+void MenuService::SetRearClearance(float value) {
+    TuningBehaviour::SetRearClearance(value);
+    SelectOne([](const TuningConfig& c) -> const BaseConfig* { return &c.clearanceConfig; });
 }
 void MenuService::SetGlassTint(float value) {
     TuningBehaviour::SetGlassTint(value);

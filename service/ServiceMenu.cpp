@@ -19,11 +19,11 @@ std::vector<ServiceButton*> Slots(const CarServiceCategory* category) {
 void ServiceMenu::OnCreate() {
     if (!service) service = dt::GameObject::FindFirst<ServiceBehaviour>(true);
     SetPassBehaviour(service.get());
-    auto sliders = clirrens && clirrens->ui && clirrens->ui->ui
-                       ? clirrens->ui->ui->gameObject()->GetComponentsInChildren<dt::Slider>(true)
+    auto sliders = clearance && clearance->ui && clearance->ui->ui
+                       ? clearance->ui->ui->gameObject()->GetComponentsInChildren<dt::Slider>(true)
                        : std::vector<dt::Slider*>{};
-    if (!frontClirrens && !sliders.empty()) frontClirrens = sliders[0];
-    if (!rearClirrens && sliders.size() > 1) rearClirrens = sliders[1];
+    if (!frontClearance && !sliders.empty()) frontClearance = sliders[0];
+    if (!rearClearance && sliders.size() > 1) rearClearance = sliders[1];
     if (!glassTintSlider && glassTint && glassTint->ui && glassTint->ui->ui)
         glassTintSlider = glassTint->ui->ui->gameObject()->GetComponentInChildren<dt::Slider>(true);
     if (!numberField && number && number->ui && number->ui->ui)
@@ -62,23 +62,23 @@ void ServiceMenu::SetCategoryShown(CarServiceCategory* category, bool shown) {
 void ServiceMenu::Initialise() {
     const TuningConfig* config = Config();
     if (!config) return;
-    SetCategoryShown(chasisColor.get(), config->chasisColor);
+    SetCategoryShown(chassisColor.get(), config->chassisColor);
     SetCategoryShown(wheels.get(), config->wheels);
     SetCategoryShown(wheelsColor.get(), config->wheelColor);
-    SetCategoryShown(clirrens.get(), config->clirrens);
+    SetCategoryShown(clearance.get(), config->clearance);
     SetCategoryShown(glassTint.get(), config->glassTint);
     SetCategoryShown(number.get(), config->number);
     SetCategoryShown(engine.get(), config->engine);
     SetCategoryShown(suspension.get(), config->suspension);
     SetCategoryShown(brakes.get(), config->brakes);
     SetCategoryShown(doors.get(), config->doors);
-    if (frontClirrens) {
-        frontClirrens->SetMinValue(config->clirrensConfig.min);
-        frontClirrens->SetMaxValue(config->clirrensConfig.max);
+    if (frontClearance) {
+        frontClearance->SetMinValue(config->clearanceConfig.min);
+        frontClearance->SetMaxValue(config->clearanceConfig.max);
     }
-    if (rearClirrens) {
-        rearClirrens->SetMinValue(config->clirrensConfig.min);
-        rearClirrens->SetMaxValue(config->clirrensConfig.max);
+    if (rearClearance) {
+        rearClearance->SetMinValue(config->clearanceConfig.min);
+        rearClearance->SetMaxValue(config->clearanceConfig.max);
     }
     if (glassTintSlider) {
         glassTintSlider->SetMinValue(config->glassTintConfig.min);
@@ -93,9 +93,9 @@ void ServiceMenu::SetControlsFromState() {
     const TuningConfig* config = Config();
     if (!car || !config) return;
     const TuningState state = car->currentState();
-    if (config->clirrens) {
-        if (frontClirrens) frontClirrens->SetValueWithoutNotify(state.ClirrensFront);
-        if (rearClirrens) rearClirrens->SetValueWithoutNotify(state.ClirrensRear);
+    if (config->clearance) {
+        if (frontClearance) frontClearance->SetValueWithoutNotify(state.ClearanceFront);
+        if (rearClearance) rearClearance->SetValueWithoutNotify(state.ClearanceRear);
     }
     if (config->glassTint && glassTintSlider) glassTintSlider->SetValueWithoutNotify(state.GlassTint);
     if (config->number && numberField) numberField->SetTextWithoutNotify(state.Number);
@@ -208,9 +208,9 @@ void ServiceMenu::DropTierRaise() {
 
 void ServiceMenu::UpdateColorsUI() {
     const TuningConfig* config = Config();
-    if (!chasisColor || !config || !config->chasisColor) return;
-    FillBase(chasisColor.get(), config->chasisColors, Car()->currentState().ChasisColor,
-             Car()->savedState().ChasisColor, &TuningBehaviour::SetChasisColor);
+    if (!chassisColor || !config || !config->chassisColor) return;
+    FillBase(chassisColor.get(), config->chassisColors, Car()->currentState().ChassisColor,
+             Car()->savedState().ChassisColor, &TuningBehaviour::SetChassisColor);
 }
 void ServiceMenu::UpdateWheelsUI() {
     const TuningConfig* config = Config();

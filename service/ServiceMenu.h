@@ -34,14 +34,14 @@ public:
 
     dt::Ref<GUIGroup> baseUI;
     dt::Ref<CarServiceCategory> repair;
-    dt::Ref<CarServiceCategory> chasisColor, wheels, wheelsColor, glassTint, clirrens, doors, engine,
+    dt::Ref<CarServiceCategory> chassisColor, wheels, wheelsColor, glassTint, clearance, doors, engine,
         suspension, brakes, number;
     dt::Vec4 currentButttonColor{1.0f, 0.0f, 0.0f, 1.0f};
     dt::Vec4 selectedButtonColor{0.0f, 1.0f, 0.0f, 1.0f};
     dt::Vec4 defaultButtonColor{1.0f, 1.0f, 1.0f, 1.0f};
     dt::Ref<ServiceBehaviour> service;
     dt::Ref<ServiceApplyButton> applyButton;
-    dt::Ref<dt::Slider> frontClirrens, rearClirrens, glassTintSlider;
+    dt::Ref<dt::Slider> frontClearance, rearClearance, glassTintSlider;
     dt::Ref<dt::InputField> numberField;
 
     void Show(const TunedCar* car);

@@ -11,8 +11,8 @@ void TuningBehaviour::SetSuspension(int tier) {
 void TuningBehaviour::SetBrakes(int tier) {
     Pass(&TuningBehaviour::SetBrakes, tier);
 }
-void TuningBehaviour::SetChasisColor(int index) {
-    Pass(&TuningBehaviour::SetChasisColor, index);
+void TuningBehaviour::SetChassisColor(int index) {
+    Pass(&TuningBehaviour::SetChassisColor, index);
 }
 void TuningBehaviour::SetGlassTint(float value) {
     Pass(&TuningBehaviour::SetGlassTint, value);
@@ -23,11 +23,11 @@ void TuningBehaviour::SetWheel(int index) {
 void TuningBehaviour::SetWheelColor(int index) {
     Pass(&TuningBehaviour::SetWheelColor, index);
 }
-void TuningBehaviour::SetFrontClirrens(float value) {
-    Pass(&TuningBehaviour::SetFrontClirrens, value);
+void TuningBehaviour::SetFrontClearance(float value) {
+    Pass(&TuningBehaviour::SetFrontClearance, value);
 }
-void TuningBehaviour::SetRearClirrens(float value) {
-    Pass(&TuningBehaviour::SetRearClirrens, value);
+void TuningBehaviour::SetRearClearance(float value) {
+    Pass(&TuningBehaviour::SetRearClearance, value);
 }
 void TuningBehaviour::SetCarNumber(const std::string& number) {
     Pass(&TuningBehaviour::SetCarNumber, number);

@@ -21,12 +21,12 @@ public:
     virtual void SetEngine(int tier);
     virtual void SetSuspension(int tier);
     virtual void SetBrakes(int tier);
-    virtual void SetChasisColor(int index);
+    virtual void SetChassisColor(int index);
     virtual void SetGlassTint(float value);
     virtual void SetWheel(int index);
     virtual void SetWheelColor(int index);
-    virtual void SetFrontClirrens(float value);
-    virtual void SetRearClirrens(float value);
+    virtual void SetFrontClearance(float value);
+    virtual void SetRearClearance(float value);
     virtual void SetCarNumber(const std::string& number);
     virtual void SetSpoiler(int index);
     virtual void SetHood(int index);

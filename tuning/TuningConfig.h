@@ -43,7 +43,7 @@ public:
     dt::Vec4 color{1.0f, 1.0f, 1.0f, 1.0f};
 };
 
-class ChasisColorConfig : public ColorConfig {
+class ChassisColorConfig : public ColorConfig {
 public:
     std::string material;  // the body material to paint
 };
@@ -55,7 +55,7 @@ public:
     float max = 1.0f;
 };
 
-class ClirrensConfig : public BaseConfig {
+class ClearanceConfig : public BaseConfig {
 public:
     float min = 0.05f;  // range of the wheels' suspension distance
     float max = 0.5f;
@@ -116,8 +116,8 @@ public:
 class TuningConfig {
 public:
     // Category switches.
-    bool chasisColor = false;
-    bool clirrens = false;
+    bool chassisColor = false;
+    bool clearance = false;
     bool wheels = false;
     bool wheelColor = false;
     bool engine = false;
@@ -133,10 +133,10 @@ public:
 
     std::int32_t maxRepairCost = 1000;  // the price of a full repair
     GlassTintConfig glassTintConfig;
-    std::vector<ChasisColorConfig> chasisColors;
+    std::vector<ChassisColorConfig> chassisColors;
     std::vector<ColorConfig> wheelColors;
     std::vector<ModelConfig> wheelConfigs;
-    ClirrensConfig clirrensConfig;
+    ClearanceConfig clearanceConfig;
     // One entry per tier, cheapest first.
     std::vector<EngineConfig> engineConfigs;
     std::vector<SuspensionConfig> suspensionConfigs;

@@ -24,7 +24,7 @@ public:
 };
 
 // A body part painted with the chassis colour.
-class CarChasisRenderer : public RendererHolder {};
+class CarChassisRenderer : public RendererHolder {};
 // A tinted glass.
 class CarToneRenderer : public RendererHolder {};
 // A wheel rim painted with the wheel colour.

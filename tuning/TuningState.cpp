@@ -71,15 +71,15 @@ TuningState TuningState::Create(std::string_view text) {
     if (!json.is_object()) return refuse("not a JSON object");
     TuningState state;
     try {
-        ReadInt(json, "ChasisColor", state.ChasisColor);
+        ReadInt(json, "ChasisColor", state.ChassisColor);
         ReadInt(json, "Wheel", state.Wheel);
         ReadInt(json, "WheelColor", state.WheelColor);
         ReadInt(json, "EngineTear", state.EngineTear);
         ReadInt(json, "SuspensionTear", state.SuspensionTear);
         ReadInt(json, "BrakesTear", state.BrakesTear);
         ReadInt(json, "NitroTear", state.NitroTear);
-        ReadFloat(json, "ClirrensFront", state.ClirrensFront);
-        ReadFloat(json, "ClirrensRear", state.ClirrensRear);
+        ReadFloat(json, "ClirrensFront", state.ClearanceFront);
+        ReadFloat(json, "ClirrensRear", state.ClearanceRear);
         ReadFloat(json, "GlassTint", state.GlassTint);
         ReadText(json, "Number", state.Number);
         ReadFloat(json, "WheelCamber", state.WheelCamber);
@@ -117,15 +117,15 @@ std::string TuningState::Serialize() const {
     // make the stored and published text as long as the plate.
     const std::string number = CleanNumber(Number);
     JsonWriter json = JsonWriter::object();
-    json["ChasisColor"] = ChasisColor;
+    json["ChasisColor"] = ChassisColor;
     json["Wheel"] = Wheel;
     json["WheelColor"] = WheelColor;
     json["EngineTear"] = EngineTear;
     json["SuspensionTear"] = SuspensionTear;
     json["BrakesTear"] = BrakesTear;
     json["NitroTear"] = NitroTear;
-    json["ClirrensFront"] = Writable(ClirrensFront, defaults.ClirrensFront, "ClirrensFront");
-    json["ClirrensRear"] = Writable(ClirrensRear, defaults.ClirrensRear, "ClirrensRear");
+    json["ClirrensFront"] = Writable(ClearanceFront, defaults.ClearanceFront, "ClirrensFront");
+    json["ClirrensRear"] = Writable(ClearanceRear, defaults.ClearanceRear, "ClirrensRear");
     json["GlassTint"] = Writable(GlassTint, defaults.GlassTint, "GlassTint");
     json["Number"] = number;
     json["WheelCamber"] = Writable(WheelCamber, defaults.WheelCamber, "WheelCamber");

@@ -36,15 +36,15 @@ public:
     static constexpr std::size_t MAX_JOINED_LENGTH = 32768;
     static constexpr std::string_view PIECE_KEY_PREFIX = "tuning_state";
 
-    std::int32_t ChasisColor = 0;
+    std::int32_t ChassisColor = 0;
     std::int32_t Wheel = 0;
     std::int32_t WheelColor = 0;
     std::int32_t EngineTear = 0;
     std::int32_t SuspensionTear = 0;
     std::int32_t BrakesTear = 0;
     std::int32_t NitroTear = 0;
-    float ClirrensFront = 0.35f;
-    float ClirrensRear = 0.35f;
+    float ClearanceFront = 0.35f;
+    float ClearanceRear = 0.35f;
     float GlassTint = 0.5f;
     std::string Number = "PLAYER";
     float WheelCamber = 0.0f;

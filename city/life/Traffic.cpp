@@ -78,10 +78,10 @@ void TrafficCar::OnCreate() {
     agent = dt::Ref<dt::NavMeshAgent>(gameObject()->GetComponent<dt::NavMeshAgent>());
     obstacle = dt::Ref<dt::NavMeshObstacle>(gameObject()->GetComponent<dt::NavMeshObstacle>());
     animator = dt::Ref<dt::Animator>(gameObject()->GetComponentInChildren<dt::Animator>(true));
-    if (dt::Transform* body = chasis.get()) {
+    if (dt::Transform* body = chassis.get()) {
         renderer =
             dt::Ref<dt::MeshRenderer>(body->gameObject()->GetComponentInChildren<dt::MeshRenderer>(true));
-        chasisOriginPosition_ = chasisPosition_ = body->localPosition();
+        chassisOriginPosition_ = chassisPosition_ = body->localPosition();
     }
     for (TrafficCarWheel* wheel : gameObject()->GetComponentsInChildren<TrafficCarWheel>(true))
         wheels.emplace_back(wheel);
@@ -225,7 +225,7 @@ void TrafficCar::OnLateFrame() {
     const bool visible = BodyVisible();
     if (visible) {
         TurnWheels();
-        if (correctChasisPosition) CorrectChasis(dt);
+        if (correctChassisPosition) CorrectChassis(dt);
     }
     if (dt::Animator* anim = animator.get(); anim && visible) anim->SetFloat(kSpeedHash, currentDotSpeed);
 
@@ -247,14 +247,14 @@ void TrafficCar::TurnWheels() {
     }
 }
 
-void TrafficCar::CorrectChasis(float dt) {
-    dt::Transform* body = chasis.get();
+void TrafficCar::CorrectChassis(float dt) {
+    dt::Transform* body = chassis.get();
     if (!body) return;
     dt::RaycastHit hit;
     const dt::Vec3 from = body->position() + dt::Vec3(0.0f, 1.0f, 0.0f);
     if (dt::Physics::Raycast(from, dt::Vec3(0.0f, -1.0f, 0.0f), 2.0f, roadMask, hit))
-        chasisPosition_.y = chasisOriginPosition_.y - (body->position().y - hit.point.y);
-    const dt::Vec3 goal(chasisOriginPosition_.x, chasisPosition_.y, chasisOriginPosition_.z);
+        chassisPosition_.y = chassisOriginPosition_.y - (body->position().y - hit.point.y);
+    const dt::Vec3 goal(chassisOriginPosition_.x, chassisPosition_.y, chassisOriginPosition_.z);
     body->SetLocalPosition(body->localPosition() + (goal - body->localPosition()) * Clamp01(dt * 10.0f));
 }
 

@@ -73,13 +73,13 @@ public:
     };
 
     float updateDestinationDistance = 1.0f;
-    dt::Ref<dt::Transform> chasis;
+    dt::Ref<dt::Transform> chassis;
     float maxSteerAngle = 35.0f;
     float maxCarSpeed = 3.0f;
     float currentDotSpeed = 0.0f;
     float rayWidth = 5.0f;
     unsigned collisionMask = 0;
-    bool correctChasisPosition = true;
+    bool correctChassisPosition = true;
     unsigned roadMask = 0;
     SoundConfig soundConfig;
     dt::AudioClipPtr hornClip;
@@ -129,13 +129,13 @@ private:
     bool BodyVisible() const;
     void SetAgentOn(bool on);
     void TurnWheels();
-    void CorrectChasis(float dt);
+    void CorrectChassis(float dt);
 
     dt::Ref<TrafficRoadPoint> currentRoadPoint_;
     bool destroyed_ = false;
     float baseMaxCarSpeed_ = 3.0f;
-    dt::Vec3 chasisOriginPosition_{0.0f};
-    dt::Vec3 chasisPosition_{0.0f};
+    dt::Vec3 chassisOriginPosition_{0.0f};
+    dt::Vec3 chassisPosition_{0.0f};
     dt::RoutineHandle destinations_{};
 };
 

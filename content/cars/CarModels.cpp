@@ -570,7 +570,7 @@ void BuildHierarchy(const CarModelTraits& traits, dt::GameObject* root, bool wit
 
     // Every piece in the body paint takes the chassis colour, every glass the tint.
     for (dt::MeshRenderer* renderer : root->GetComponentsInChildren<dt::MeshRenderer>(true)) {
-        if (renderer->sharedMaterial() == body) renderer->gameObject()->AddComponent<CarChasisRenderer>();
+        if (renderer->sharedMaterial() == body) renderer->gameObject()->AddComponent<CarChassisRenderer>();
         if (renderer->sharedMaterial() == glass) renderer->gameObject()->AddComponent<CarToneRenderer>();
     }
 

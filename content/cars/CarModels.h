@@ -7,7 +7,7 @@
 // Axes: +X right, +Y up, +Z forward, from the chassis origin, which rests
 // about 0.15 m above the road. "Left" places are at negative x.
 //
-// Tuning marks: the body panels carry CarChasisRenderer, the glass
+// Tuning marks: the body panels carry CarChassisRenderer, the glass
 // CarToneRenderer, the wheel places CarWheel, a "Spoiler" mount a
 // StylingEntity and the "Number Plate" a CarNumber.
 //

@@ -88,17 +88,17 @@ void NetworkCarController::OnFrame() {
 
 void NetworkCarController::MoveReplica(float frameTime, double now) {
     dt::Transform* self = transform();
-    // The glide below trails a moving target by velocity / CHASIS_POSITION_CHANGE_SPEED;
+    // The glide below trails a moving target by velocity / CHASSIS_POSITION_CHANGE_SPEED;
     // aiming that far ahead keeps the replica on its owner's track instead of behind it.
-    const float lead = 1.0f / CHASIS_POSITION_CHANGE_SPEED;
+    const float lead = 1.0f / CHASSIS_POSITION_CHANGE_SPEED;
     const float t = std::clamp(static_cast<float>(now - updateTime) + lead, 0.0f, MAX_EXTRAPOLATION);
-    const float k = Clamp01(frameTime * CHASIS_POSITION_CHANGE_SPEED);
+    const float k = Clamp01(frameTime * CHASSIS_POSITION_CHANGE_SPEED);
     const dt::Vec3 target = selfPos + rigVelocity * t;
     const dt::Vec3 current = self->position();
     const dt::Vec3 p = current + (target - current) * k;
     const dt::Vec3 off = p - selfPos;
     self->SetPosition(glm::dot(off, off) > DISTANCE_TRESHOLD * DISTANCE_TRESHOLD ? selfPos : p);
-    self->SetRotation(SafeNlerp(self->rotation(), selfRot, frameTime * CHASIS_ROTATION_SPEED));
+    self->SetRotation(SafeNlerp(self->rotation(), selfRot, frameTime * CHASSIS_ROTATION_SPEED));
 
     dt::Vec3 local = self->InverseTransformDirection(rigVelocity);
     const float length = glm::length(local);

@@ -9,7 +9,7 @@
 //
 // Replica motion, each frame while connected and the view is another's:
 //   target = received position + received velocity * t, where t is the game
-//   time since the state arrived plus 1 / CHASIS_POSITION_CHANGE_SPEED (the
+//   time since the state arrived plus 1 / CHASSIS_POSITION_CHANGE_SPEED (the
 //   glide trails its target by that much time), capped at MAX_EXTRAPOLATION
 //   (a silent owner's car stops instead of flying off); the position closes the gap by
 //   frame time * 4 (at most all of it) and snaps to the received position
@@ -53,8 +53,8 @@ class NetworkConditionManager;
 
 class NetworkCarController : public dt::Component, public dt::NetworkObserved, public dt::NetworkCreated {
 public:
-    static constexpr float CHASIS_ROTATION_SPEED = 4.0f;
-    static constexpr float CHASIS_POSITION_CHANGE_SPEED = 4.0f;
+    static constexpr float CHASSIS_ROTATION_SPEED = 4.0f;
+    static constexpr float CHASSIS_POSITION_CHANGE_SPEED = 4.0f;
     static constexpr float DISTANCE_TRESHOLD = 5.0f;
     // Longest extrapolation along the received velocity (seconds).
     static constexpr float MAX_EXTRAPOLATION = 0.5f;

@@ -82,14 +82,14 @@ TEST_F(CarServiceTest, OnlyTheLastChoicePaysAndIsStored) {
     service->EnterService();
     EXPECT_EQ(service->ApplyCost(), CarService::APPLY_COST_UNDEFINED);
 
-    menu->SetChasisColor(0);
+    menu->SetChassisColor(0);
     EXPECT_EQ(service->ApplyCost(), 300);
-    EXPECT_EQ(car->current.ChasisColor, 0);
-    menu->SetChasisColor(1);
+    EXPECT_EQ(car->current.ChassisColor, 0);
+    menu->SetChassisColor(1);
     EXPECT_EQ(service->ApplyCost(), 200);
     service->ApplyChanges();
     EXPECT_EQ(money->Money(), 800);
-    EXPECT_EQ(car->saved.ChasisColor, 1);
+    EXPECT_EQ(car->saved.ChassisColor, 1);
     EXPECT_EQ(service->ApplyCost(), CarService::APPLY_COST_UNDEFINED);
 }
 
@@ -103,12 +103,12 @@ TEST_F(CarServiceTest, WithoutEnoughMoneyNothingIsStoredAndThePreviewGoesWhenThe
     int applied = 0;
     service->onChangesApplied.AddListener([&applied] { ++applied; });
 
-    menu->SetChasisColor(0);
+    menu->SetChassisColor(0);
     service->ApplyChanges();
     EXPECT_EQ(money->Money(), 250);
     EXPECT_EQ(car->saves, 0);
     EXPECT_EQ(applied, 0);
-    EXPECT_EQ(car->current.ChasisColor, 0) << "the edit stays shown";
+    EXPECT_EQ(car->current.ChassisColor, 0) << "the edit stays shown";
 
     menu->SetWheel(0);
     engine->Select();
@@ -119,17 +119,17 @@ TEST_F(CarServiceTest, WithoutEnoughMoneyNothingIsStoredAndThePreviewGoesWhenThe
 TEST_F(CarServiceTest, ApplyRefusesANegativeCostInsideTheOperation) {
     PlayerMoney* money = MakeMoney(1000);
     RecordingCar* car = MakeCar();
-    car->config.chasisColors[2].price = -500;
+    car->config.chassisColors[2].price = -500;
     MakeGarage();
     service->EnterService();
     int applied = 0;
     service->onChangesApplied.AddListener([&applied] { ++applied; });
 
     // Nothing chosen: nothing to pay for, and nothing is stored for free.
-    car->SetChasisColor(1);
+    car->SetChassisColor(1);
     service->ApplyChanges();
     // A negative price in the catalogue is refused, not paid out or stored.
-    menu->SetChasisColor(2);
+    menu->SetChassisColor(2);
     EXPECT_EQ(service->ApplyCost(), -500);
     service->ApplyChanges();
     EXPECT_EQ(car->saves, 0);
@@ -215,7 +215,7 @@ TEST_F(CarServiceTest, ATierOpensOnlyByBuyingTheOneBeforeIt) {
     // Previewing tier 1 and then buying a paint opens nothing either.
     slots[1]->button->Press();
     paint->Select();
-    menu->SetChasisColor(2);
+    menu->SetChassisColor(2);
     service->ApplyChanges();
     EXPECT_EQ(tier_progress::OpenTier("sedan", TierKind::Engine), 1);
 
@@ -314,10 +314,10 @@ TEST_F(CarServiceTest, ACategoryChosenWhileTheServiceIsClosedChangesNothing) {
     MakeGarage();
     service->EnterService();
     service->ExitService();
-    car->current.ChasisColor = 2;
+    car->current.ChassisColor = 2;
     engine->Select();
     EXPECT_EQ(service->activeCategory.get(), nullptr);
-    EXPECT_EQ(car->current.ChasisColor, 2) << "not reverted";
+    EXPECT_EQ(car->current.ChassisColor, 2) << "not reverted";
 }
 
 }  // namespace

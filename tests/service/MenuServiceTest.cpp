@@ -18,10 +18,10 @@ protected:
         object->SetActive(false);
         dt::Transform* carPlace = dt::GameObject::Create("Place")->transform();
         car = dt::GameObject::Create("Model", carPlace)->AddComponent<RecordingCar>();
-        car->config.chasisColor = true;
-        car->config.chasisColors = Priced<ChasisColorConfig>({0, 300, 500});
-        car->config.chasisColors[1].lockType = LockType::MONEY;
-        car->config.chasisColors[2].lockType = LockType::AD;
+        car->config.chassisColor = true;
+        car->config.chassisColors = Priced<ChassisColorConfig>({0, 300, 500});
+        car->config.chassisColors[1].lockType = LockType::MONEY;
+        car->config.chassisColors[2].lockType = LockType::AD;
         paint = AddCategory(object, "Paint", true);
         garage = object->AddComponent<MenuService>();
         garage->carPlace = carPlace;
@@ -36,7 +36,7 @@ protected:
         menuObject->SetActive(false);
         menu = menuObject->AddComponent<CarServiceMenuUI>();
         menu->service = garage;
-        menu->chasisColor = paint;
+        menu->chassisColor = paint;
         apply = dt::GameObject::Create("Apply", menuObject->transform())->AddComponent<ServiceApplyButton>();
         apply->gameObject()->AddComponent<dt::Button>();
         apply->ad = dt::GameObject::Create("Ad", apply->gameObject()->transform());
@@ -67,12 +67,12 @@ TEST_F(MenuServiceTest, AnOptionBoughtWithMoneyIsFreeAfterwards) {
     ASSERT_TRUE(garage->IsOpen());
     EXPECT_TRUE(slots[1]->money.Shown());
     slots[1]->button->Press();
-    EXPECT_EQ(garage->selectedConfig, &car->config.chasisColors[1]);
+    EXPECT_EQ(garage->selectedConfig, &car->config.chassisColors[1]);
     EXPECT_TRUE(apply->Button()->interactable);
     EXPECT_TRUE(apply->price == nullptr || apply->price->activeSelf());
     garage->ApplyChanges();
     EXPECT_EQ(money->Money(), 700);
-    EXPECT_EQ(car->saved.ChasisColor, 1);
+    EXPECT_EQ(car->saved.ChassisColor, 1);
     EXPECT_EQ(garage->selectedConfig, nullptr);
     EXPECT_TRUE(slots[1]->free.Shown());
     EXPECT_FALSE(slots[1]->money.Shown());
@@ -82,7 +82,7 @@ TEST_F(MenuServiceTest, AnOptionBoughtWithMoneyIsFreeAfterwards) {
     slots[1]->button->Press();
     garage->ApplyChanges();
     EXPECT_EQ(money->Money(), 700) << "paid once";
-    EXPECT_EQ(car->saved.ChasisColor, 1);
+    EXPECT_EQ(car->saved.ChassisColor, 1);
 }
 
 TEST_F(MenuServiceTest, WithoutEnoughMoneyOrWithANegativePriceNothingIsBought) {
@@ -90,13 +90,13 @@ TEST_F(MenuServiceTest, WithoutEnoughMoneyOrWithANegativePriceNothingIsBought) {
     slots[1]->button->Press();
     garage->ApplyChanges();
     EXPECT_EQ(car->saves, 0);
-    EXPECT_FALSE(car->config.chasisColors[1].Unlocked());
+    EXPECT_FALSE(car->config.chassisColors[1].Unlocked());
 
-    car->config.chasisColors[1].price = -50;
+    car->config.chassisColors[1].price = -50;
     slots[1]->button->Press();
     garage->ApplyChanges();
     EXPECT_EQ(money->Money(), 100) << "a negative price is never paid out";
-    EXPECT_FALSE(car->config.chasisColors[1].Unlocked());
+    EXPECT_FALSE(car->config.chassisColors[1].Unlocked());
 }
 
 TEST_F(MenuServiceTest, AnAdvertOptionWaitsForAReadyAdvertAndUnlocksOnlyWhenGranted) {
@@ -115,14 +115,14 @@ TEST_F(MenuServiceTest, AnAdvertOptionWaitsForAReadyAdvertAndUnlocksOnlyWhenGran
     garage->ApplyChanges();
     ASSERT_TRUE(pending);
     std::exchange(pending, nullptr)(false);
-    EXPECT_FALSE(car->config.chasisColors[2].Unlocked()) << "closed early: no reward";
+    EXPECT_FALSE(car->config.chassisColors[2].Unlocked()) << "closed early: no reward";
     EXPECT_EQ(car->saves, 0);
 
     garage->ApplyChanges();
     ASSERT_TRUE(pending);
     std::exchange(pending, nullptr)(true);
-    EXPECT_TRUE(car->config.chasisColors[2].Unlocked());
-    EXPECT_EQ(car->saved.ChasisColor, 2);
+    EXPECT_TRUE(car->config.chassisColors[2].Unlocked());
+    EXPECT_EQ(car->saved.ChassisColor, 2);
     EXPECT_TRUE(slots[2]->free.Shown());
     EXPECT_EQ(money->Money(), 1000);
 }
@@ -145,9 +145,9 @@ TEST_F(MenuServiceTest, ARewardForAnOptionNoLongerSelectedUnlocksWithoutApplying
     ASSERT_TRUE(pending);
     slots[0]->button->Press();
     pending(true);
-    EXPECT_TRUE(car->config.chasisColors[2].Unlocked());
+    EXPECT_TRUE(car->config.chassisColors[2].Unlocked());
     EXPECT_EQ(car->saves, 0);
-    EXPECT_EQ(car->current.ChasisColor, 0) << "the preview stays";
+    EXPECT_EQ(car->current.ChassisColor, 0) << "the preview stays";
 }
 
 }  // namespace

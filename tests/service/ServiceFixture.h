@@ -32,7 +32,7 @@ public:
     TuningState saved;
     int saves = 0;
 
-    void SetChasisColor(int i) override { current.ChasisColor = i; }
+    void SetChassisColor(int i) override { current.ChassisColor = i; }
     void SetWheel(int i) override { current.Wheel = i; }
     void SetWheelColor(int i) override { current.WheelColor = i; }
     void SetEngine(int i) override { current.EngineTear = i; }
@@ -103,8 +103,8 @@ protected:
         dt::GameObject* object = dt::GameObject::Create("Car");
         controller = object->AddComponent<dt::VehicleController>();
         RecordingCar* car = object->AddComponent<RecordingCar>();
-        car->config.chasisColor = true;
-        car->config.chasisColors = Priced<ChasisColorConfig>({300, 200, 0});
+        car->config.chassisColor = true;
+        car->config.chassisColors = Priced<ChassisColorConfig>({300, 200, 0});
         car->config.engine = true;
         car->config.engineConfigs = Priced<EngineConfig>({0, 400, 800, 1600});
         car->config.wheels = true;
@@ -179,7 +179,7 @@ protected:
         menuObject->SetActive(false);
         menu = menuObject->AddComponent<CarServiceUI>();
         menu->service = service;
-        menu->chasisColor = paint;
+        menu->chassisColor = paint;
         menu->engine = engine;
         menu->wheelsColor = wheelColors;
         menu->repair = repair;

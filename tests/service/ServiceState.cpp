@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
         const std::string key = drivetown::HashedKey(argv[3]);
         const drivetown::TuningState state = drivetown::TuningState::Create(dt::Prefs::GetString(key));
         const std::map<std::string, std::int32_t> fields = {
-            {"ChasisColor", state.ChasisColor},       {"Wheel", state.Wheel},
+            {"ChasisColor", state.ChassisColor},      {"Wheel", state.Wheel},
             {"WheelColor", state.WheelColor},         {"EngineTear", state.EngineTear},
             {"SuspensionTear", state.SuspensionTear}, {"BrakesTear", state.BrakesTear},
         };

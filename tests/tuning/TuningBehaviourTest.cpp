@@ -18,12 +18,12 @@ public:
     void SetEngine(int v) override { got.push_back("engine " + std::to_string(v)); }
     void SetSuspension(int v) override { got.push_back("suspension " + std::to_string(v)); }
     void SetBrakes(int v) override { got.push_back("brakes " + std::to_string(v)); }
-    void SetChasisColor(int v) override { got.push_back("chasis " + std::to_string(v)); }
+    void SetChassisColor(int v) override { got.push_back("chasis " + std::to_string(v)); }
     void SetGlassTint(float v) override { got.push_back("tint " + std::to_string(v)); }
     void SetWheel(int v) override { got.push_back("wheel " + std::to_string(v)); }
     void SetWheelColor(int v) override { got.push_back("wheel color " + std::to_string(v)); }
-    void SetFrontClirrens(float v) override { got.push_back("front " + std::to_string(v)); }
-    void SetRearClirrens(float v) override { got.push_back("rear " + std::to_string(v)); }
+    void SetFrontClearance(float v) override { got.push_back("front " + std::to_string(v)); }
+    void SetRearClearance(float v) override { got.push_back("rear " + std::to_string(v)); }
     void SetCarNumber(const std::string& v) override { got.push_back("number " + v); }
     void SetSpoiler(int v) override { got.push_back("spoiler " + std::to_string(v)); }
     void SetHood(int v) override { got.push_back("hood " + std::to_string(v)); }
@@ -38,12 +38,12 @@ void SendAll(TuningBehaviour& t) {
     t.SetEngine(1);
     t.SetSuspension(2);
     t.SetBrakes(3);
-    t.SetChasisColor(4);
+    t.SetChassisColor(4);
     t.SetGlassTint(0.25f);
     t.SetWheel(5);
     t.SetWheelColor(6);
-    t.SetFrontClirrens(0.5f);
-    t.SetRearClirrens(0.75f);
+    t.SetFrontClearance(0.5f);
+    t.SetRearClearance(0.75f);
     t.SetCarNumber("XY 1");
     t.SetSpoiler(7);
     t.SetHood(8);

@@ -93,7 +93,7 @@ protected:
         vehicle = car->AddComponent<dt::VehicleController>();
         body = dt::GameObject::Create("Body", car->transform());
         bodyShared = Drawn(body)->sharedMaterial();
-        body->AddComponent<CarChasisRenderer>();
+        body->AddComponent<CarChassisRenderer>();
         glass = dt::GameObject::Create("Glass", car->transform());
         Drawn(glass)->sharedMaterial()->SetColor(dt::Vec4(0.2f, 0.3f, 0.4f, 1.0f));
         glass->AddComponent<CarToneRenderer>();
@@ -148,8 +148,8 @@ TEST_F(TuningControllerTest, IndicesAreClampedIntoTheListAndAnEmptyListIsSkipped
     TuningController* tuning = Car("t");
     const struct { int asked, stored; } cases[] = {{99, 4}, {-3, 0}, {2, 2}};
     for (const auto& c : cases) {
-        tuning->SetChasisColor(c.asked);
-        EXPECT_EQ(tuning->currentState.ChasisColor, c.stored) << c.asked;
+        tuning->SetChassisColor(c.asked);
+        EXPECT_EQ(tuning->currentState.ChassisColor, c.stored) << c.asked;
         EXPECT_FLOAT_EQ(BodyColor().r, 0.1f * static_cast<float>(c.stored)) << c.asked;
     }
     EXPECT_EQ(bodyShared->color(), White()->color()) << "the body paints its own copy";
@@ -159,7 +159,7 @@ TEST_F(TuningControllerTest, IndicesAreClampedIntoTheListAndAnEmptyListIsSkipped
     const float power = Settings().engine.maxPower;
     dt::LogCapture log;
     broken->SetEngine(3);
-    broken->SetChasisColor(1);
+    broken->SetChassisColor(1);
     broken->SetWheel(1);
     EXPECT_EQ(broken->currentState, TuningState());
     EXPECT_EQ(Settings().engine.maxPower, power);
@@ -223,17 +223,17 @@ TEST_F(TuningControllerTest, PhysicsValuesReachTheCarInRangeOnly) {
         float asked, stored, distance;
     } cases[] = {{1.7f, 1.0f, 0.3f}, {-2.0f, 0.0f, 0.1f}, {0.5f, 0.5f, 0.2f}};
     for (const auto& c : cases) {
-        tuning->SetFrontClirrens(c.asked);
-        EXPECT_EQ(tuning->currentState.ClirrensFront, c.stored) << c.asked;
+        tuning->SetFrontClearance(c.asked);
+        EXPECT_EQ(tuning->currentState.ClearanceFront, c.stored) << c.asked;
         EXPECT_FLOAT_EQ(Settings().wheels[0].suspensionDistance, c.distance) << c.asked;
         EXPECT_FLOAT_EQ(Settings().wheels[1].suspensionDistance, c.distance) << c.asked;
     }
-    tuning->SetRearClirrens(1.0f);
+    tuning->SetRearClearance(1.0f);
     EXPECT_FLOAT_EQ(Settings().wheels[2].suspensionDistance, 0.3f);
     EXPECT_FLOAT_EQ(Settings().wheels[0].suspensionDistance, 0.2f) << "the front stays";
-    tuning->SetClirrens(std::nanf(""));
+    tuning->SetClearance(std::nanf(""));
     tuning->SetWheelCamber(std::nanf(""));
-    EXPECT_EQ(tuning->currentState.ClirrensFront, 0.5f);
+    EXPECT_EQ(tuning->currentState.ClearanceFront, 0.5f);
     EXPECT_FLOAT_EQ(Settings().wheels[3].suspensionDistance, 0.3f);
     tuning->SetWheelCamber(0.5f);
     for (const dt::WheelSettings& wheel : Settings().wheels) EXPECT_FLOAT_EQ(wheel.camber, 2.0f);
@@ -265,7 +265,7 @@ TEST_F(TuningControllerTest, TheStoredStateIsLoadedAppliedSavedAndReverted) {
     EXPECT_EQ(dt::Prefs::GetString(key), TuningState().Serialize());
 
     TuningState stored;
-    stored.ChasisColor = 3;
+    stored.ChassisColor = 3;
     stored.EngineTear = 1;
     stored.Number = "<b>AB</b> 7";
     dt::Prefs::SetString(key, stored.Serialize());
@@ -276,16 +276,16 @@ TEST_F(TuningControllerTest, TheStoredStateIsLoadedAppliedSavedAndReverted) {
     EXPECT_EQ(shownNumber, "AB 7");
     EXPECT_EQ(TuningController::GetTuningState("t"), tuning->savedState);
 
-    tuning->SetChasisColor(1);
+    tuning->SetChassisColor(1);
     tuning->Revert();
-    EXPECT_EQ(tuning->currentState.ChasisColor, 3);
+    EXPECT_EQ(tuning->currentState.ChassisColor, 3);
     EXPECT_FLOAT_EQ(BodyColor().r, 0.3f);
 
-    tuning->SetChasisColor(2);
+    tuning->SetChassisColor(2);
     tuning->SetCarNumber(std::string(40000, 'Z'));
     EXPECT_EQ(tuning->currentState.Number, std::string(TuningState::NUMBER_MAX_LENGTH, 'Z'));
     tuning->Save();
-    EXPECT_EQ(TuningController::GetTuningState("t").ChasisColor, 2);
+    EXPECT_EQ(TuningController::GetTuningState("t").ChassisColor, 2);
     EXPECT_EQ(tuning->savedState, tuning->currentState);
 }
 
@@ -319,13 +319,13 @@ TEST_F(TuningControllerTest, RandomStatesReachEveryOptionAndCapTheTier) {
     std::set<int> colours, wheels, wheelColours;
     for (int i = 0; i < 300; ++i) {
         const TuningState s = tuning->CreateRandomState(1, random);
-        colours.insert(s.ChasisColor);
+        colours.insert(s.ChassisColor);
         wheels.insert(s.Wheel);
         wheelColours.insert(s.WheelColor);
         EXPECT_EQ(s.EngineTear, 1);
         EXPECT_EQ(s.NitroTear, 0) << "no nitro tiers";
-        EXPECT_GE(s.ClirrensFront, 0.1f);
-        EXPECT_LE(s.ClirrensRear, 0.3f);
+        EXPECT_GE(s.ClearanceFront, 0.1f);
+        EXPECT_LE(s.ClearanceRear, 0.3f);
     }
     EXPECT_EQ(colours, (std::set<int>{0, 1, 2, 3, 4}));
     EXPECT_EQ(wheels, (std::set<int>{0, 1}));
@@ -337,7 +337,7 @@ TEST_F(TuningControllerTest, RandomStatesReachEveryOptionAndCapTheTier) {
     TuningController* single = Car("one");
     for (int i = 0; i < 20; ++i) {
         const TuningState s = single->CreateRandomState(1, random);
-        EXPECT_EQ(s.ChasisColor, 0);
+        EXPECT_EQ(s.ChassisColor, 0);
         EXPECT_EQ(s.Wheel, 0);
         EXPECT_EQ(s.EngineTear, 0) << "one engine tier";
         EXPECT_EQ(s.NitroTear, 1);

@@ -20,15 +20,15 @@ constexpr const char* kDefaultText =
 
 TuningState Sample() {
     TuningState s;
-    s.ChasisColor = 3;
+    s.ChassisColor = 3;
     s.Wheel = 12;
     s.WheelColor = -1;
     s.EngineTear = 2;
     s.SuspensionTear = 1;
     s.BrakesTear = 4;
     s.NitroTear = 2147483647;
-    s.ClirrensFront = 0.1f;
-    s.ClirrensRear = 1.0e-7f;
+    s.ClearanceFront = 0.1f;
+    s.ClearanceRear = 1.0e-7f;
     s.GlassTint = 123456.79f;
     s.Number = "AB 123";
     s.WheelCamber = -0.33333334f;

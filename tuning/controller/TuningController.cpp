@@ -100,7 +100,7 @@ void TuningController::Initialize() {
     spoilerMounts_.clear();
     for (StylingEntity* entity : car->GetComponentsInChildren<StylingEntity>(false))
         if (entity->type == StylingEntity::Type::SPOILER) spoilerMounts_.emplace_back(entity);
-    chasisRenderers_ = Gather<CarChasisRenderer>(car, true);
+    chassisRenderers_ = Gather<CarChassisRenderer>(car, true);
     toneRenderers_ = Gather<CarToneRenderer>(car, true);
     carParts_ = Gather<CarPart>(car, false);
     doors_ = Gather<CarDoorHolder>(car, true);
@@ -161,12 +161,12 @@ void TuningController::ApplyState(const TuningState& state) {
     // The commands write into currentState; they read from this copy.
     const TuningState s = state;
     const TuningConfig& c = config();
-    if (c.chasisColor) SetChasisColor(s.ChasisColor);
+    if (c.chassisColor) SetChassisColor(s.ChassisColor);
     if (c.wheels) SetWheel(s.Wheel);
     if (c.wheelColor) SetWheelColor(s.WheelColor);
-    if (c.clirrens) {
-        SetFrontClirrens(s.ClirrensFront);
-        SetRearClirrens(s.ClirrensRear);
+    if (c.clearance) {
+        SetFrontClearance(s.ClearanceFront);
+        SetRearClearance(s.ClearanceRear);
     }
     if (c.glassTint) SetGlassTint(s.GlassTint);
     if (c.engine) SetEngine(s.EngineTear);
@@ -199,18 +199,18 @@ void TuningController::ChangeVehicle(Change change) {
 
 // --- paint
 
-void TuningController::SetChasisColor(int index) {
+void TuningController::SetChassisColor(int index) {
     const TuningConfig& c = config();
-    if (!c.chasisColor) return;
-    const int i = Pick(index, c.chasisColors.size(), "body colours");
+    if (!c.chassisColor) return;
+    const int i = Pick(index, c.chassisColors.size(), "body colours");
     if (i < 0) return;
-    currentState.ChasisColor = i;
-    const ChasisColorConfig& entry = c.chasisColors[static_cast<std::size_t>(i)];
+    currentState.ChassisColor = i;
+    const ChassisColorConfig& entry = c.chassisColors[static_cast<std::size_t>(i)];
     // One temporary copy of the finish, copied into each renderer's own material.
     const std::shared_ptr<dt::Material> paint =
         MaterialPainter::ApplyColor(MaterialPainter::FindMaterial(entry.material), entry.color, true);
-    for (const auto& ref : chasisRenderers_) {
-        CarChasisRenderer* holder = ref.get();
+    for (const auto& ref : chassisRenderers_) {
+        CarChassisRenderer* holder = ref.get();
         if (!holder) continue;
         if (paint) {
             MaterialPainter::ApplyMaterial(paint, holder->materialIndex, holder->renderer(), false);
@@ -306,31 +306,31 @@ void TuningController::SetHood(int index) {
 
 // --- wheels and physics
 
-void TuningController::SetFrontClirrens(float value) {
+void TuningController::SetFrontClearance(float value) {
     const TuningConfig& c = config();
-    if (!c.clirrens || !Normalised(value)) return;
-    currentState.ClirrensFront = value;
-    const float distance = InRange(value, c.clirrensConfig.min, c.clirrensConfig.max);
+    if (!c.clearance || !Normalised(value)) return;
+    currentState.ClearanceFront = value;
+    const float distance = InRange(value, c.clearanceConfig.min, c.clearanceConfig.max);
     ChangeVehicle([&](dt::VehicleSettingsRecord& s) {
         for (std::size_t w = 0; w < std::min(kFrontWheels, s.wheels.size()); ++w)
             s.wheels[w].suspensionDistance = distance;
     });
 }
 
-void TuningController::SetRearClirrens(float value) {
+void TuningController::SetRearClearance(float value) {
     const TuningConfig& c = config();
-    if (!c.clirrens || !Normalised(value)) return;
-    currentState.ClirrensRear = value;
-    const float distance = InRange(value, c.clirrensConfig.min, c.clirrensConfig.max);
+    if (!c.clearance || !Normalised(value)) return;
+    currentState.ClearanceRear = value;
+    const float distance = InRange(value, c.clearanceConfig.min, c.clearanceConfig.max);
     ChangeVehicle([&](dt::VehicleSettingsRecord& s) {
         for (std::size_t w = kFrontWheels; w < std::min(kMainWheels, s.wheels.size()); ++w)
             s.wheels[w].suspensionDistance = distance;
     });
 }
 
-void TuningController::SetClirrens(float value) {
-    SetFrontClirrens(value);
-    SetRearClirrens(value);
+void TuningController::SetClearance(float value) {
+    SetFrontClearance(value);
+    SetRearClearance(value);
 }
 
 void TuningController::SetWheelCamber(float value) {
@@ -450,18 +450,18 @@ TuningState TuningController::CreateRandomState(int tier, std::mt19937& random) 
         if (count < 2) return 0;
         return std::uniform_int_distribution<int>(0, static_cast<int>(count) - 1)(random);
     };
-    s.ChasisColor = anyOf(c.chasisColors.size());
+    s.ChassisColor = anyOf(c.chassisColors.size());
     s.WheelColor = anyOf(c.wheelColors.size());
     s.Wheel = anyOf(c.wheelConfigs.size());
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
     s.GlassTint = unit(random);
-    const float low = std::min(c.clirrensConfig.min, c.clirrensConfig.max);
-    const float high = std::max(c.clirrensConfig.min, c.clirrensConfig.max);
+    const float low = std::min(c.clearanceConfig.min, c.clearanceConfig.max);
+    const float high = std::max(c.clearanceConfig.min, c.clearanceConfig.max);
     std::uniform_real_distribution<float> clearance(low, high);
     const float r = unit(random);
     const float first = clearance(random);
-    s.ClirrensRear = first;
-    s.ClirrensFront = r >= 0.5f ? clearance(random) : first;
+    s.ClearanceRear = first;
+    s.ClearanceFront = r >= 0.5f ? clearance(random) : first;
     return s;
 }
 

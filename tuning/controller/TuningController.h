@@ -77,18 +77,18 @@ public:
     void SetEngine(int tier) override;
     void SetSuspension(int tier) override;
     void SetBrakes(int tier) override;
-    void SetChasisColor(int index) override;
+    void SetChassisColor(int index) override;
     void SetGlassTint(float value) override;
     void SetWheel(int index) override;
     void SetWheelColor(int index) override;
-    void SetFrontClirrens(float value) override;
-    void SetRearClirrens(float value) override;
+    void SetFrontClearance(float value) override;
+    void SetRearClearance(float value) override;
     void SetCarNumber(const std::string& number) override;
     void SetSpoiler(int index) override;
     void SetHood(int index) override;
     void SetWheelCamber(float value) override;
     void SetDoors(int index) override;
-    void SetClirrens(float value);
+    void SetClearance(float value);
 
     // A state for an AI car: tiers min(tier, n - 1), colours, wheel and tint at
     // random over every option, the clearance drawn in the car's range.
@@ -113,7 +113,7 @@ private:
 
     std::vector<dt::Ref<CarWheel>> wheels_;
     std::vector<dt::Ref<StylingEntity>> spoilerMounts_;
-    std::vector<dt::Ref<CarChasisRenderer>> chasisRenderers_;
+    std::vector<dt::Ref<CarChassisRenderer>> chassisRenderers_;
     std::vector<dt::Ref<CarToneRenderer>> toneRenderers_;
     std::vector<dt::Ref<CarPart>> carParts_;
     std::vector<dt::Ref<CarDoorHolder>> doors_;

@@ -169,8 +169,8 @@ void ReadTuning(FieldReader& r, const Json& j, TuningConfig& t) {
         r.Float(o, "scale", c.scale);
         r.Bool(o, "colorable", c.colorable);
     };
-    r.Bool(j, "chasisColor", t.chasisColor);
-    r.Bool(j, "clirrens", t.clirrens);
+    r.Bool(j, "chasisColor", t.chassisColor);
+    r.Bool(j, "clirrens", t.clearance);
     r.Bool(j, "wheels", t.wheels);
     r.Bool(j, "wheelColor", t.wheelColor);
     r.Bool(j, "engine", t.engine);
@@ -188,7 +188,7 @@ void ReadTuning(FieldReader& r, const Json& j, TuningConfig& t) {
         ReadRange(r, o, t.glassTintConfig, t.glassTintConfig.min, t.glassTintConfig.max);
         r.Text(o, "material", t.glassTintConfig.material);
     });
-    r.List(j, "chasisColors", t.chasisColors, [&](const Json& o, ChasisColorConfig& c) {
+    r.List(j, "chasisColors", t.chassisColors, [&](const Json& o, ChassisColorConfig& c) {
         ReadBase(r, o, c);
         r.Color(o, "color", c.color);
         r.Text(o, "material", c.material);
@@ -199,7 +199,7 @@ void ReadTuning(FieldReader& r, const Json& j, TuningConfig& t) {
     });
     r.List(j, "wheelConfigs", t.wheelConfigs, readModel);
     r.Object(j, "clirrensConfig", [&](const Json& o) {
-        ReadRange(r, o, t.clirrensConfig, t.clirrensConfig.min, t.clirrensConfig.max);
+        ReadRange(r, o, t.clearanceConfig, t.clearanceConfig.min, t.clearanceConfig.max);
     });
     r.List(j, "engineConfigs", t.engineConfigs, [&](const Json& o, EngineConfig& c) {
         ReadBase(r, o, c);

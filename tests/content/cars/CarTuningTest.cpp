@@ -51,7 +51,7 @@ protected:
 TEST_F(CarTuningTest, ASpawnedCarWearsItsStoredTuning) {
     CarAssembly::RegisterTemplates();
     TuningState stored;
-    stored.ChasisColor = 1;
+    stored.ChassisColor = 1;
     stored.EngineTear = 2;
     stored.Wheel = 1;
     stored.WheelColor = 2;
@@ -72,8 +72,8 @@ TEST_F(CarTuningTest, ASpawnedCarWearsItsStoredTuning) {
     EXPECT_FLOAT_EQ(vehicle.engine.maxPower, static_cast<float>(config.engineConfigs[2].power));
     EXPECT_FLOAT_EQ(vehicle.maxSpeed, static_cast<float>(config.engineConfigs[2].maxSpeed));
 
-    const dt::Vec4 white = config.chasisColors[1].color;
-    for (CarChasisRenderer* piece : car->GetComponentsInChildren<CarChasisRenderer>(true))
+    const dt::Vec4 white = config.chassisColors[1].color;
+    for (CarChassisRenderer* piece : car->GetComponentsInChildren<CarChassisRenderer>(true))
         EXPECT_EQ(piece->renderer()->material(piece->materialIndex)->color(), white)
             << piece->gameObject()->name();
     const auto wheelMounts = car->GetComponentsInChildren<CarWheel>();

@@ -93,7 +93,7 @@ protected:
 
 TEST_F(NetworkedCatalogueCarTest, TheReplicaWearsItsCreatorsTuningAndName) {
     TuningState annsTuning;
-    annsTuning.ChasisColor = 2;
+    annsTuning.ChassisColor = 2;
     annsTuning.Number = "ANN 42";
     ann->SetLocalPlayerProperties(
         {{"nickname", dt::NetValue("Ann")}, {"tuning_state_part0", dt::NetValue(annsTuning.Serialize())}});
@@ -114,7 +114,8 @@ TEST_F(NetworkedCatalogueCarTest, TheReplicaWearsItsCreatorsTuningAndName) {
     EXPECT_TRUE(mine->GetComponent<EnterExitCar>()->enabled());
     EXPECT_FALSE(mine->GetComponent<dt::Rigidbody>()->isKinematic());
     EXPECT_FALSE(mine->GetComponent<Gasoline>()->enabled());
-    EXPECT_NE(mine->GetComponent<TuningController>()->currentState.ChasisColor, 2) << "its own stored tuning";
+    EXPECT_NE(mine->GetComponent<TuningController>()->currentState.ChassisColor, 2)
+        << "its own stored tuning";
 
     // The replica: kinematic, not driven, not enterable, with Ann's tuning and name.
     EXPECT_FALSE(copy->GetComponent<dt::VehicleController>()->enabled());
@@ -122,7 +123,7 @@ TEST_F(NetworkedCatalogueCarTest, TheReplicaWearsItsCreatorsTuningAndName) {
     EXPECT_TRUE(copy->GetComponent<dt::Rigidbody>()->isKinematic());
     EXPECT_FALSE(copy->GetComponent<Gasoline>()->enabled());
     const TuningState& worn = copy->GetComponent<TuningController>()->currentState;
-    EXPECT_EQ(worn.ChasisColor, 2);
+    EXPECT_EQ(worn.ChassisColor, 2);
     EXPECT_EQ(worn.Number, "ANN 42");
     EXPECT_EQ(copy->name().substr(copy->name().size() - 4), "_Ann");
     auto* profile = copy->GetComponent<ProfileHolder>();

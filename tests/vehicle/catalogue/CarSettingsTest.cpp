@@ -222,7 +222,7 @@ TEST_F(ShippedCatalogueTest, LoadsCleanlyWithCarsOfEveryKind) {
         // Every category offered has something to offer.
         const TuningConfig& t = car.tuning;
         EXPECT_TRUE(t.wheels && t.wheelColor && t.spoilers && t.doors && t.number);
-        const std::pair<bool, std::size_t> offered[] = {{t.chasisColor, t.chasisColors.size()},
+        const std::pair<bool, std::size_t> offered[] = {{t.chassisColor, t.chassisColors.size()},
                                                         {t.wheels, t.wheelConfigs.size()},
                                                         {t.wheelColor, t.wheelColors.size()},
                                                         {t.engine, t.engineConfigs.size()},
