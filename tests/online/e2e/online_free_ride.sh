@@ -9,8 +9,9 @@
 # within 0.5 m on loopback and 2 m through the proxy. The watcher sees the
 # lights, the left indicator and the horn; a third game joining after the
 # lights came on sees them; killing the driver removes its car for the
-# watcher within the server's timeout (2 s here) and the 2 s its keepalive
-# may take to notice.
+# watcher within the server's timeout (2 s here), the 2 s its keepalive
+# may take to notice, and 1 s for the removal to reach the watcher and show
+# in its trace (a sanitizer build's frames are slow).
 # Usage: online_free_ride.sh SERVER GAME PROXY SCENARIO
 set -u
 server=$1
@@ -90,7 +91,7 @@ sleep 1
 kill -9 "$driver_pid"
 killed=$(now_ms)
 wait "$late_pid"
-sleep 6
+sleep 7
 kill "$watcher_pid"
 
 view=$(driver_view "$dir/driver.trace")
@@ -108,8 +109,9 @@ done
 grep -qE "replica $view .*lights=1 indicator=2" "$dir/late.trace" || fail "the late joiner did not see the lights"
 gone=$(awk -v v="$view" '$2 == "replica" && $3 == v { t = $1 } END { print t }' "$dir/watcher.trace")
 echo "the driver's car was last shown $((gone - killed)) ms after its game was killed"
-[ $((gone - killed)) -le 4000 ] || fail "the killed driver's car stayed $((gone - killed)) ms"
-after=$(awk -v k="$killed" '$1 > k + 4500' "$dir/watcher.trace" | wc -l)
+removal_ms=5000
+[ $((gone - killed)) -le $removal_ms ] || fail "the killed driver's car stayed $((gone - killed)) ms"
+after=$(awk -v k="$killed" -v r="$removal_ms" '$1 > k + r + 500' "$dir/watcher.trace" | wc -l)
 [ "$after" -gt 0 ] || fail "the watcher's trace ended before the timeout could be seen"
 
 # --- through the fault proxy
