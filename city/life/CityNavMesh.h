@@ -26,7 +26,7 @@ public:
     static constexpr std::uint64_t kVersion = 1;
 
     // Width of a crossing strip across a street, metres.
-    static constexpr float kCrossingWidth = 4.0f;
+    static constexpr float kCrossingWidth = CityLayout::kCrossingWidth;
 
     // The cache key of a layout's mesh.
     static std::uint64_t Key(const CityLayout& layout);

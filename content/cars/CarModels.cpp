@@ -13,6 +13,7 @@
 #include "platform/render/Material.h"
 #include "platform/render/Mesh.h"
 #include "platform/render/MeshRenderer.h"
+#include "platform/render/Texture.h"
 #include "tuning/MaterialPainter.h"
 #include "tuning/TuningMarkers.h"
 
@@ -417,6 +418,36 @@ void Lamp(dt::GameObject* lights, const char* name, float xFromSide, float y, fl
     }
 }
 
+// A soft dark patch on the road under the body, so the car sits on the
+// ground where the sun casts no shadow (at night, beyond the shadow map, with
+// shadows off). One material for every car: transparent black, its alpha a
+// blob that fades out towards the rim.
+const std::shared_ptr<dt::Material>& ContactShadowMaterial() {
+    static const std::shared_ptr<dt::Material> material = [] {
+        constexpr int kSize = 64;
+        dt::Picture picture{kSize, kSize, std::vector<std::uint8_t>(kSize * kSize * 4, 0)};
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x) {
+                // A rounded rectangle: distance from the middle in a super-ellipse.
+                const float u = std::abs((static_cast<float>(x) + 0.5f) / kSize * 2.0f - 1.0f);
+                const float v = std::abs((static_cast<float>(y) + 0.5f) / kSize * 2.0f - 1.0f);
+                const float r = std::pow(std::pow(u, 4.0f) + std::pow(v, 4.0f), 0.25f);
+                // Darkest under the body, fading out over the last 40 % to the rim.
+                const float t = std::clamp((1.0f - r) / 0.4f, 0.0f, 1.0f);
+                picture.rgba[static_cast<std::size_t>(y * kSize + x) * 4 + 3] =
+                    static_cast<std::uint8_t>(t * t * (3.0f - 2.0f * t) * 180.0f);
+            }
+        auto texture = std::make_shared<dt::Texture>("Contact shadow");
+        texture->SetImage(std::move(picture));
+        auto m = std::make_shared<dt::Material>("Transparent", "Contact shadow");
+        m->SetColor(Vec4(0.0f, 0.0f, 0.0f, 1.0f));
+        m->SetFloat("_Glossiness", 0.0f);
+        m->SetTexture("_MainTex", texture);
+        return m;
+    }();
+    return material;
+}
+
 void BuildHierarchy(const CarModelTraits& traits, dt::GameObject* root, bool withPhysics) {
     const Frame f = FrameOf(traits);
     const auto body = ModelMaterials::Make(ModelLook::PaintedMetal, traits.name + " Body", traits.bodyColor);
@@ -447,6 +478,10 @@ void BuildHierarchy(const CarModelTraits& traits, dt::GameObject* root, bool wit
     Glasshouse(house, f, l);
     Draw(cabin, house.Build("Glasshouse", cabinCenter), glass);
     Collide(cabin, cabinSize, withPhysics);
+
+    // Just above the road, clear of it when the body dips under braking.
+    Draw(Child("Contact shadow", root, Vec3(0.0f, kGroundY + 0.04f, 0.0f)),
+         dt::Mesh::Plane(f.width * 1.5f, f.length * 1.25f), ContactShadowMaterial());
 
     // Wheels, at rest until the controller moves them.
     const auto steel = ModelMaterials::Make(ModelLook::Chrome, "Steel Rim");

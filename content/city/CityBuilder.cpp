@@ -41,6 +41,8 @@ struct Palette {
     std::shared_ptr<dt::Mesh> pole = dt::Mesh::Cylinder(0.5f, 1.0f, 8);
     std::shared_ptr<dt::Mesh> crown = dt::Mesh::Sphere(0.5f, 10, 6);
     std::shared_ptr<dt::Material> road = Look(ModelLook::Asphalt, "Road");
+    std::shared_ptr<dt::Material> roadLines = Look(ModelLook::RoadLines, "Road lines");
+    std::shared_ptr<dt::Material> crossings = Look(ModelLook::ZebraCrossing, "Crossings");
     std::shared_ptr<dt::Material> concrete = Look(ModelLook::Concrete, "Sidewalk");
     std::shared_ptr<dt::Material> lawn = Look(ModelLook::Grass, "Lawn");
     std::shared_ptr<dt::Material> seaFloor = Look(ModelLook::SeaFloor, "Sea floor");
@@ -450,6 +452,75 @@ void BuildTree(dt::Transform* parent, const CityTree& tree, int index, const Pal
     Draw(low, palette.crown, palette.leaves);
 }
 
+// Flat quads just above the road, one mesh per look: the lanes' lines along
+// each street between its crossings, and the crossings at both ends. Their
+// texture coordinates count the textures' repeats, so the lines run along
+// every street whichever way it lies.
+constexpr float kMarkingHeight = 0.01f;
+constexpr float kDashMetres = 12.0f;   // one dash and its gap
+constexpr float kStripeMetres = 8.0f;  // across the road, one repeat of the crossing's eight stripes
+
+struct FlatQuads {
+    std::vector<dt::Vec3> positions, normals;
+    std::vector<dt::Vec2> uvs;
+    std::vector<std::uint32_t> indices;
+
+    // Corners a, b along one side, then the opposite side (a + side, b + side);
+    // u runs across (a to a + side), v along (a to b).
+    void Add(const dt::Vec3& a, const dt::Vec3& b, const dt::Vec3& side, dt::Vec2 uvFrom, dt::Vec2 uvTo) {
+        const auto first = static_cast<std::uint32_t>(positions.size());
+        for (const dt::Vec3& p : {a, b, a + side, b + side}) {
+            positions.push_back(p);
+            normals.emplace_back(0.0f, 1.0f, 0.0f);
+        }
+        uvs.emplace_back(uvFrom.x, uvFrom.y);
+        uvs.emplace_back(uvFrom.x, uvTo.y);
+        uvs.emplace_back(uvTo.x, uvFrom.y);
+        uvs.emplace_back(uvTo.x, uvTo.y);
+        // Wound to face up, whichever way round the side lies.
+        const bool up = glm::cross(b - a, side).y > 0.0f;
+        const std::uint32_t order[6] = {0, 1, 2, 2, 1, 3};
+        const std::uint32_t flipped[6] = {0, 2, 1, 1, 2, 3};
+        for (const std::uint32_t i : up ? order : flipped) indices.push_back(first + i);
+    }
+
+    void Emit(const std::string& name, dt::Transform* parent, const std::shared_ptr<dt::Material>& material) {
+        if (indices.empty()) return;
+        auto mesh = std::make_shared<dt::Mesh>();
+        mesh->SetName(name);
+        mesh->SetData(std::move(positions), std::move(normals), std::move(uvs), std::move(indices));
+        Draw(dt::GameObject::Create(name, parent), mesh, material);
+    }
+};
+
+void BuildRoadMarkings(const CityLayout& layout, dt::Transform* parent, const Palette& palette) {
+    FlatQuads lines, zebras;
+    const float crossing = CityLayout::kCrossingWidth;
+    for (const CityStreet& street : layout.streets) {
+        const auto from = static_cast<std::size_t>(street.from), to = static_cast<std::size_t>(street.to);
+        if (from >= layout.junctions.size() || to >= layout.junctions.size()) continue;
+        const dt::Vec3 along = layout.junctions[to].center - layout.junctions[from].center;
+        const bool alongX = std::fabs(along.x) >= std::fabs(along.z);
+        const CityBox& a = street.area;
+        const float y = a.max.y + kMarkingHeight;
+        // The street from its start to its end, and its width as a side vector.
+        const dt::Vec3 start(a.min.x, y, a.min.z);
+        const dt::Vec3 dir = alongX ? dt::Vec3(1.0f, 0.0f, 0.0f) : dt::Vec3(0.0f, 0.0f, 1.0f);
+        const float length = alongX ? a.max.x - a.min.x : a.max.z - a.min.z;
+        const float width = alongX ? a.max.z - a.min.z : a.max.x - a.min.x;
+        const dt::Vec3 side = alongX ? dt::Vec3(0.0f, 0.0f, width) : dt::Vec3(width, 0.0f, 0.0f);
+        if (length <= 2.0f * crossing || width <= 0.0f) continue;
+        const float lanes = length - 2.0f * crossing;
+        lines.Add(start + dir * crossing, start + dir * (crossing + lanes), side, dt::Vec2(0.0f),
+                  dt::Vec2(1.0f, lanes / kDashMetres));
+        for (const float at : {0.0f, length - crossing})
+            zebras.Add(start + dir * at, start + dir * (at + crossing), side, dt::Vec2(0.0f),
+                       dt::Vec2(width / kStripeMetres, 1.0f));
+    }
+    lines.Emit("Road lines", parent, palette.roadLines);
+    zebras.Emit("Crossings", parent, palette.crossings);
+}
+
 }  // namespace
 
 dt::GameObject* CityBuilder::Build(const CityLayout& layout) {
@@ -464,6 +535,7 @@ dt::GameObject* CityBuilder::Build(const CityLayout& layout) {
     ground.min.y = floor;
     SolidBox("Ground", parent, ground, palette, palette.road)->AddComponent<dt::NavSurface>()->area =
         dt::NavArea::Road;
+    BuildRoadMarkings(layout, parent, palette);
 
     for (std::size_t b = 0; b < layout.blocks.size(); ++b) {
         const CityBlock& block = layout.blocks[b];

@@ -205,6 +205,9 @@ struct CityLayout {
     static constexpr std::string_view kPassengerLots[] = {"passenger_start", "passenger_end", "homeless",
                                                           "victim_bandits",  "airport",       "huckster"};
 
+    // Pedestrian crossings span each street's ends, this long along it.
+    static constexpr float kCrossingWidth = 4.0f;
+
     CitySettings settings;
     float pitch = 0.0f;  // block size + street width
     CityBox ground;      // the paved land: streets and quay, top at y = 0

@@ -19,7 +19,7 @@ const Vec4 kNoGlow(0.0f, 0.0f, 0.0f, 1.0f);
 // In the order of ModelLook. Surfaces with a texture set its repeat in metres
 // (the pieces' texture coordinates are metres); textured kinds' colours are
 // the tone the texture's grain is tinted with.
-const std::array<ModelLookEntry, 23> kLooks = {{
+const std::array<ModelLookEntry, 25> kLooks = {{
     {L::PaintedMetal, "PaintedMetal", Vec4(0.7f, 0.1f, 0.1f, 1.0f), 0.8f, kNoGlow, 0.0f},
     {L::Glass, "Glass", Vec4(0.35f, 0.45f, 0.55f, 0.75f), 0.9f, kNoGlow, 0.0f},
     {L::Rubber, "Rubber", Vec4(0.06f, 0.06f, 0.06f, 1.0f), 0.1f, kNoGlow, 0.0f},
@@ -43,6 +43,8 @@ const std::array<ModelLookEntry, 23> kLooks = {{
     {L::Wood, nullptr, Vec4(0.5f, 0.34f, 0.2f, 1.0f), 0.1f, kNoGlow, 0.0f},
     {L::Sign, "PaintedMetal", Vec4(0.1f, 0.35f, 0.2f, 1.0f), 0.4f, kNoGlow, 0.0f},
     {L::LampGlow, "Lamp", Vec4(1.0f, 0.92f, 0.70f, 1.0f), 0.5f, Vec4(0.5f, 0.45f, 0.3f, 1.0f), 0.0f},
+    {L::RoadLines, "Road", Vec4(0.9f, 0.9f, 0.95f, 1.0f), 0.1f, kNoGlow, 1.0f},
+    {L::ZebraCrossing, "Crossing", Vec4(0.9f, 0.9f, 0.95f, 1.0f), 0.1f, kNoGlow, 1.0f},
 }};
 
 // Window bays (3 m) and storeys (3.2 m) of a window row: about two in three

@@ -37,10 +37,12 @@ enum class ModelLook {
     SeaFloor,
     Bark,
     Leaves,
-    StreetMetal,  // poles, bins, bollards, sign posts
-    Wood,         // benches
-    Sign,         // street sign plates
-    LampGlow,     // street lamp heads
+    StreetMetal,    // poles, bins, bollards, sign posts
+    Wood,           // benches
+    Sign,           // street sign plates
+    LampGlow,       // street lamp heads
+    RoadLines,      // a street's lanes: texture coordinates in repeats, u across the street
+    ZebraCrossing,  // a crossing's stripes: texture coordinates in repeats
 };
 
 struct ModelLookEntry {

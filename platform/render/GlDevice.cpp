@@ -275,6 +275,42 @@ void main() {
 }
 )";
 
+const char* kEdgeFragment = R"(
+in vec2 vNdc;
+uniform sampler2D uFrame;
+uniform vec2 uTexel;
+layout(location = 0) out vec4 oColor;
+float Luma(vec3 c) {
+    return dot(c, vec3(0.299, 0.587, 0.114));
+}
+void main() {
+    // Where the corners' brightness differs enough, blend along the edge
+    // (across the brightness gradient's normal); flat areas pass unchanged.
+    vec2 uv = vNdc * 0.5 + 0.5;
+    vec3 m = texture(uFrame, uv).rgb;
+    float nw = Luma(texture(uFrame, uv + vec2(-1.0, -1.0) * uTexel).rgb);
+    float ne = Luma(texture(uFrame, uv + vec2(1.0, -1.0) * uTexel).rgb);
+    float sw = Luma(texture(uFrame, uv + vec2(-1.0, 1.0) * uTexel).rgb);
+    float se = Luma(texture(uFrame, uv + vec2(1.0, 1.0) * uTexel).rgb);
+    float lm = Luma(m);
+    float lo = min(lm, min(min(nw, ne), min(sw, se)));
+    float hi = max(lm, max(max(nw, ne), max(sw, se)));
+    if (hi - lo < max(0.04, hi * 0.125)) {
+        oColor = vec4(m, 1.0);
+        return;
+    }
+    vec2 dir = vec2(-((nw + ne) - (sw + se)), (nw + sw) - (ne + se));
+    float reduce = max((nw + ne + sw + se) * 0.03125, 1.0 / 128.0);
+    float scale = 1.0 / (min(abs(dir.x), abs(dir.y)) + reduce);
+    dir = clamp(dir * scale, vec2(-8.0), vec2(8.0)) * uTexel;
+    vec3 near = 0.5 * (texture(uFrame, uv - dir * (1.0 / 6.0)).rgb + texture(uFrame, uv + dir * (1.0 / 6.0)).rgb);
+    vec3 wide = near * 0.5 + 0.25 * (texture(uFrame, uv - dir * 0.5).rgb + texture(uFrame, uv + dir * 0.5).rgb);
+    float lw = Luma(wide);
+    // The wide blend reached past the edge into other colours: keep the near one.
+    oColor = vec4(lw < lo || lw > hi ? near : wide, 1.0);
+}
+)";
+
 unsigned Compile(GLenum kind, const std::string& source, std::string* error) {
     const GLuint shader = glCreateShader(kind);
     const char* text = source.c_str();
@@ -385,6 +421,9 @@ float Finite(float value, float fallback) {
 // How far behind the view's shadowed part the sun's camera stands, so tall
 // objects outside that part still cast into it.
 constexpr float kCasterReach = 120.0f;
+// A caster smaller than this across for each metre away (about a degree)
+// would leave a shadow of a few pixels: not worth its draw call.
+constexpr float kSmallestCasterAngle = 0.02f;
 
 }  // namespace
 
@@ -413,7 +452,16 @@ bool GlDevice::Build(const char* glslVersion, std::string* error) {
     sky_.id = Link(header, kSkyVertex, std::string(kSkyFunction) + kSkyFragment, error);
     flare_.id = Link(header, kFlareVertex, kFlareFragment, error);
     depth_.id = Link(header, kDepthVertex, kDepthFragment, error);
-    if (!sky_.id || !flare_.id || !depth_.id) return false;
+    edge_.id = Link(header, kSkyVertex, kEdgeFragment, error);
+    if (!sky_.id || !flare_.id || !depth_.id || !edge_.id) return false;
+    glUseProgram(edge_.id);
+    glUniform1i(edge_.At("uFrame"), 0);
+    glUseProgram(0);
+    // Mesa's CPU renderers and other software rasterisers name themselves so.
+    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    const std::string name = renderer ? renderer : "";
+    software_ = name.find("llvmpipe") != std::string::npos || name.find("softpipe") != std::string::npos ||
+                name.find("Software") != std::string::npos || name.find("SwiftShader") != std::string::npos;
 
     glGenTextures(1, &whiteTexture_);
     glBindTexture(GL_TEXTURE_2D, whiteTexture_);
@@ -461,10 +509,11 @@ GlDevice::~GlDevice() {
     glDeleteBuffers(1, &flareVbo_);
     for (const Program& lit : lit_)
         if (lit.id) glDeleteProgram(lit.id);
-    for (const Program* p : {&sky_, &flare_, &depth_})
+    for (const Program* p : {&sky_, &flare_, &depth_, &edge_})
         if (p->id) glDeleteProgram(p->id);
     FreeShadowMap();
     FreeTarget();
+    FreeEdgeTarget();
 }
 
 void GlDevice::Sweep() {
@@ -845,6 +894,9 @@ bool GlDevice::DrawShadowMap(const FramePlan& plan, const CameraPass& pass, cons
     for (const DrawItem& item : pass.opaque) {
         if (item.material->shader() == "Unlit") continue;  // glows and markers cast nothing
         if (item.bounds.valid && !light.Intersects(item.bounds)) continue;
+        if (item.bounds.valid &&
+            2.0f * glm::length(item.bounds.extents()) < item.distance * kSmallestCasterAngle)
+            continue;
         const Mat4 m = lightViewProj * item.model;
         glUniformMatrix4fv(mvp, 1, GL_FALSE, &m[0][0]);
         const GpuMesh& gpu = MeshFor(item.mesh);
@@ -877,8 +929,58 @@ void GlDevice::FreeTarget() {
     targetWidth_ = targetHeight_ = targetSamples_ = 0;
 }
 
-void GlDevice::BeginFrame(int width, int height, int samples) {
+void GlDevice::FreeEdgeTarget() {
+    if (edgeFbo_) glDeleteFramebuffers(1, &edgeFbo_);
+    if (edgeColor_) glDeleteTextures(1, &edgeColor_);
+    if (edgeDepth_) glDeleteRenderbuffers(1, &edgeDepth_);
+    edgeFbo_ = edgeColor_ = edgeDepth_ = 0;
+    edgeWidth_ = edgeHeight_ = 0;
+}
+
+bool GlDevice::EnsureEdgeTarget(int width, int height) {
+    if (edgeFbo_ && edgeWidth_ == width && edgeHeight_ == height) return true;
+    FreeEdgeTarget();
+    glGenTextures(1, &edgeColor_);
+    glBindTexture(GL_TEXTURE_2D, edgeColor_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    // The pass reads between pixels: linear filtering does half its blending.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glGenRenderbuffers(1, &edgeDepth_);
+    glBindRenderbuffer(GL_RENDERBUFFER, edgeDepth_);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    glGenFramebuffers(1, &edgeFbo_);
+    glBindFramebuffer(GL_FRAMEBUFFER, edgeFbo_);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, edgeColor_, 0);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, edgeDepth_);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        Log::Warning("Renderer: a frame to smooth cannot be drawn into; drawing without smoothing");
+        edgeFailed_ = true;
+        FreeEdgeTarget();
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        return false;
+    }
+    edgeWidth_ = width;
+    edgeHeight_ = height;
+    return true;
+}
+
+void GlDevice::BeginFrame(int width, int height, int samples, bool edgePass) {
     drawingToTarget_ = false;
+    drawingToEdgeTarget_ = false;
+    if (edgePass && samples >= 2 && !edgeFailed_ && width > 0 && height > 0) {
+        FreeTarget();
+        if (EnsureEdgeTarget(width, height)) {
+            glBindFramebuffer(GL_FRAMEBUFFER, edgeFbo_);
+            drawingToEdgeTarget_ = true;
+            return;
+        }
+    }
+    FreeEdgeTarget();
     GLint most = 0;
     glGetIntegerv(GL_MAX_SAMPLES, &most);
     samples = std::min(samples, static_cast<int>(most));
@@ -917,6 +1019,25 @@ void GlDevice::BeginFrame(int width, int height, int samples) {
 }
 
 void GlDevice::EndFrame() {
+    if (drawingToEdgeTarget_) {
+        drawingToEdgeTarget_ = false;
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, edgeWidth_, edgeHeight_);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_BLEND);
+        glDisable(GL_CULL_FACE);
+        glUseProgram(edge_.id);
+        glUniform2f(edge_.At("uTexel"), 1.0f / static_cast<float>(edgeWidth_),
+                    1.0f / static_cast<float>(edgeHeight_));
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, edgeColor_);
+        glBindVertexArray(emptyVao_);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        glBindVertexArray(0);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glUseProgram(0);
+        return;
+    }
     if (!drawingToTarget_) return;
     drawingToTarget_ = false;
     glBindFramebuffer(GL_READ_FRAMEBUFFER, targetFbo_);

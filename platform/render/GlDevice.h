@@ -24,11 +24,15 @@ public:
     GlDevice(const GlDevice&) = delete;
     GlDevice& operator=(const GlDevice&) = delete;
 
-    // Binds where the frame is drawn: a multisampled target of `samples`
-    // (clamped to what the driver offers) when 2 or more, else the window.
-    void BeginFrame(int width, int height, int samples);
-    // Resolves a multisampled frame into the window's framebuffer.
+    // Binds where the frame is drawn: when `samples` is 2 or more, a
+    // multisampled target of `samples` (clamped to what the driver offers),
+    // or with `edgePass` a plain target smoothed on its way to the window;
+    // else the window.
+    void BeginFrame(int width, int height, int samples, bool edgePass);
+    // Resolves or smooths the frame into the window's framebuffer.
     void EndFrame();
+    // True on a renderer that shades on the CPU (every sample costs a pixel).
+    bool software() const { return software_; }
     // Draws every pass of `plan` into the bound framebuffer; returns what it drew.
     RenderStats Draw(const FramePlan& plan, const RenderSettings& settings);
     // Reads the bound framebuffer (rows from the top).
@@ -63,6 +67,8 @@ private:
     bool DrawShadowMap(const FramePlan& plan, const CameraPass& pass, const RenderSettings& s,
                        RenderStats& stats);
     void FreeTarget();
+    bool EnsureEdgeTarget(int width, int height);
+    void FreeEdgeTarget();
     void SetFrameUniforms(Program& p, const FramePlan& plan, const CameraPass& pass, const RenderSettings& s);
     void DrawOne(const DrawItem& item, const FramePlan& plan, RenderStats& stats);
     void DrawSky(const FramePlan& plan, const CameraPass& pass, const RenderSettings& s, RenderStats& stats);
@@ -74,7 +80,7 @@ private:
     // mask, so a surface pays only for what it uses only when those are
     // compiled out.
     static constexpr int kLitVariants = 4;
-    Program lit_[kLitVariants], sky_, flare_, depth_;
+    Program lit_[kLitVariants], sky_, flare_, depth_, edge_;
     Program* boundLit_ = nullptr;
     unsigned shadowFbo_ = 0, shadowTexture_ = 0;
     int shadowSize_ = 0;
@@ -86,6 +92,11 @@ private:
     int targetWidth_ = 0, targetHeight_ = 0, targetSamples_ = 0;
     bool targetFailed_ = false;
     bool drawingToTarget_ = false;
+    unsigned edgeFbo_ = 0, edgeColor_ = 0, edgeDepth_ = 0;
+    int edgeWidth_ = 0, edgeHeight_ = 0;
+    bool edgeFailed_ = false;
+    bool drawingToEdgeTarget_ = false;
+    bool software_ = false;
     unsigned whiteTexture_ = 0;
     unsigned emptyVao_ = 0;
     unsigned flareVao_ = 0, flareVbo_ = 0;

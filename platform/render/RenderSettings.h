@@ -55,6 +55,12 @@ struct RenderSettings {
     bool shadows = true;
     // Off draws without multisampling whatever the quality level says.
     bool multisampling = true;
+    // How edges are smoothed when the quality level asks for samples.
+    // Auto: multisampling on a graphics card; on a software renderer, one
+    // edge-smoothing pass over the finished picture, since there every
+    // sample costs as much as a pixel and the frame would take twice as long.
+    enum class Smoothing { Auto, Multisample, EdgePass };
+    Smoothing smoothing = Smoothing::Auto;
     float shadowDistance = 70.0f;  // metres from the camera
     float shadowStrength = 0.8f;   // share of the sunlight a shadow takes away, 0..1
 

@@ -88,9 +88,11 @@ void Renderer::OnRender() {
     const int width = window_->width();
     const int height = window_->height();
     const FramePlan& plan = planner_.Plan(width, height);
-    device_->BeginFrame(width, height,
-                        RenderSettings::Current().multisampling ? QualitySettings::msaaSamples() : 0);
-    stats_ = device_->Draw(plan, RenderSettings::Current());
+    const RenderSettings& settings = RenderSettings::Current();
+    const bool edgePass = settings.smoothing == RenderSettings::Smoothing::EdgePass ||
+                          (settings.smoothing == RenderSettings::Smoothing::Auto && device_->software());
+    device_->BeginFrame(width, height, settings.multisampling ? QualitySettings::msaaSamples() : 0, edgePass);
+    stats_ = device_->Draw(plan, settings);
     // Overlays draw over the resolved picture: their shapes and letters are
     // smoothed by their own means, and they may read what is under them.
     device_->EndFrame();

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "content/cars/CarModels.h"
@@ -102,6 +103,37 @@ TEST_F(CarShowroomShotTest, EveryCarStandsWholeAndShapedInThePicture) {
         Frames(1);
     }
     EXPECT_GT(aspects["sports"], aspects["suv"] * 1.1f) << "the coupe is lower for its length";
+}
+
+// Without the sun's shadows (at night, or with shadows off) the car still
+// darkens the road close beside it, and only there.
+TEST_F(CarShowroomShotTest, ACarDarkensTheRoadBesideItWithoutTheSunsShadow) {
+    dt::Camera* camera = AddCamera(Vec3(0.0f, 9.0f, 0.0f));
+    camera->transform()->SetEulerAngles(Vec3(90.0f, 0.0f, 0.0f));  // straight down, +Z up the picture
+    AddSun(1.0f)->transform()->SetEulerAngles(Vec3(90.0f, 0.0f, 0.0f));
+    dt::RenderSettings::Current().shadows = false;
+    dt::RenderSettings::Current().ambientColor = Vec4(0.3f, 0.3f, 0.3f, 1.0f);
+    const CarModelTraits& traits = CarModels::All().front();
+    // The road's top where the car's wheels stand.
+    auto grey = std::make_shared<dt::Material>("Standard", "Road");
+    grey->SetColor(Vec4(0.7f, 0.7f, 0.7f, 1.0f));
+    grey->SetFloat("_Glossiness", 0.0f);
+    AddBox(Vec3(0.0f, -0.655f, 0.0f), grey, Vec3(30.0f, 1.0f, 30.0f));
+    const auto roadAt = [&](const dt::Picture& picture, float x) {
+        // Metres across the car to pixels: the view's half height is 9 m * tan(30 degrees).
+        const float perMetre = static_cast<float>(picture.height) / (2.0f * 9.0f * std::tan(0.5236f));
+        const int px = picture.width / 2 + static_cast<int>(x * perMetre);
+        return dt::test::MeanColor(picture, px - 1, picture.height / 2 - 1, px + 1, picture.height / 2 + 1).r;
+    };
+    const float side = traits.size.x * 0.5f + 0.2f, far = traits.size.x * 0.5f + 2.0f;
+    const dt::Picture bare = NextFrame();
+    EXPECT_NEAR(roadAt(bare, side), roadAt(bare, far), 2.0f);
+    dt::GameObject* car = CarModels::Build(traits, nullptr, false);
+    const dt::Picture withCar = NextFrame();
+    dt::ScreenCapture::WritePng(std::string(DT_SHOT_DIR) + "/contact-shadow.png", withCar);
+    EXPECT_LT(roadAt(withCar, side), roadAt(withCar, far) * 0.85f) << "the road beside the body";
+    EXPECT_NEAR(roadAt(withCar, far), roadAt(bare, far), 2.0f) << "the road away from the car";
+    dt::GameObject::Destroy(car);
 }
 
 }  // namespace

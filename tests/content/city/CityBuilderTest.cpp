@@ -101,6 +101,47 @@ TEST_F(CityBuilderTest, StreetsAreAtZeroAndKerbsAreSteps) {
                 1e-3f);
 }
 
+// Every street is painted: its lane lines between the crossings at its ends,
+// all on the road, facing up, with the lines' texture running along it.
+TEST_F(CityBuilderTest, LaneLinesAndCrossingsLieOnEveryStreetFacingUp) {
+    const dt::GameObject* lines = nullptr;
+    const dt::GameObject* crossings = nullptr;
+    for (const dt::MeshRenderer* r : root->GetComponentsInChildren<dt::MeshRenderer>()) {
+        if (r->gameObject()->name() == "Road lines") lines = r->gameObject();
+        if (r->gameObject()->name() == "Crossings") crossings = r->gameObject();
+    }
+    ASSERT_NE(lines, nullptr);
+    ASSERT_NE(crossings, nullptr);
+    for (const auto& [object, perStreet] : {std::pair{lines, 1u}, std::pair{crossings, 2u}}) {
+        const dt::Mesh& mesh = *object->GetComponent<dt::MeshRenderer>()->mesh();
+        const auto& p = mesh.positions();
+        const auto& i = mesh.indices();
+        EXPECT_EQ(i.size(), city.streets.size() * perStreet * 6) << object->name();
+        for (std::size_t t = 0; t + 2 < i.size(); t += 3) {
+            const dt::Vec3 a = p[i[t]], b = p[i[t + 1]], c = p[i[t + 2]];
+            EXPECT_GT(glm::cross(b - a, c - a).y, 0.0f) << object->name() << " triangle " << t / 3;
+            const dt::Vec3 centre = (a + b + c) / 3.0f;
+            EXPECT_NEAR(centre.y, 0.01f, 1e-4f);
+            const bool onAStreet =
+                std::any_of(city.streets.begin(), city.streets.end(),
+                            [&](const CityStreet& s) { return s.area.ContainsXZ(centre); });
+            EXPECT_TRUE(onAStreet) << object->name() << " triangle " << t / 3;
+        }
+    }
+    // The lines' texture: u across the street (0..1), v along it.
+    const dt::Mesh& mesh = *lines->GetComponent<dt::MeshRenderer>()->mesh();
+    const CityStreet& street = city.streets.front();
+    const dt::Vec3 along = city.junctions[static_cast<std::size_t>(street.to)].center -
+                           city.junctions[static_cast<std::size_t>(street.from)].center;
+    const dt::Vec3 first = mesh.positions()[0], acrossCorner = mesh.positions()[2],
+                   alongCorner = mesh.positions()[1];
+    EXPECT_NEAR(std::abs(glm::dot(glm::normalize(alongCorner - first), glm::normalize(along))), 1.0f, 1e-4f);
+    EXPECT_FLOAT_EQ(mesh.uvs()[2].x - mesh.uvs()[0].x, 1.0f);
+    EXPECT_FLOAT_EQ(mesh.uvs()[1].x, mesh.uvs()[0].x);
+    EXPECT_GT(mesh.uvs()[1].y, mesh.uvs()[0].y);
+    EXPECT_NEAR(glm::length(acrossCorner - first), city.settings.streetWidth, 1e-3f);
+}
+
 TEST_F(CityBuilderTest, TheDeepWaterIsATriggerOnItsOwnLayerAboveTheSeaFloor) {
     const dt::Vec3 middle = city.harbour.water.center();
     EXPECT_NEAR(GroundHeight(middle), city.harbour.water.min.y, 1e-3f);

@@ -300,6 +300,20 @@ TEST_F(ShadowTest, TheSunsShadowFallsAwayFromItAndMovesWithIt) {
     EXPECT_EQ(renderer->stats().shadowDraws, 0);
 }
 
+TEST_F(ShadowTest, ACasterTooSmallToSeeFromTheCameraDrawsNoShadow) {
+    sun->transform()->SetEulerAngles(Vec3(45, 0, 0));
+    NextFrame();
+    const int floorAndPost = renderer->stats().shadowDraws;
+    // 20 m below the camera: a 0.2 m box is under a degree across, a 1 m box is not.
+    MeshRenderer* pebble = AddBox(Vec3(3, 0.5f, 3), Colored(Vec4(0.8f, 0.8f, 0.8f, 1)));
+    pebble->transform()->SetLocalScale(Vec3(0.2f));
+    NextFrame();
+    EXPECT_EQ(renderer->stats().shadowDraws, floorAndPost);
+    pebble->transform()->SetLocalScale(Vec3(1.0f));
+    NextFrame();
+    EXPECT_EQ(renderer->stats().shadowDraws, floorAndPost + 1);
+}
+
 TEST_F(ShadowTest, TheShadowsEdgeIsSoftAndFarShadowsFadeOut) {
     sun->transform()->SetEulerAngles(Vec3(45, 0, 0));
     // Across the shadow's width (x), some pixels lie between shadow and floor.
@@ -318,7 +332,7 @@ TEST_F(ShadowTest, TheShadowsEdgeIsSoftAndFarShadowsFadeOut) {
     EXPECT_NEAR(up, down, 3.0f);
 }
 
-TEST_F(GlTest, EdgesAreSmoothedWithMultisamplingAndOnlyThen) {
+TEST_F(GlTest, EdgesAreSmoothedEitherWayAndOnlyWhenAsked) {
     AddCamera(Vec3(0, 0, -4), Vec4(0, 0, 0, 1));
     MeshRenderer* box = AddBox(Vec3(0.0f), std::make_shared<Material>("Unlit"), Vec3(1.5f));
     box->transform()->SetEulerAngles(Vec3(0, 0, 20));
@@ -332,9 +346,25 @@ TEST_F(GlTest, EdgesAreSmoothedWithMultisamplingAndOnlyThen) {
             }
         return count;
     };
-    EXPECT_GT(partial(), 50);
-    RenderSettings::Current().multisampling = false;
-    EXPECT_EQ(partial(), 0);
+    for (const auto smoothing : {RenderSettings::Smoothing::Auto, RenderSettings::Smoothing::Multisample,
+                                 RenderSettings::Smoothing::EdgePass}) {
+        SCOPED_TRACE(static_cast<int>(smoothing));
+        RenderSettings::Current().smoothing = smoothing;
+        RenderSettings::Current().multisampling = true;
+        EXPECT_GT(partial(), 50);
+        RenderSettings::Current().multisampling = false;
+        EXPECT_EQ(partial(), 0);
+    }
+}
+
+TEST_F(GlTest, TheEdgePassLeavesFlatColourAsItIs) {
+    AddCamera(Vec3(0, 0, -4), Vec4(0.2f, 0.4f, 0.6f, 1));
+    RenderSettings::Current().smoothing = RenderSettings::Smoothing::EdgePass;
+    const Picture picture = NextFrame();
+    const Vec3 middle = MeanColor(picture, 100, 80, 220, 160);
+    EXPECT_NEAR(middle.r, 0.2f * 255.0f, 2.0f);
+    EXPECT_NEAR(middle.g, 0.4f * 255.0f, 2.0f);
+    EXPECT_NEAR(middle.b, 0.6f * 255.0f, 2.0f);
 }
 
 TEST_F(GlTest, TheSunsDiskShinesWhereTheSunIs) {
