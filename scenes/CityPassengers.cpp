@@ -127,10 +127,12 @@ dt::GameObject* BuildPerson(const std::string& name, dt::Transform* parent, cons
     animator->SetFigure(figure);
     dt::GameObject* body = dt::GameObject::Create(name + " body", person->transform());
     body->transform()->SetLocalPosition(dt::Vec3(0.0f, 0.9f, 0.0f));
-    // A trigger on the pedestrians' layer: a car passes through, a blow of the bat finds him.
+    // A trigger on the pedestrians' layer: a car passes through, a blow of the
+    // bat finds him. Wider than the figure, as far as his arms reach: the bat
+    // is held a little to the right of where the player looks.
     body->SetLayer(city_layers::kPedestrians);
     auto* collider = body->AddComponent<dt::BoxCollider>();
-    collider->SetSize(dt::Vec3(0.5f, 1.75f, 0.4f));
+    collider->SetSize(dt::Vec3(0.9f, 1.75f, 0.8f));
     collider->SetTrigger(true);
     return person;
 }
