@@ -226,7 +226,10 @@ Trailer* BuildTrailer(const std::string& name, dt::Transform* parent, const dt::
         wheel->spring = 25000.0f;
         wheel->damper = 2500.0f;
         wheel->groundMask = city_layers::Mask(city_layers::kWorld);
-        Block("Tyre", w->transform(), dt::Vec3(0.0f), dt::Vec3(0.25f, 0.7f, 0.7f), rubber, false);
+        // Turned as the wheel rolls.
+        wheel->model =
+            Block("Tyre", w->transform(), dt::Vec3(0.0f), dt::Vec3(0.25f, 0.7f, 0.7f), rubber, false)
+                ->transform();
     }
     auto* trailer = root->AddComponent<Trailer>();
     trailer->COM = com->transform();
