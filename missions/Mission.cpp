@@ -178,7 +178,12 @@ dt::Routine Mission::LockCountdown(float seconds) {
     float remaining = seconds;
     while (remaining >= 0.0f) {
         co_await dt::WaitSeconds(TIMER_UPDATE_TIME);
-        remaining -= TIMER_UPDATE_TIME;
+        // The lock is kept against the wall clock: a clock that ran ahead of the
+        // game's time (a pause, the device's clock set forward) ends it sooner,
+        // and the game's own count keeps it from lasting longer.
+        remaining =
+            std::min(remaining - TIMER_UPDATE_TIME,
+                     static_cast<float>(TimeToUnlock()) / static_cast<float>(GameTimer::kTicksPerSecond));
         MissionUI* panel = ui.get();
         if (panel && panel->AttachedMission() == this) panel->OnUpdateLockTimer(remaining);
     }

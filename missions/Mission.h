@@ -23,6 +23,9 @@
 //   - A stored finish time later than now (the clock was set forward and back)
 //     is taken as now and stored so, so the lock never lasts longer than
 //     lockMinutesAfterComplete.
+//   - The lock countdown also reads the wall clock at every step: a clock
+//     that ran ahead of the game's time ends the lock then, not when the
+//     game's own count of it would.
 //   - A lock that is not a number counts as no lock (logged); lock arithmetic
 //     saturates instead of overflowing on a damaged stored time.
 //

@@ -658,6 +658,7 @@ void ScenarioRunner::OnStart() {
     // A scenario may go from scene to scene (the menu to the city and back, a
     // surrender's or a restart's reload): that is part of the play, not its end.
     dt::GameObject::MakePersistent(gameObject());
+    clock_.Install();
     sinceSceneLoad_ = dt::Time::timeSinceSceneLoad();
     view_.Find();
     FindRoads();
@@ -688,6 +689,10 @@ void ScenarioRunner::OnStart() {
 
 void ScenarioRunner::OnDisable() {
     hands_.ReleaseAll();
+}
+
+void ScenarioRunner::OnDestroy() {
+    clock_.Uninstall();
 }
 
 double ScenarioRunner::Elapsed() const {
@@ -1081,6 +1086,11 @@ ScenarioRunner::Tick ScenarioRunner::Run(const Step& step) {
             return Tick::Done;
         case Verb::Goto:
             if (!step.hasCondition || Holds(step.condition, detail)) index_ = step.target;
+            return Tick::Done;
+
+        // ---- the run's wall clock
+        case Verb::AdvanceClock:
+            clock_.Advance(step.seconds);
             return Tick::Done;
     }
     return Tick::Done;

@@ -18,6 +18,9 @@
 // speed=43.2 km/h fuel=0.9988 odometer=0.312 km step=14:drive_roads");
 // Summary() gives the result line at the end.
 //
+// While it lives, the game's wall clock is the run's own (ScriptedClock):
+// it follows the run's frames and a scenario may move it forward.
+//
 // Limits: the game state it reads comes through GameView (the one adapter);
 // the driving ignores other traffic; a run of kMaxStepsPerFrame steps within
 // one frame (a goto loop that never waits) fails.
@@ -31,6 +34,7 @@
 #include "scenario/GameView.h"
 #include "scenario/PlayerHands.h"
 #include "scenario/ScenarioScript.h"
+#include "scenario/ScriptedClock.h"
 #include "scenes/RoadRoute.h"
 
 namespace drivetown {
@@ -81,6 +85,7 @@ public:
     void OnStart() override;
     void OnFrame() override;
     void OnDisable() override;
+    void OnDestroy() override;
 
 private:
     enum class State { Waiting, Running, Passed, Failed };
@@ -143,6 +148,8 @@ private:
     double sinceSceneLoad_ = 0.0;
     // The showroom camera's yaw when a showroom condition first looked at it in this scene.
     mutable std::optional<float> showroomYawStart_;
+    // The run's wall clock, installed as the game's while the runner lives.
+    ScriptedClock clock_;
 };
 
 }  // namespace scenario

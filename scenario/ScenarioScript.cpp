@@ -158,6 +158,18 @@ public:
             place.point = dt::Vec3(0.0f, 0.0f, static_cast<float>(along));
             return true;
         }
+        // ---- a point of a lot off its lane's middle (what stands on its sidewalk)
+        if (word == "lot_point") {
+            place.kind = Place::Kind::Lot;
+            double across = 0.0, along = 0.0;
+            std::string x, z;
+            if (!Word(place.name, "the lot's name") || !Word(x, "metres to the lot's right") ||
+                !Word(z, "metres along the lot") || !Number(x, across) || !Number(z, along))
+                return Fail(
+                    "a lot_point place needs the lot's name, metres to its right and metres along it");
+            place.point = dt::Vec3(static_cast<float>(across), 0.0f, static_cast<float>(along));
+            return true;
+        }
         if (word == "car") {
             place.kind = Place::Kind::Car;
             return true;
@@ -358,6 +370,8 @@ const std::map<std::string, Verb>& Verbs() {
         {"release_all", Verb::ReleaseAll},
         {"label", Verb::Label},
         {"goto", Verb::Goto},
+        // The run's wall clock.
+        {"advance_clock", Verb::AdvanceClock},
     };
     return verbs;
 }
@@ -488,6 +502,13 @@ bool ParseStep(const std::vector<std::string>& words, Step& step, std::string& e
                     fine = ParseCondition(in, step.condition) && in.End();
                 }
             }
+            break;
+        }
+        // ---- the run's wall clock
+        case Verb::AdvanceClock: {
+            double minutes = 0.0;
+            fine = in.Seconds(minutes, "a number of minutes") && in.End();
+            step.seconds = minutes * 60.0;
             break;
         }
     }

@@ -33,7 +33,7 @@ inline constexpr double kDefaultLimitSeconds = 20.0;
 struct Place {
     enum class Kind { Car, Start, Point, Lot, Checkpoint, Waypoint, Object, Pedestrian };
     Kind kind = Kind::Point;
-    dt::Vec3 point{0.0f};  // Point: x and z, metres (y is ignored); Lot: z metres along the lot
+    dt::Vec3 point{0.0f};  // Point: x and z, metres (y is ignored); Lot: x to its right, z along it
     std::string name;      // Lot: the lot; Checkpoint, Waypoint: the circuit
     int index = 0;         // Checkpoint, Waypoint: 1 for the first
     std::string object;    // Object: the name of a scene object
@@ -116,6 +116,8 @@ enum class Verb {
     ReleaseAll,
     Label,
     Goto,
+    // The run's wall clock (what mission locks and bonuses count against).
+    AdvanceClock,
 };
 const char* VerbName(Verb verb);
 
@@ -123,7 +125,7 @@ struct Step {
     int line = 0;      // 1-based line of the file
     std::string text;  // the line as written, without its comment
     Verb verb = Verb::Wait;
-    double seconds = 0.0;                 // Wait, DriveRoads
+    double seconds = 0.0;                 // Wait, DriveRoads; AdvanceClock: the minutes as seconds
     double limit = kDefaultLimitSeconds;  // steps that wait for something
     bool hasCondition = false;            // Wait ... while, WaitUntil, Expect, Goto ... if, DriveTo ... until
     Condition condition;

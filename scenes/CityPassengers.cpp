@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "interaction/objects/InteractiveObject.h"
+#include "interaction/touch/ButtonThumbs.h"
 #include "missions/MissionObject.h"
 #include "missions/MissionTrigger.h"
 #include "missions/MissionUI.h"
@@ -22,6 +24,7 @@
 #include "platform/render/Material.h"
 #include "platform/render/Mesh.h"
 #include "platform/render/MeshRenderer.h"
+#include "scenes/CityLayers.h"
 #include "scenes/CityMissions.h"
 #include "ui/GUIGroup.h"
 
@@ -33,6 +36,7 @@ namespace city_passengers {
 const dt::Vec3 kTriggerSize{6.0f, 4.0f, 24.0f};  // long along the lane: room to stop in
 // From the lane's centre to a spot on the sidewalk.
 constexpr float kToSidewalk = 4.5f;
+constexpr float kThumbRadius = 0.3f;
 
 // The passenger panels sit lower than the delivery's offer: the switch row with
 // the horn stays free. No timer: these jobs run without one.
@@ -123,10 +127,30 @@ dt::GameObject* BuildPerson(const std::string& name, dt::Transform* parent, cons
     animator->SetFigure(figure);
     dt::GameObject* body = dt::GameObject::Create(name + " body", person->transform());
     body->transform()->SetLocalPosition(dt::Vec3(0.0f, 0.9f, 0.0f));
+    // A trigger on the pedestrians' layer: a car passes through, a blow of the
+    // bat finds him. Wider than the figure, as far as his arms reach: the bat
+    // is held a little to the right of where the player looks.
+    body->SetLayer(city_layers::kPedestrians);
     auto* collider = body->AddComponent<dt::BoxCollider>();
-    collider->SetSize(dt::Vec3(0.5f, 1.75f, 0.4f));
-    collider->SetTrigger(true);  // a blow finds him; a car passes through
+    collider->SetSize(dt::Vec3(0.9f, 1.75f, 0.8f));
+    collider->SetTrigger(true);
     return person;
+}
+
+// A touch control named `name` at `at` under `parent`, over an object of its
+// own whose interaction calls `act`.
+template <class Act>
+void AddButton(const std::string& name, dt::GameObject* parent, const dt::Vec3& at, Act act) {
+    auto* interactive = parent->AddComponent<InteractiveObject>();
+    interactive->time = 0.2f;
+    interactive->onInteract.AddListener(act);
+    dt::GameObject* place = dt::GameObject::Create(name, parent->transform());
+    place->transform()->SetLocalPosition(at);
+    place->SetLayer(city_layers::kThumbs);
+    auto* sphere = place->AddComponent<dt::SphereCollider>();
+    sphere->SetTrigger(true);
+    sphere->SetRadius(kThumbRadius);
+    place->AddComponent<InteractiveButtonThumb>()->attachedObject = interactive;
 }
 
 // ---- the jobs
@@ -199,7 +223,12 @@ void BuildHomeless(const CityLayout& city) {
     renderer->SetMesh(dt::Mesh::Cylinder(0.16f, 0.1f, 12));
     renderer->SetSharedMaterial(Paint("Hat", dt::Vec4(0.15f, 0.13f, 0.12f, 1.0f)));
     job->hat = hat;
+    // The hat's button, shown once the man is beaten: the money in it is taken.
     dt::GameObject* take = dt::GameObject::Create("Hat money", hat->transform());
+    const dt::Ref<HomelessGuyMission> jobRef(job);
+    AddButton("Take hat money", take, dt::Vec3(0.0f, 0.6f, 0.0f), [jobRef] {
+        if (HomelessGuyMission* mission = jobRef.get()) mission->OnHatInteracted();
+    });
     job->hatInteractive = take;
     HideCityMissionResultLater(*job, *panel);
     object->SetActive(true);
@@ -236,6 +265,14 @@ void BuildVictimJob(const CityLayout& city) {
     dt::GameObject* victim = BuildPerson("Victim", spot, dt::Vec4(0.9f, 0.85f, 0.3f, 1.0f));
     job->victim = victim->AddComponent<MissionHuman>();
     job->victim->walkSpeed = 2.5f;
+    // Her button, shown while she lies dead: the body goes into the trunk.
+    dt::GameObject* load = dt::GameObject::Create("Victim button", victim->transform());
+    const dt::Ref<VictimMission> jobRef(job);
+    AddButton("Load victim", load, dt::Vec3(0.0f, 0.6f, 0.0f), [jobRef] {
+        if (VictimMission* mission = jobRef.get()) mission->OnVictimCaptured();
+    });
+    load->SetActive(false);
+    job->victimThumb = load;
     for (int i = 0; i < 2; ++i) {
         dt::GameObject* bandit =
             BuildPerson("Bandit " + std::to_string(i + 1), spot, dt::Vec4(0.12f, 0.12f, 0.12f, 1.0f));

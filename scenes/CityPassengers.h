@@ -8,7 +8,9 @@
 // Object names the scenarios use are the mission panel's ("Mission offer",
 // "Start mission", "Mission locked", "Mission done", "Mission failed") in
 // each job's own canvas ("Passenger panel", "Homeless panel", "Victim panel"),
-// and "Passenger", "Homeless man", "Victim", "Bandit 1", "Bandit 2".
+// and "Passenger", "Homeless man", "Victim", "Bandit 1", "Bandit 2"; the world
+// controls "Take hat money" (the beaten man's hat) and "Load victim" (her body).
+// The people's bodies are triggers on the pedestrians' layer, which the bat meets.
 #include "content/city/CityLayout.h"
 
 namespace drivetown {

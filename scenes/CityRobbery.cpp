@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "content/sounds/SynthesizedSounds.h"
 #include "core/player/PlayerCar.h"
 #include "interaction/touch/ButtonThumbs.h"
 #include "missions/MissionObject.h"
@@ -62,6 +63,19 @@ constexpr int kPopupOrder = 4;  // over the mission panels
 constexpr float kTrailerMass = 400.0f;
 
 // ---- small builders
+
+// An alarm's looping voice under `alarm`, heard in the street around it;
+// the AlarmSystem plays it while it is on.
+void AddAlarmSound(dt::GameObject* alarm, const dt::AudioClipPtr& clip) {
+    dt::GameObject* speaker = dt::GameObject::Create("Alarm sound", alarm->transform());
+    auto* source = speaker->AddComponent<dt::AudioSource>();
+    source->SetClip(clip);
+    source->loop = true;
+    source->spatialBlend = 1.0f;
+    source->minDistance = 3.0f;
+    source->maxDistance = 60.0f;
+    source->linearRolloff = true;
+}
 
 std::shared_ptr<dt::Material> Paint(const std::string& name, const dt::Vec4& color,
                                     const char* shader = "Standard") {
@@ -132,7 +146,7 @@ T* AddThumb(const std::string& name, dt::Transform* parent, const dt::Vec3& at) 
 // The mission's common set-up, on an inactive object switched on by the caller.
 template <class T>
 T* NewMission(const std::string& name, const CityLot& at, const char* id, const char* titleId,
-              const char* offerId) {
+              const char* offerId, const char* doneId = "missions_success") {
     dt::GameObject* object = dt::GameObject::Create(name);
     object->SetActive(false);
     object->transform()->SetPosition(at.center);
@@ -140,7 +154,7 @@ T* NewMission(const std::string& name, const CityLot& at, const char* id, const 
     mission->missionID = id;
     mission->type = Mission::Type::SIDE;
     mission->lockMinutesAfterComplete = kCityRobberyLockMinutes;
-    MissionUI* panel = BuildCityMissionPanel({.titleId = titleId, .offerId = offerId});
+    MissionUI* panel = BuildCityMissionPanel({.titleId = titleId, .offerId = offerId, .doneId = doneId});
     mission->ui = panel;
     HideCityMissionResultLater(*mission, *panel);
     return mission;
@@ -226,7 +240,10 @@ Trailer* BuildTrailer(const std::string& name, dt::Transform* parent, const dt::
         wheel->spring = 25000.0f;
         wheel->damper = 2500.0f;
         wheel->groundMask = city_layers::Mask(city_layers::kWorld);
-        Block("Tyre", w->transform(), dt::Vec3(0.0f), dt::Vec3(0.25f, 0.7f, 0.7f), rubber, false);
+        // Turned as the wheel rolls.
+        wheel->model =
+            Block("Tyre", w->transform(), dt::Vec3(0.0f), dt::Vec3(0.25f, 0.7f, 0.7f), rubber, false)
+                ->transform();
     }
     auto* trailer = root->AddComponent<Trailer>();
     trailer->COM = com->transform();
@@ -247,7 +264,7 @@ void BuildAtms(const CityLayout& city) {
         const CityLot* lot = city.FindLot(name);
         if (!lot) continue;
         auto* atm = NewMission<Bankomat>("ATM " + std::string(name), *lot, std::string(name).c_str(),
-                                         "robbery_atm_title", "robbery_atm_offer");
+                                         "robbery_atm_title", "robbery_atm_offer", "jobs_done_atm");
         atm->type = Mission::Type::INSTANT;
         atm->baseReward = kCityAtmBaseReward;
         atm->rewardFormatId = "missions_reward_format";
@@ -269,8 +286,9 @@ void BuildAtmTheft(const CityLayout& city) {
         dt::Log::Warning("City: no lots for the ATM theft");
         return;
     }
-    auto* job = NewMission<StealingATM>("ATM theft mission", *lot, "robbery_atm_theft",
-                                        "robbery_atm_theft_title", "robbery_atm_theft_offer");
+    auto* job =
+        NewMission<StealingATM>("ATM theft mission", *lot, "robbery_atm_theft", "robbery_atm_theft_title",
+                                "robbery_atm_theft_offer", "jobs_done_atm_theft");
     job->reward = kCityAtmTheftReward;
     job->missionTime = kCityAtmTheftSeconds;
     job->startTimerAtStart = false;
@@ -315,8 +333,9 @@ T* Pane(const std::string& name, dt::Transform* parent, const dt::Vec3& at, cons
 void BuildJewelry(const CityLayout& city, const CityLot& bandits) {
     const CityLot* lot = city.FindLot(CityLayout::kJewelryStoreLot);
     if (!lot) return;
-    auto* job = NewMission<JewelryStoreRobbery>("Jewelry mission", *lot, "robbery_jewelry",
-                                                "robbery_jewelry_title", "robbery_jewelry_offer");
+    auto* job =
+        NewMission<JewelryStoreRobbery>("Jewelry mission", *lot, "robbery_jewelry", "robbery_jewelry_title",
+                                        "robbery_jewelry_offer", "jobs_done_loot");
     job->rewardPerObject = kCityJewelReward;
     job->missionTime = kCityJewelrySeconds;
     job->startTimerAtStart = false;
@@ -369,6 +388,7 @@ void BuildJewelry(const CityLayout& city, const CityLot& bandits) {
     bag->SetActive(false);
     job->bagTransform = bag->transform();
     dt::GameObject* alarm = dt::GameObject::Create("Store alarm", store->transform());
+    AddAlarmSound(alarm, SynthesizedSounds::AlarmBell());
     alarm->AddComponent<AlarmSystem>();
     dt::GameObject* lamp =
         Block("Alarm lamp", alarm->transform(), dt::Vec3(-0.5f, 3.1f, 0.0f), dt::Vec3(0.3f),
@@ -387,8 +407,9 @@ void BuildJewelry(const CityLayout& city, const CityLot& bandits) {
 void BuildWheelTheft(const CityLayout& city, const CityLot& bandits) {
     const CityLot* lot = city.FindLot(CityLayout::kWheelTheftLot);
     if (!lot) return;
-    auto* job = NewMission<StealingWheelsMission>("Wheel theft mission", *lot, "robbery_wheels",
-                                                  "robbery_wheels_title", "robbery_wheels_offer");
+    auto* job =
+        NewMission<StealingWheelsMission>("Wheel theft mission", *lot, "robbery_wheels",
+                                          "robbery_wheels_title", "robbery_wheels_offer", "jobs_done_loot");
     job->rewardPerObject = kCityWheelReward;
     job->missionTime = kCityWheelSeconds;
     job->startTimerAtStart = false;
@@ -424,6 +445,7 @@ void BuildWheelTheft(const CityLayout& city, const CityLot& bandits) {
         thumb->attachedObject = wheel;
     }
     dt::GameObject* alarm = dt::GameObject::Create("Car alarm", root);
+    AddAlarmSound(alarm, SynthesizedSounds::CarAlarm());
     alarm->AddComponent<AlarmSystem>();
     for (float x : {-0.6f, 0.6f}) {
         dt::GameObject* lamp =

@@ -4,8 +4,9 @@
 // ATMs that pay at once, the ATM torn out onto a trailer, the jewellery store
 // with its display glass, the parked car whose wheels are taken, the bandits'
 // spot where loot is brought, and the trailer depot with its destination.
-// Every current car gets a tow hitch. Built after the missions (it uses
-// their markers and the panel's look).
+// Every current car gets a tow hitch. The store's alarm rings a bell and the
+// parked car's beeps while they are on; each job's done panel says what was
+// done. Built after the missions (it uses their markers and the panel's look).
 //
 // Object names the scenarios use: the panels' "Mission offer", "Start
 // mission", "Mission locked", "Mission timer", "Mission done", "Mission

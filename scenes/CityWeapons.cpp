@@ -114,6 +114,8 @@ WeaponMelee* BuildCarriedBat(dt::GameObject& player, const Looks& looks) {
     weapon->range = kBatRange;
     weapon->mask = city_layers::Mask(city_layers::kWorld) | city_layers::Mask(city_layers::kBreakables) |
                    city_layers::Mask(city_layers::kPedestrians) | city_layers::Mask(city_layers::kCar);
+    // The missions' people: triggers a car passes through, but a blow finds.
+    weapon->triggerMask = city_layers::Mask(city_layers::kPedestrians);
     weapon->hitSound = SynthesizedSounds::Impact();
     return weapon;
 }

@@ -246,6 +246,30 @@ dt::AudioClipPtr SynthesizedSounds::Siren() {
     return mix.ToClip("siren");
 }
 
+dt::AudioClipPtr SynthesizedSounds::AlarmBell() {
+    // A hammer strikes the gong every 0.05 s; 1040 and 2600 Hz both fit whole
+    // cycles in a strike, and each strike has rung down before the next.
+    Mix mix(1.0);
+    for (int strike = 0; strike < 20; ++strike)
+        mix.Add(strike * 0.05, 0.05, [](double t) {
+            const double ring = 0.4 * std::sin(kTau * 1040.0 * t) + 0.15 * std::sin(kTau * 2600.0 * t);
+            return ring * std::exp(-t / 0.015) * Envelope(t, 0.05, 0.001, 0.004);
+        });
+    return mix.ToClip("alarm_bell");
+}
+
+dt::AudioClipPtr SynthesizedSounds::CarAlarm() {
+    // Four beeps of 0.25 s, high and low by turns; 1400 and 1000 Hz fit whole
+    // cycles in a beep, which fades in and out so the turns do not click.
+    Mix mix(1.0);
+    for (int beep = 0; beep < 4; ++beep) {
+        const double f = beep % 2 == 0 ? 1400.0 : 1000.0;
+        mix.Add(beep * 0.25, 0.25,
+                [f](double t) { return 0.4 * Reedy(f, t) * Envelope(t, 0.25, 0.01, 0.01); });
+    }
+    return mix.ToClip("car_alarm");
+}
+
 dt::AudioClipPtr SynthesizedSounds::IndicatorTick() {
     Mix mix(0.06);
     Noise noise(7);

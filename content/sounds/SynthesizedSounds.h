@@ -31,6 +31,8 @@ public:
     static dt::AudioClipPtr TyreSqueal();      // 1 s loop of a sliding tyre, about 2.9 kHz
     static dt::AudioClipPtr Horn();            // 1 s two-tone horn
     static dt::AudioClipPtr Siren();           // 2 s loop, high-low
+    static dt::AudioClipPtr AlarmBell();       // 1 s loop of a shop's electric bell, struck 20 times a second
+    static dt::AudioClipPtr CarAlarm();        // 1 s loop of a car alarm's beeps, two tones by turns
     static dt::AudioClipPtr IndicatorTick();   // 0.06 s relay click
     static dt::AudioClipPtr InterfaceClick();  // 0.04 s soft tick of a pressed button
     static dt::AudioClipPtr Coin();            // 0.35 s two bell tones: money paid

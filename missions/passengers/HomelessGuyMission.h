@@ -16,13 +16,14 @@
 #include "missions/MissionUI.h"
 #include "platform/animation/Animator.h"
 #include "platform/engine/Routine.h"
+#include "vehicle/weapons/Hittable.h"
 
 namespace drivetown {
 
 class HomelessGuyMission;
-class Weapon;
 
-class Homeless : public dt::Component {
+// The man; a strike of the walking player's weapon on his body hits him.
+class Homeless : public dt::Component, public Hittable {
 public:
     static constexpr int kGreetingStage = 5;
     static constexpr float kGreetingSeconds = 5.0f;
@@ -32,7 +33,7 @@ public:
     // His mission, among the parents; null without one.
     HomelessGuyMission* mission() const;
 
-    void Hit(Weapon* weapon, dt::GameObject* hitter);
+    void Hit(Weapon* weapon, dt::GameObject* hitter) override;
     void Reset();
     void SayHello();
 

@@ -21,12 +21,13 @@
 #include "platform/engine/Ref.h"
 #include "platform/engine/Routine.h"
 #include "platform/nav/NavMeshAgent.h"
+#include "vehicle/weapons/Hittable.h"
 
 namespace drivetown {
 
-class Weapon;  // what struck the character; only the blow counts
-
-class MissionHuman : public dt::Component {
+// A strike of the walking player's weapon on the character's body hits it
+// (only the blow counts, not the weapon).
+class MissionHuman : public dt::Component, public Hittable {
 public:
     using HumanDelegate = dt::Notification<MissionHuman*>;
     static constexpr float kDestinationUpdateWait = 0.1f;
@@ -52,7 +53,7 @@ public:
     int stage() const { return stage_; }
     bool walking() const { return walk_.IsRunning(); }
 
-    virtual void Hit(Weapon* weapon, dt::GameObject* hitter);
+    void Hit(Weapon* weapon, dt::GameObject* hitter) override;
     virtual void Reset();
     void SetStage(int stage);
     // Walks to `position` (world); onReachDestination on arrival. Ignored unless walkable.

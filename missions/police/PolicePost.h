@@ -31,14 +31,15 @@
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Ref.h"
 #include "platform/vehicle/VehicleController.h"
+#include "vehicle/weapons/Hittable.h"
 
 namespace drivetown {
 
 class PolicePost;
-class Weapon;  // what struck a policeman; the post does not look at it
 
-// The post's policeman: the animator's integer "stage" says his pose.
-class Policeman : public dt::Component {
+// The post's policeman: the animator's integer "stage" says his pose. A strike
+// of the walking player's weapon on his body hits him.
+class Policeman : public dt::Component, public Hittable {
 public:
     int defaultStage = 0;
     int caughtStage = 1;
@@ -49,7 +50,7 @@ public:
     void OnCaughtCriminal();
     void OnReleased();
     // A weapon used by `hitter` struck him: his own post arrests.
-    void Hit(Weapon* weapon, dt::GameObject* hitter);
+    void Hit(Weapon* weapon, dt::GameObject* hitter) override;
 
     // His post, among the parents; null without one.
     PolicePost* post() const;

@@ -89,6 +89,7 @@ void WheelCollider::OnFixedStep() {
     forward = glm::normalize(forward);
     const Vec3 side = glm::cross(normal, forward);
     const Vec3 velocity = body->GetPointVelocity(ground->point);
+    Roll(glm::dot(velocity, forward) * dt);
     const float grip = friction * load;
     const float lateral = std::clamp(-glm::dot(velocity, side) * lateralGrip, -grip, grip);
     const float along = glm::dot(velocity, forward);
@@ -97,6 +98,19 @@ void WheelCollider::OnFixedStep() {
     if (std::abs(along) > 0.05f) drive -= std::copysign(rollingResistance * load, along);
     drive = std::clamp(drive, -grip, grip);
     body->AddForceAtPosition(side * lateral + forward * drive, ground->point);
+}
+
+void WheelCollider::Roll(float metres) {
+    if (radius <= 0.0f) return;
+    constexpr float kPi = 3.14159265f;
+    roll_ = std::remainder(roll_ + metres / radius, 2.0f * kPi);
+    Transform* look = model.get();
+    if (!look) return;
+    if (!modelPosed_) {
+        modelRotation_ = look->localRotation();
+        modelPosed_ = true;
+    }
+    look->SetLocalRotation(glm::angleAxis(roll_, Vec3(1.0f, 0.0f, 0.0f)) * modelRotation_);
 }
 
 }  // namespace dt

@@ -9,9 +9,16 @@
 // jointed to it (the towing car) are not ground.
 //
 // Disabled, it touches nothing and reports no contact.
+//
+// The wheel rolls with the ground under it: while grounded, each step turns it
+// about its own x by how far its contact point moved along the tyre over its
+// radius (forward turns its top forward), and its `model`, when given, is
+// turned so about the wheel's x on top of the pose it had when first turned.
+// In the air, or disabled, it keeps the turn it has.
 #include "platform/engine/Component.h"
 #include "platform/engine/Math.h"
 #include "platform/engine/Ref.h"
+#include "platform/engine/Transform.h"
 #include "platform/physics/PhysicsWorld.h"
 
 namespace dt {
@@ -37,6 +44,7 @@ public:
     float rollingResistance = 0.015f;  // share of the load
     float motorTorque = 0.0f;          // N m, positive forward
     LayerMask groundMask = kAllLayers;
+    Ref<Transform> model;  // the wheel's look (a child of its object), turned as it rolls
 
     // The last step's contact; false while it touches nothing or is disabled.
     bool GetGroundHit(WheelGroundHit& hit) const;
@@ -45,15 +53,23 @@ public:
     float compression() const { return compression_; }
     // The body the wheel carries (found among its parents), or none.
     Rigidbody* attachedBody() const;
+    // How far it has turned as it rolled, radians (forward positive), in -pi..pi.
+    float rollAngle() const { return roll_; }
 
     void OnEnable() override;
     void OnDisable() override;
     void OnFixedStep() override;
 
 private:
+    // Turns the wheel (and its model) by `metres` rolled along the tyre.
+    void Roll(float metres);
+
     mutable Ref<Rigidbody> body_;
     bool grounded_ = false;
     float compression_ = 0.0f;
+    float roll_ = 0.0f;
+    bool modelPosed_ = false;
+    Quat modelRotation_{1.0f, 0.0f, 0.0f, 0.0f};  // the model's own pose under the turn
     WheelGroundHit hit_;
 };
 

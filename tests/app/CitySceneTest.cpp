@@ -15,6 +15,8 @@
 #include "interaction/touch/InteractiveCanvas.h"
 #include "interaction/touch/InteractiveThumb.h"
 #include "localization/BuiltInResources.h"
+#include "missions/robbery/AlarmSystem.h"
+#include "platform/audio/AudioSource.h"
 #include "platform/prefs/PrefsStore.h"
 #include "platform/render/Camera.h"
 #include "platform/ui/RectTransform.h"
@@ -176,6 +178,31 @@ TEST_F(CitySceneTest, AWalkerOnTheHarbourFloorDrownsAfterFiveSeconds) {
     EXPECT_FALSE(drowning->IsPlayerDrowned());
     Seconds(4.5);
     EXPECT_TRUE(drowning->IsPlayerDrowned());
+}
+
+// The store's and the parked car's alarms: each rings its own loop, and only
+// while it is on.
+TEST_F(CitySceneTest, TheRobberiesAlarmsRingTheirOwnLoopsOnlyWhileOn) {
+    ASSERT_NE(LoadCity(), nullptr);
+    std::vector<std::string> rung;
+    for (AlarmSystem* alarm : dt::GameObject::FindAll<AlarmSystem>(true)) {
+        SCOPED_TRACE(alarm->gameObject()->name());
+        dt::AudioSource* source = alarm->audio.get();
+        ASSERT_NE(source, nullptr);
+        ASSERT_NE(source->clip(), nullptr);
+        EXPECT_TRUE(source->loop);
+        EXPECT_FALSE(source->enabled());
+        alarm->IsOn = true;
+        Frames();
+        EXPECT_TRUE(source->enabled());
+        EXPECT_TRUE(source->isPlaying());
+        alarm->IsOn = false;
+        Frames();
+        EXPECT_FALSE(source->enabled());
+        rung.push_back(source->clip()->name());
+    }
+    std::sort(rung.begin(), rung.end());
+    EXPECT_EQ(rung, (std::vector<std::string>{"alarm_bell", "car_alarm"}));
 }
 
 // Walking up to a car lights its touch controls for a while, then they fade

@@ -269,6 +269,33 @@ TEST_F(MissionTest, TheLockCountsDownOnTheAttachedPanelSurvivesARestartAndThenOf
     EXPECT_FALSE(again.mission->Finished());
 }
 
+TEST_F(MissionTest, AWallClockRunAheadOfTheGameEndsTheLockWithinASecondButNotBeforeItsTime) {
+    MissionUI* panel = MakePanel();
+    Built b = Make("ahead", Mission::Type::MAIN, panel);
+    b.mission->OnPlayerInMissionTrigger(MissionTrigger::START, true);
+    b.mission->StartMission();
+    b.mission->FinishMission(true);
+    Seconds(0.5);
+    EXPECT_EQ(panel->lockTimerText->text(), "29:59");
+
+    // The game paused, the wall clock going on: 29 minutes later it is still
+    // locked, and the panel shows what is left of the lock by the wall clock.
+    Advance(29 * kMinute);
+    Seconds(1.0);
+    EXPECT_TRUE(b.mission->Finished());
+    EXPECT_FALSE(b.offer->activeSelf());
+    const std::string left = panel->lockTimerText->text();
+    EXPECT_TRUE(left == "0:59" || left == "0:58") << left;
+
+    Advance(kMinute);
+    Seconds(1.0);
+    EXPECT_FALSE(b.mission->Finished()) << "offered once the wall clock passes the lock";
+    EXPECT_TRUE(b.offer->activeSelf());
+    EXPECT_TRUE(Shown(panel->enterUI));
+    EXPECT_FALSE(Shown(panel->enterTimerUI));
+    EXPECT_EQ(account->Money(), 250);
+}
+
 TEST_F(MissionTest, AClockSetForwardThenBackLocksNoLongerThanTheLock) {
     const std::int64_t real = now;
     SetNow(real + 365LL * 24 * 60 * kMinute);

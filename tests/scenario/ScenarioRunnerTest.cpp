@@ -5,6 +5,7 @@
 // rule that controls are reached only by touches where they show.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -14,6 +15,7 @@
 #include "economy/PlayerMoney.h"
 #include "interaction/hud/CarCanvas.h"
 #include "platform/engine/Random.h"
+#include "platform/engine/Time.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "scenario/AutopilotScenario.h"
 #include "scenario/ScenarioRunner.h"
@@ -197,6 +199,23 @@ TEST_F(ScenarioRunnerTest, ALotIsACityPlaceAndAnUnknownOneFailsTheRunAtOnce) {
     ASSERT_TRUE(lost->failed());
     EXPECT_EQ(lost->failure(),
               "at line 2 (drive_to lot nowhere_at_all): the city has no lot 'nowhere_at_all'");
+}
+
+TEST_F(ScenarioRunnerTest, TheRunsWallClockFollowsItsFramesAndMovesForwardWhenTheScenarioSays) {
+    ScenarioRunner* runner = StartCity("wait 1\nadvance_clock 30\nwait 1\n", 10.0);
+    Frames();
+    const auto begin = dt::Clock::UtcNow();
+    Play(runner, 4.0);
+    ASSERT_TRUE(runner->passed()) << runner->failure();
+    // Two seconds of frames (the first one already counted) and half an hour.
+    const double seconds = std::chrono::duration<double>(dt::Clock::UtcNow() - begin).count();
+    EXPECT_NEAR(seconds, 1800.0 + 2.0, 3.0 * kFrame);
+
+    // Gone with the runner: the system clock again.
+    dt::GameObject::Destroy(runner->gameObject());
+    Frames();
+    EXPECT_LT(std::chrono::abs(dt::Clock::UtcNow() - std::chrono::system_clock::now()),
+              std::chrono::seconds(1));
 }
 
 TEST_F(ScenarioRunnerTest, MoneyAndTheTankAreAskedOfTheScenesOwnState) {

@@ -42,6 +42,26 @@ TEST(ScenarioScriptTest, ReadsLotsWorldControlsAndTheTrailerCondition) {
     EXPECT_FLOAT_EQ(s[3].condition.max, 8.0f);
 }
 
+TEST(ScenarioScriptTest, ReadsTheWallClockMovedForwardInMinutes) {
+    const scenario::Script script = Parse("advance_clock 30\nadvance_clock 0.5\n");
+    ASSERT_TRUE(script.ok()) << script.errors.front().message;
+    ASSERT_EQ(script.steps.size(), 2u);
+    EXPECT_EQ(script.steps[0].verb, Verb::AdvanceClock);
+    EXPECT_DOUBLE_EQ(script.steps[0].seconds, 1800.0);
+    EXPECT_DOUBLE_EQ(script.steps[1].seconds, 30.0);
+}
+
+TEST(ScenarioScriptTest, ReadsAPointOfALotOffItsLane) {
+    const scenario::Script script = Parse("walk_to lot_point robbery_jewelry 3.6 -2.5 within 20\n");
+    ASSERT_TRUE(script.ok()) << script.errors.front().message;
+    const Place& place = script.steps[0].place;
+    EXPECT_EQ(place.kind, Place::Kind::Lot);
+    EXPECT_EQ(place.name, "robbery_jewelry");
+    EXPECT_FLOAT_EQ(place.point.x, 3.6f);
+    EXPECT_FLOAT_EQ(place.point.z, -2.5f);
+    EXPECT_DOUBLE_EQ(script.steps[0].limit, 20.0);
+}
+
 TEST(ScenarioScriptTest, ReadsADriveThatEndsEarlyOnACondition) {
     const scenario::Script script = Parse(
         "drive_to lot trailer_depot until shown \"Police stop\" within 150\n"
@@ -243,6 +263,12 @@ TEST(ScenarioScriptTest, EveryMalformedLineIsReportedAndTheScriptHasNoSteps) {
         {"drive_through waypoint waterfront 2.5", "'2.5' is not a number of the circuit (1, 2 ...)"},
         {"drive_to lot", "missing a lot's name"},
         {"expect race racing", "'racing' is not a race stage"},
+        {"walk_to lot_point robbery_jewelry 3", "missing metres along the lot"},
+        {"walk_to lot_point robbery_jewelry 3 far",
+         "a lot_point place needs the lot's name, metres to its right and metres along it"},
+        {"advance_clock", "missing a number of minutes"},
+        {"advance_clock -5", "'-5' is not a number of minutes"},
+        {"advance_clock 30 now", "unexpected 'now'"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);

@@ -67,11 +67,22 @@ void WeaponMelee::OnFire() {
 bool WeaponMelee::OnHit() {
     const dt::Vec3 origin = transform()->position();
     const int count = dt::Physics::RaycastAll(origin, transform()->forward(), range, mask, hits_);
-    if (count <= 0) return false;
-    // The physics hands the hits nearest first; the nearest is what the strike meets.
-    const auto nearest = std::min_element(
-        hits_.begin(), hits_.begin() + count,
-        [](const dt::RaycastHit& a, const dt::RaycastHit& b) { return a.distance < b.distance; });
+    const int triggers = triggerMask
+                             ? dt::Physics::RaycastAll(origin, transform()->forward(), range, triggerMask,
+                                                       triggerHits_, dt::TriggerQuery::Collide)
+                             : 0;
+    if (count <= 0 && triggers <= 0) return false;
+    // The nearest of everything met is what the strike meets.
+    const auto closer = [](const dt::RaycastHit& a, const dt::RaycastHit& b) {
+        return a.distance < b.distance;
+    };
+    const dt::RaycastHit* nearest = nullptr;
+    if (count > 0) nearest = &*std::min_element(hits_.begin(), hits_.begin() + count, closer);
+    if (triggers > 0) {
+        const dt::RaycastHit* met =
+            &*std::min_element(triggerHits_.begin(), triggerHits_.begin() + triggers, closer);
+        if (!nearest || closer(*met, *nearest)) nearest = met;
+    }
     dt::Transform* target = nearest->transform();
     if (!target) return true;
     if (auto* hittable = target->gameObject()->GetComponentInParent<Hittable>())

@@ -9,7 +9,8 @@
 // a ray `range` long from the weapon along its forward against `mask`. Only
 // the nearest collider the ray meets counts: when its object (or a parent) carries a
 // Hittable, that is hit; a wall in front of a window shields it (the hit sound
-// still plays). Triggers are not hit.
+// still plays). Triggers are not hit, except those on the layers of
+// `triggerMask` (characters that cars pass through but a blow finds).
 //
 // On creation a weapon makes its child "FireAudio", a fully 3D source heard
 // from 0.5 to 5 m.
@@ -66,6 +67,7 @@ private:
 class WeaponMelee final : public Weapon {
 public:
     unsigned mask = 0;
+    unsigned triggerMask = 0;  // layers whose trigger volumes a strike meets too
     std::string fireTriggerName = "fire";
     dt::Ref<dt::Animator> animator;  // found among the descendants on creation
 
@@ -77,6 +79,7 @@ protected:
 
 private:
     std::vector<dt::RaycastHit> hits_;
+    std::vector<dt::RaycastHit> triggerHits_;
 };
 
 }  // namespace drivetown

@@ -41,6 +41,8 @@ TEST(SynthesizedSoundsTest, EveryClipHasItsLengthAndIsHeard) {
         {"engine_loop", SynthesizedSounds::EngineLoop(), 1.0f, true},
         {"horn", SynthesizedSounds::Horn(), 1.0f, false},
         {"siren", SynthesizedSounds::Siren(), 2.0f, true},
+        {"alarm_bell", SynthesizedSounds::AlarmBell(), 1.0f, true},
+        {"car_alarm", SynthesizedSounds::CarAlarm(), 1.0f, true},
         {"indicator_tick", SynthesizedSounds::IndicatorTick(), 0.06f, false},
         {"door_open", SynthesizedSounds::DoorOpen(), 0.5f, false},
         {"door_close", SynthesizedSounds::DoorClose(), 0.35f, false},

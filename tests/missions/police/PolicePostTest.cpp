@@ -2,6 +2,7 @@
 // along +Z, a policeman with an animator, a police car with its horn, the
 // panel, and a car of two colliders driven through by its velocity.
 #include "missions/police/PolicePost.h"
+#include "vehicle/weapons/Weapon.h"
 
 #include <gtest/gtest.h>
 
@@ -302,6 +303,35 @@ TEST_F(PolicePostTest, APolicemanHitWithNoPostAttachedArrestsThroughHisOwnPost) 
     EXPECT_EQ(account->Money(), 250);
     EXPECT_FALSE(Shown(panel->stopUI)) << "the panel goes once paid";
     EXPECT_EQ(Stage(post), 0);
+}
+
+TEST_F(PolicePostTest, ABlowOfTheWalkersBatOnThePolicemanArrestsThroughHisPostOnce) {
+    PolicePost* post = MakePost("Post", 0.0f, 20.0f, 100, 750);
+    dt::Transform* man = post->policeman->transform();
+    dt::GameObject* body = dt::GameObject::Create("Policeman body", man);
+    body->transform()->SetLocalPosition(dt::Vec3(0.0f, 0.9f, 0.0f));
+    body->AddComponent<dt::BoxCollider>()->SetSize(dt::Vec3(0.5f, 1.8f, 0.4f));
+    // The walker a step in front of him, the bat held ahead at chest height.
+    dt::GameObject* walker = dt::GameObject::Create("Walker");
+    dt::GameObject* held = dt::GameObject::Create("Bat", walker->transform());
+    held->transform()->SetPosition(man->position() + dt::Vec3(0.0f, 1.2f, -1.2f));
+    auto* bat = held->AddComponent<WeaponMelee>();
+    bat->range = 1.6f;
+    bat->mask = 1u;  // the default layer his body is on
+    Seconds(0.1);
+    ASSERT_EQ(panel->post(), nullptr);
+
+    bat->Fire();
+    Seconds(1.2);
+    EXPECT_EQ(panel->post(), post);
+    EXPECT_TRUE(Shown(panel->stopUI));
+    EXPECT_EQ(panel->priceText->text(), "750");
+    EXPECT_EQ(Stage(post), 1);
+    bat->Fire();  // a second blow while the arrest waits to be paid changes nothing
+    Seconds(1.2);
+    EXPECT_EQ(arrests, std::vector<std::string>{"hit_police"});
+    panel->OnPayButtonPressed();
+    EXPECT_EQ(account->Money(), 250);
 }
 
 TEST_F(PolicePostTest, TheFineChargedIsTheFineShownWhicheverPostIsAttachedAndWhateverCameFirst) {

@@ -264,6 +264,41 @@ TEST_F(TrailerTest, ATowedTrailerFollowsThroughTwoCornersWithoutBreakingLoose) {
     EXPECT_GT(glm::dot(b.trailer->transform()->forward(), towing.car->transform()->forward()), 0.8f);
 }
 
+TEST_F(TrailerTest, ATowedTrailersWheelsTurnAsFarAsTheyRollAndAParkedOnesStayPut) {
+    Towing towing = MakeCar(dt::Vec3(0.0f, 0.6f, 0.0f));
+    Built b = MakeTrailer(dt::Vec3(0.0f, 0.05f, -4.5f));
+    std::vector<dt::Transform*> looks;
+    for (dt::WheelCollider* w : Wheels(b.trailer)) {
+        dt::GameObject* look = dt::GameObject::Create("Tyre", w->transform());
+        look->transform()->SetLocalEulerAngles(dt::Vec3(0.0f, 0.0f, 90.0f));  // a cylinder on its side
+        w->model = look->transform();
+        looks.push_back(look->transform());
+    }
+    Seconds(0.5f);
+    towing.car->SetInput({0.0f, 0.0f, 0.0f, 0.0f});
+    Seconds(1.0f);
+    for (dt::WheelCollider* w : Wheels(b.trailer)) EXPECT_FLOAT_EQ(w->rollAngle(), 0.0f) << "parked";
+
+    b.thumb->OnInteract();
+    ASSERT_TRUE(b.trailer->IsConnected());
+    towing.car->SetInput({0.3f, 0.0f, 0.0f, 0.0f});
+    // A short roll (under half a turn), measured on the wheels' own axes.
+    float before = b.trailer->transform()->position().z;
+    for (int i = 0; i < StepsFor(4.0f) && b.trailer->transform()->position().z - before < 0.9f; ++i) Steps(1);
+    const float rolled = b.trailer->transform()->position().z - before;
+    ASSERT_GT(rolled, 0.3f);
+    for (std::size_t i = 0; i < looks.size(); ++i) {
+        dt::WheelCollider* w = Wheels(b.trailer)[i];
+        EXPECT_NEAR(w->rollAngle(), rolled / w->radius, 0.1f * rolled / w->radius);
+        // The look turned about the wheel's axle, forward at its top, on its own pose.
+        const dt::Vec3 up = looks[i]->localRotation() *
+                            glm::inverse(glm::quat(glm::radians(dt::Vec3(0.0f, 0.0f, 90.0f)))) *
+                            dt::Vec3(0.0f, 1.0f, 0.0f);
+        EXPECT_NEAR(std::atan2(up.z, up.y), w->rollAngle(), 1e-3f);
+        EXPECT_NEAR(up.x, 0.0f, 1e-4f);
+    }
+}
+
 TEST_F(TrailerTest, AntiRollPairsAxlesOnlyAsFarAsBothSidesHaveWheels) {
     struct Case {
         int left, right;

@@ -128,6 +128,40 @@ TEST_F(WeaponTest, AHittableOnTheParentOfTheColliderIsStruck) {
     EXPECT_EQ(target->weapons.size(), 1u);
 }
 
+TEST_F(WeaponTest, ATriggerIsStruckOnlyOnTheLayersAskedForAndOnlyWhenNearest) {
+    constexpr int kPeopleLayer = kTargetLayer + 1;
+    struct Case {
+        const char* name;
+        int layer;
+        unsigned triggerMask;
+        float wallAt;  // < 0: no wall
+        bool struck;
+    };
+    const Case cases[] = {
+        {"a trigger on the asked-for layer", kPeopleLayer, 1u << kPeopleLayer, -1.0f, true},
+        {"a trigger on another layer", kTargetLayer, 1u << kPeopleLayer, -1.0f, false},
+        {"no trigger layers asked for", kPeopleLayer, 0u, -1.0f, false},
+        {"a wall in front of it", kPeopleLayer, 1u << kPeopleLayer, 0.5f, false},
+        {"a wall behind it", kPeopleLayer, 1u << kPeopleLayer, 1.3f, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dt::TestResets::RunAll();
+        dt::PhysicsSystem::Install();
+        WeaponMelee* bat = MakeBat();
+        bat->triggerMask = c.triggerMask;
+        dt::GameObject* person = Slab("Person", 1.0f, 0.3f);
+        person->SetLayer(c.layer);
+        person->GetComponent<dt::BoxCollider>()->SetTrigger(true);
+        Target* target = person->AddComponent<Target>();
+        if (c.wallAt >= 0.0f) Slab("Wall", c.wallAt);
+        Frames();
+        bat->Fire();
+        Seconds(0.6);
+        EXPECT_EQ(target->weapons.size(), c.struck ? 1u : 0u);
+    }
+}
+
 TEST_F(WeaponTest, PuttingTheWeaponAwayEndsTheStrikeWithoutAHit) {
     WeaponMelee* bat = MakeBat();
     Target* target = Slab("Window", 1.0f)->AddComponent<Target>();
