@@ -7,8 +7,11 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "city/daynight/StreetLights.h"
+#include "city/daynight/Sun.h"
 #include "city/life/BaseCityLifeController.h"
 #include "city/life/Civilian.h"
+#include "city/life/Traffic.h"
 #include "interaction/objects/InteractiveCarPart.h"
 #include "interaction/touch/InteractiveCanvas.h"
 #include "interaction/touch/InteractiveThumb.h"
@@ -21,6 +24,7 @@
 #include "platform/engine/Time.h"
 #include "platform/prefs/PrefsStore.h"
 #include "platform/render/Camera.h"
+#include "platform/render/Light.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Selectable.h"
@@ -53,6 +57,11 @@ constexpr float kOnRoadHeight = 0.07f;
 constexpr float kStuckKmh = 1.0f;
 constexpr double kStuckSeconds = 2.0;
 constexpr double kBackOffSeconds = 2.0;
+// traffic_waiting: a traffic car slower than this (m/s), the player's car within
+// 45 degrees of its heading; waiting_traffic_moves: faster than this again.
+constexpr float kWaitingTrafficSpeed = 0.3f;
+constexpr float kWaitingTrafficCosine = 0.7071f;
+constexpr float kMovingTrafficSpeed = 1.0f;
 // Facing a place within this angle ends a turn, degrees.
 constexpr float kFacingDegrees = 4.0f;
 // Below this the car counts as stopped, km/h; above the first the brake is held.
@@ -192,6 +201,10 @@ dt::Vec3 ScenarioRunner::Where(const Place& place) const {
             dt::Vec3 at;
             return NearestPedestrian(at) ? at : start_;
         }
+        case Place::Kind::TrafficCar: {
+            dt::Vec3 at;
+            return NearestTrafficCar(at) ? at : start_;
+        }
         case Place::Kind::Lot:
             if (const CityLayoutHolder* city = dt::GameObject::FindFirst<CityLayoutHolder>())
                 if (const CityLot* lot = city->layout.FindLot(place.name)) return lot->At(place.point);
@@ -227,6 +240,31 @@ bool ScenarioRunner::NearestPedestrian(dt::Vec3& position) const {
             continue;
         }
         if (!nearest || FlatDistance(at, p) < FlatDistance(at, nearest->transform()->position())) nearest = c;
+    }
+    if (!nearest) return false;
+    position = nearest->transform()->position();
+    return true;
+}
+
+bool ScenarioRunner::NearestTrafficCar(dt::Vec3& position) const {
+    dt::Vec3 at;
+    if (!PlayerAt(at)) return false;
+    // Those ahead of the player's car first: turning round to reach one behind
+    // may take the car off the streets.
+    const dt::VehicleController* driven = view_.InCar() ? view_.Car() : nullptr;
+    const auto ahead = [&](const TrafficCar* car) {
+        return driven && FlatDot(car->transform()->position() - at, driven->transform()->forward()) > 0.0f;
+    };
+    const TrafficCar* nearest = nullptr;
+    for (const TrafficCar* car : dt::GameObject::FindAll<TrafficCar>()) {
+        if (car->IsCarDestroyed()) continue;
+        if (nearest && ahead(car) != ahead(nearest)) {
+            if (ahead(car)) nearest = car;
+            continue;
+        }
+        if (!nearest || FlatDistance(at, car->transform()->position()) <
+                            FlatDistance(at, nearest->transform()->position()))
+            nearest = car;
     }
     if (!nearest) return false;
     position = nearest->transform()->position();
@@ -561,6 +599,84 @@ bool ScenarioRunner::Holds(const Condition& c, std::string& detail) const {
                      : car && car->gameObject()->GetComponent<RaceCar>()
                          ? "the player drives a race car"
                          : std::to_string(raceCars) + " race car(s) are left";
+            break;
+        }
+        // ---- the traffic and the day
+        case Condition::Kind::StreetLights: {
+            const Sun* sun = dt::GameObject::FindFirst<Sun>();
+            if (!sun) {
+                detail = "the scene has no sun";
+                break;
+            }
+            // The street lamps are the point lights on the lamp heads.
+            int lamps = 0, lit = 0;
+            for (const dt::Light* light : dt::GameObject::FindAll<dt::Light>(true))
+                if (light->type == dt::LightType::Point &&
+                    light->gameObject()->name().rfind("Lamp ", 0) == 0) {
+                    ++lamps;
+                    lit += light->enabled();
+                }
+            int flares = 0, shining = 0;
+            for (const StreetLightFlare* flare : dt::GameObject::FindAll<StreetLightFlare>(true)) {
+                ++flares;
+                shining += flare->gameObject()->activeSelf();
+            }
+            holds = sun->IsLightsEnabled() == c.on && lamps > 0 && lit == (c.on ? lamps : 0) &&
+                    flares == lamps && shining == (c.on ? flares : 0);
+            detail = std::string("the sun has the lights ") + (sun->IsLightsEnabled() ? "on" : "off") + ", " +
+                     std::to_string(lit) + " of " + std::to_string(lamps) + " street lamps lit, " +
+                     std::to_string(shining) + " of " + std::to_string(flares) + " flares switched on" +
+                     Format(", daylight %.2f", sun->daylightFactor());
+            break;
+        }
+        case Condition::Kind::TrafficDestroyed: {
+            int destroyed = 0;
+            for (const TrafficCar* traffic : dt::GameObject::FindAll<TrafficCar>())
+                destroyed += traffic->IsCarDestroyed();
+            holds = static_cast<float>(destroyed) >= c.min && static_cast<float>(destroyed) <= c.max;
+            detail = std::to_string(destroyed) + " traffic cars destroyed";
+            break;
+        }
+        case Condition::Kind::TrafficWaiting: {
+            if (!car) {
+                detail = "there is no current car";
+                break;
+            }
+            // A traffic car standing with the player's car ahead of it, close.
+            const dt::Vec3 at = car->transform()->position();
+            float nearest = -1.0f;
+            for (TrafficCar* traffic : dt::GameObject::FindAll<TrafficCar>()) {
+                const dt::NavMeshAgent* agent = traffic->agent.get();
+                const dt::Transform* t = traffic->transform();
+                dt::Vec3 towards = at - t->position();
+                towards.y = 0.0f;
+                const float distance = glm::length(towards);
+                if (traffic->IsCarDestroyed() || !agent || distance > c.metres || distance < 1e-3f) continue;
+                if (nearest < 0.0f || distance < nearest) nearest = distance;
+                if (glm::length(agent->velocity()) > kWaitingTrafficSpeed ||
+                    glm::dot(t->forward(), towards / distance) < kWaitingTrafficCosine)
+                    continue;
+                waitingCar_ = dt::Ref<TrafficCar>(traffic);
+                holds = true;
+                detail = Format("a traffic car stands %.1f m behind the car", distance);
+            }
+            if (!holds)
+                detail =
+                    nearest < 0.0f
+                        ? "no traffic car is near the car"
+                        : Format("the nearest traffic car, %.1f m away, is not waiting behind it", nearest);
+            break;
+        }
+        case Condition::Kind::WaitingTrafficMoves: {
+            const TrafficCar* traffic = waitingCar_.get();
+            const dt::NavMeshAgent* agent = traffic ? traffic->agent.get() : nullptr;
+            if (!traffic || !agent || !traffic->gameObject()->activeInHierarchy()) {
+                detail = "no traffic car was found waiting, or it is gone";
+                break;
+            }
+            const float speed = glm::length(agent->velocity());
+            holds = !traffic->IsCarDestroyed() && speed > kMovingTrafficSpeed;
+            detail = Format("the traffic car that waited drives at %.1f m/s", speed);
             break;
         }
         case Condition::Kind::Fuel: {
@@ -1020,8 +1136,13 @@ ScenarioRunner::Tick ScenarioRunner::Run(const Step& step) {
                 LetGoOfDriving();
                 return TimedOut(step) ? Fail("there is no pedestrian up") : Tick::Running;
             }
+            if (step.place.kind == Place::Kind::TrafficCar && !NearestTrafficCar(target)) {
+                LetGoOfDriving();
+                return TimedOut(step) ? Fail("there is no traffic car driving") : Tick::Running;
+            }
             const float distance = FlatDistance(t->position(), target);
-            if (distance < kDriveAtArrived) {
+            std::string met;
+            if (distance < kDriveAtArrived || (step.hasCondition && Holds(step.condition, met))) {
                 LetGoOfDriving();
                 return Tick::Done;
             }
@@ -1054,7 +1175,7 @@ ScenarioRunner::Tick ScenarioRunner::Run(const Step& step) {
                 until_ = now + kBackOffSeconds;
             }
             wish.steer = steer;
-            wish.gas = car->speed() < kDriveAtKmh ? 1.0f : 0.0f;
+            wish.gas = car->speed() < (step.kmh > 0.0f ? step.kmh : kDriveAtKmh) ? 1.0f : 0.0f;
             DriveByKeys(wish);
             return Tick::Running;
         }

@@ -25,8 +25,10 @@
 #include <optional>
 #include <string>
 
+#include "city/life/Traffic.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/Math.h"
+#include "platform/engine/Ref.h"
 #include "platform/engine/Routine.h"
 #include "scenario/GameView.h"
 #include "scenario/PlayerHands.h"
@@ -96,6 +98,8 @@ private:
     dt::Vec3 Where(const Place& place) const;
     // The standing pedestrian nearest the player, one crossing a street first; false when there is none.
     bool NearestPedestrian(dt::Vec3& position) const;
+    // The driving traffic car nearest the player; false when there is none.
+    bool NearestTrafficCar(dt::Vec3& position) const;
     // The first scene object of that name (inactive ones included), or null.
     const dt::GameObject* FindObject(const std::string& name) const;
     // The route over the current scene's road points (none without a city).
@@ -138,6 +142,8 @@ private:
     int exits_ = 0;
     int taps_ = 0;
     float startOdometer_ = -1.0f;
+    // The traffic car traffic_waiting last found standing behind the player's car.
+    mutable dt::Ref<TrafficCar> waitingCar_;
     float maxSpeed_ = 0.0f;
     // Game seconds since the scene loaded at the last frame: a smaller value means a new scene.
     double sinceSceneLoad_ = 0.0;
