@@ -57,7 +57,7 @@ void BuildCityLights() {
         using city_layers::Mask;
         cull->layerDistances = {{"Pedestrians", Mask(city_layers::kPedestrians), 90},
                                 {"Shop windows", Mask(city_layers::kBreakables), 120},
-                                {"Cars", Mask(city_layers::kCar), 250},
+                                {"Cars", Mask(city_layers::kCar) | Mask(city_layers::kTraffic), 250},
                                 {"Boats", Mask(city_layers::kBoats), 350}};
     }
 }
