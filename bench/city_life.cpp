@@ -12,9 +12,7 @@
 // frame after its warm-up (goal: none), and the navigation mesh's build and
 // cached load, timed in the same runs.
 #include <benchmark/benchmark.h>
-#include <btBulletDynamicsCommon.h>
 
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,6 +24,9 @@
 #include <vector>
 
 #include "bench/AllocationCounter.h"
+#include "bench/BareCrowd.h"
+#include "bench/BarePhysics.h"
+#include "bench/CitySpawns.h"
 #include "city/life/Ambient.h"
 #include "city/life/BaseCityLifeController.h"
 #include "city/life/CityNavMesh.h"
@@ -38,7 +39,6 @@
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Time.h"
 #include "platform/nav/NavBuild.h"
-#include "platform/nav/NavTileCodec.h"
 #include "platform/nav/Navigation.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/PhysicsSystem.h"
@@ -46,11 +46,6 @@
 #include "platform/render/Camera.h"
 #include "platform/vehicle/VehicleController.h"
 #include "scenes/CityLife.h"
-
-#include <recastnavigation/DetourCrowd.h>
-#include <recastnavigation/DetourNavMesh.h>
-#include <recastnavigation/DetourNavMeshBuilder.h>
-#include <recastnavigation/DetourTileCache.h>
 
 using namespace drivetown;
 
@@ -82,12 +77,6 @@ int Runs() {
     return Smoke() ? 1 : 5;
 }
 
-double ThreadSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
-}
-
 const CityLayout& Layout() {
     static const CityLayout layout = CityGenerator::Generate(CitySettings{});
     return layout;
@@ -107,40 +96,6 @@ void FreshEngine() {
     PhysicsSystem::Instance().ResetForTests();
     Navigation::Instance().ResetForTests();
     Time::SetFixedDeltaTime(kStep);
-}
-
-Quat Yaw(const Vec3& heading) {
-    return glm::angleAxis(std::atan2(heading.x, heading.z), Vec3(0.0f, 1.0f, 0.0f));
-}
-
-struct Spawn {
-    Vec3 position;
-    Quat rotation;
-};
-
-// The physics cars spread along the lanes away from the city's edge, each
-// heading for its point's successor.
-std::vector<Spawn> CarSpawns() {
-    const CityLayout& layout = Layout();
-    constexpr float kEdgeMargin = 12.0f;
-    std::vector<const CityRoadPoint*> inner;
-    for (const CityRoadPoint& p : layout.roadPoints) {
-        const Vec3& at = p.position;
-        if (at.x > layout.ground.min.x + kEdgeMargin && at.x < layout.ground.max.x - kEdgeMargin &&
-            at.z > layout.ground.min.z + kEdgeMargin && at.z < layout.ground.max.z - kEdgeMargin)
-            inner.push_back(&p);
-    }
-    std::vector<Spawn> spawns;
-    for (int i = 0; i < kCars && !inner.empty(); ++i) {
-        const CityRoadPoint& p = *inner[(static_cast<std::size_t>(i) * inner.size()) / kCars];
-        Vec3 heading(0.0f, 0.0f, 1.0f);
-        if (!p.next.empty()) {
-            const Vec3 d = layout.roadPoints[static_cast<std::size_t>(p.next.front())].position - p.position;
-            if (glm::length(d) > 0.01f) heading = glm::normalize(Vec3(d.x, 0.0f, d.z));
-        }
-        spawns.push_back({p.position + Vec3(0.0f, kCarHeight, 0.0f), Yaw(heading)});
-    }
-    return spawns;
 }
 
 Vec3 CityCentre() {
@@ -166,7 +121,7 @@ void CityFrame(benchmark::State& state) {
     // The harbour's boats are no part of the comparison.
     for (WaypointsMoveObject* boat : GameObject::FindAll<WaypointsMoveObject>())
         boat->gameObject()->SetActive(false);
-    for (const Spawn& spawn : CarSpawns()) {
+    for (const bench::CarSpawn& spawn : bench::CarSpawns(Layout(), kCars, kCarHeight)) {
         GameObject* o = GameObject::Create("car");
         o->transform()->SetPosition(spawn.position);
         o->transform()->SetRotation(spawn.rotation);
@@ -185,9 +140,9 @@ void CityFrame(benchmark::State& state) {
     engine.RunFrames(kWarmFrames, kStep);
     const long long before = bench::allocations.load();
     for (auto _ : state) {
-        const double start = ThreadSeconds();
+        const double start = bench::ThreadSeconds();
         engine.RunFrames(1, kStep);
-        cityFrames.push_back(1e6 * (ThreadSeconds() - start));
+        cityFrames.push_back(1e6 * (bench::ThreadSeconds() - start));
     }
     cityAllocations += bench::allocations.load() - before;
     cityCounted += state.iterations();
@@ -201,28 +156,10 @@ void CityFrame(benchmark::State& state) {
     Application::SetPersistentDataPath({});
 }
 
-// A wheel's sweep that passes through its own chassis, as the car's does.
-struct SweepPastChassis : btCollisionWorld::ClosestConvexResultCallback {
-    SweepPastChassis(const btVector3& from, const btVector3& to, const btCollisionObject* chassis)
-        : ClosestConvexResultCallback(from, to), chassis(chassis) {}
-    bool needsCollision(btBroadphaseProxy* proxy) const override {
-        return proxy->m_clientObject != chassis && ClosestConvexResultCallback::needsCollision(proxy);
-    }
-    const btCollisionObject* chassis;
-};
-
-// Polygons walkable for the default filter, as the game's mesh sets them.
-struct BareFlags final : dtTileCacheMeshProcess {
-    void process(dtNavMeshCreateParams* params, unsigned char* areas, unsigned short* flags) override {
-        for (int i = 0; i < params->polyCount; ++i) flags[i] = areas[i] ? 1 : 0;
-    }
-};
-
 // The same bodies in Bullet alone and the same agents in DetourCrowd alone.
 class BareCity {
 public:
-    BareCity() : dispatcher_(&config_), world_(&dispatcher_, &broadphase_, &solver_, &config_) {
-        world_.setGravity(btVector3(0.0f, -9.81f, 0.0f));
+    BareCity() {
         // The city's solid static boxes (the parked cars' too) and its mesh's tiles, then forgotten.
         FreshEngine();
         CityBuilder::Build(Layout());
@@ -237,24 +174,31 @@ public:
         for (BoxCollider* box : GameObject::FindAll<BoxCollider>()) {
             if (box->isTrigger() || box->attachedRigidbody()) continue;
             Transform* t = box->transform();
-            const Vec3 half = box->size() * t->lossyScale() * 0.5f;
-            const Vec3 center = t->position() + t->rotation() * (box->center() * t->lossyScale());
-            AddBody(0.0f, std::make_unique<btBoxShape>(btVector3(half.x, half.y, half.z)), center,
-                    t->rotation());
+            world_.AddStaticBox(box->size() * t->lossyScale() * 0.5f,
+                                t->position() + t->rotation() * (box->center() * t->lossyScale()),
+                                t->rotation());
         }
         FreshEngine();
-        if (built) MakeCrowd(settings, tiles);
-
-        for (const Spawn& spawn : CarSpawns()) {
-            auto chassis = std::make_unique<btCompoundShape>();
-            const Vec3 half = kChassisSize * 0.5f;
-            chassis->addChildShape(
-                btTransform(btQuaternion::getIdentity(),
-                            btVector3(kChassisCenter.x, kChassisCenter.y, kChassisCenter.z)),
-                Keep(std::make_unique<btBoxShape>(btVector3(half.x, half.y, half.z))));
-            cars_.push_back(AddBody(1300.0f, std::move(chassis), spawn.position, spawn.rotation));
-            cars_.back()->setActivationState(DISABLE_DEACTIVATION);
+        if (built) {
+            crowd_ = std::make_unique<bench::BareCrowd>(settings, tiles);
+            // The traffic from road point to road point, the pedestrians along the sidewalks.
+            const CityLayout& layout = Layout();
+            for (int i = 0; i < kTraffic + kPeople; ++i) {
+                const bool traffic = i < kTraffic;
+                const std::size_t count = traffic ? layout.roadPoints.size() : layout.sidewalkPoints.size();
+                if (count < 2) continue;
+                const std::size_t from = (static_cast<std::size_t>(i) * 7919u) % count;
+                const std::size_t to = (from + count / 3) % count;
+                if (traffic)
+                    crowd_->Add(layout.roadPoints[from].position, layout.roadPoints[to].position, 1.0f, 1.4f,
+                                6.0f);
+                else
+                    crowd_->Add(layout.sidewalkPoints[from].position, layout.sidewalkPoints[to].position,
+                                0.3f, 1.75f, 1.4f);
+            }
         }
+        for (const bench::CarSpawn& spawn : bench::CarSpawns(Layout(), kCars, kCarHeight))
+            world_.AddCar(kChassisSize, kChassisCenter, spawn.position, spawn.rotation);
         wheels_ = VehicleSettingsRecord::FourWheelCar().wheels;
         // The traffic's boxes and the pedestrians' capsules, moved by hand each step.
         const Vec3 centre = CityCentre();
@@ -267,179 +211,43 @@ public:
             else
                 shape = std::make_unique<btCapsuleShape>(0.3f, 1.15f);
             const float angle = static_cast<float>(i) * 0.7f;
-            const Vec3 at = centre + Vec3(std::cos(angle), 0.0f, std::sin(angle)) * (10.0f + i);
-            btRigidBody* body =
-                AddBody(0.0f, std::move(shape), at + Vec3(0.0f, 0.9f, 0.0f), Quat(1, 0, 0, 0), true);
-            movers_.push_back({body, traffic ? 6.0f : 1.4f});
+            const Vec3 at =
+                centre + Vec3(std::cos(angle), 0.0f, std::sin(angle)) * (10.0f + static_cast<float>(i));
+            movers_.push_back(
+                {world_.AddBody(0.0f, std::move(shape), at + Vec3(0.0f, 0.9f, 0.0f), Quat(1, 0, 0, 0), true),
+                 traffic ? 6.0f : 1.4f});
         }
-    }
-    ~BareCity() {
-        for (auto& body : bodies_) world_.removeRigidBody(body.get());
-        if (crowd_) dtFreeCrowd(crowd_);
-        if (cache_) dtFreeTileCache(cache_);
-        if (mesh_) dtFreeNavMesh(mesh_);
     }
 
     void Frame() {
-        for (btRigidBody* car : cars_) Drive(*car);
         for (const Mover& m : movers_) {
             btTransform pose = m.body->getWorldTransform();
             pose.setOrigin(pose.getOrigin() + btVector3(m.speed * kStep, 0.0f, 0.0f));
             m.body->setWorldTransform(pose);
         }
-        world_.stepSimulation(kStep, 0);
-        if (crowd_) crowd_->update(kStep, nullptr);
+        world_.Step(wheels_, kSteer, kCruise, kStep);
+        if (crowd_) crowd_->Update(kStep);
     }
-
-    int walking() const {
-        int n = 0;
-        for (int i = 0; crowd_ && i < crowd_->getAgentCount(); ++i)
-            n +=
-                crowd_->getAgent(i)->active && crowd_->getAgent(i)->targetState == DT_CROWDAGENT_TARGET_VALID;
-        return n;
-    }
+    int walking() const { return crowd_ ? crowd_->walking() : 0; }
 
 private:
     struct Mover {
         btRigidBody* body;
         float speed;
     };
-
-    void MakeCrowd(const NavBuildSettings& s, const NavTileSet& tiles) {
-        dtNavMeshParams mp{};
-        std::copy_n(&tiles.boundsMin.x, 3, mp.orig);
-        mp.tileWidth = mp.tileHeight = static_cast<float>(s.tileSize) * s.cellSize;
-        mp.maxTiles = 4096;
-        mp.maxPolys = 4096;
-        dtTileCacheParams tp{};
-        std::copy_n(&tiles.boundsMin.x, 3, tp.orig);
-        tp.cs = s.cellSize;
-        tp.ch = s.cellHeight;
-        tp.width = tp.height = s.tileSize;
-        tp.walkableHeight = s.agentHeight;
-        tp.walkableRadius = s.agentRadius;
-        tp.walkableClimb = s.agentClimb;
-        tp.maxSimplificationError = 1.3f;
-        tp.maxTiles = static_cast<int>(tiles.layers.size());
-        tp.maxObstacles = 1;
-        mesh_ = dtAllocNavMesh();
-        cache_ = dtAllocTileCache();
-        crowd_ = dtAllocCrowd();
-        mesh_->init(&mp);
-        cache_->init(&tp, &alloc_, &codec_, &flags_);
-        for (const auto& layer : tiles.layers) {
-            auto* data = static_cast<unsigned char*>(dtAlloc(static_cast<int>(layer.size()), DT_ALLOC_PERM));
-            std::copy(layer.begin(), layer.end(), data);
-            cache_->addTile(data, static_cast<int>(layer.size()), DT_COMPRESSEDTILE_FREE_DATA, nullptr);
-        }
-        for (int z = 0; z < tiles.tilesZ; ++z)
-            for (int x = 0; x < tiles.tilesX; ++x) cache_->buildNavMeshTilesAt(x, z, mesh_);
-        crowd_->init(s.maxAgents, s.maxAgentRadius, mesh_);
-        // The traffic from road point to road point, the pedestrians along the sidewalks.
-        const CityLayout& layout = Layout();
-        const float reach[3] = {2, 4, 2};
-        for (int i = 0; i < kTraffic + kPeople; ++i) {
-            const bool traffic = i < kTraffic;
-            const std::size_t count = traffic ? layout.roadPoints.size() : layout.sidewalkPoints.size();
-            if (count < 2) continue;
-            const std::size_t from = (static_cast<std::size_t>(i) * 7919u) % count;
-            const std::size_t to = (from + count / 3) % count;
-            const Vec3 a = traffic ? layout.roadPoints[from].position : layout.sidewalkPoints[from].position;
-            const Vec3 b = traffic ? layout.roadPoints[to].position : layout.sidewalkPoints[to].position;
-            dtCrowdAgentParams p{};
-            p.radius = traffic ? 1.0f : 0.3f;
-            p.height = traffic ? 1.4f : 1.75f;
-            p.maxAcceleration = 4.0f;
-            p.maxSpeed = traffic ? 6.0f : 1.4f;
-            p.collisionQueryRange = p.radius * 12.0f;
-            p.pathOptimizationRange = p.radius * 30.0f;
-            p.separationWeight = 1.5f;
-            p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION |
-                            DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO;
-            float start[3];
-            dtPolyRef ref = 0;
-            crowd_->getNavMeshQuery()->findNearestPoly(&a.x, reach, crowd_->getFilter(0), &ref, start);
-            const int index = crowd_->addAgent(ref ? start : &a.x, &p);
-            float target[3];
-            crowd_->getNavMeshQuery()->findNearestPoly(&b.x, reach, crowd_->getFilter(0), &ref, target);
-            if (index >= 0 && ref) crowd_->requestMoveTarget(index, ref, target);
-        }
-    }
-
-    // A spring and a push at each wheel the sweep finds on the ground.
-    void Drive(btRigidBody& car) {
-        const btTransform& pose = car.getWorldTransform();
-        const btVector3 down = -pose.getBasis().getColumn(1);
-        const btVector3 up = pose.getBasis().getColumn(1);
-        for (const WheelSettings& w : wheels_) {
-            const float steer = kSteer * w.maxSteerAngle * 0.017453293f;
-            const btVector3 forward = pose.getBasis().getColumn(2).rotate(up, steer);
-            const btVector3 right = pose.getBasis().getColumn(0).rotate(up, steer);
-            const btVector3 top = pose * btVector3(w.position.x, w.position.y, w.position.z);
-            const btVector3 from = top - down * w.radius;
-            const btVector3 to = top + down * w.suspensionDistance;
-            btSphereShape sphere(w.radius);
-            SweepPastChassis hit(from, to, &car);
-            world_.convexSweepTest(&sphere, btTransform(btQuaternion::getIdentity(), from),
-                                   btTransform(btQuaternion::getIdentity(), to), hit);
-            if (!hit.hasHit()) continue;
-            const float travel = hit.m_closestHitFraction * (w.suspensionDistance + w.radius) - w.radius;
-            const float compression = w.suspensionDistance - travel;
-            const btVector3 offset = hit.m_hitPointWorld - car.getCenterOfMassPosition();
-            const btVector3 velocity = car.getVelocityInLocalPoint(offset);
-            const float force = 3200.0f + w.spring * compression + w.damper * velocity.dot(down);
-            const float push = velocity.dot(forward) < kCruise ? 900.0f : 0.0f;
-            const float grip = -0.1f * velocity.dot(right) * 325.0f / kStep;
-            if (force > 0.0f) car.applyForce(-down * force + forward * push + right * grip, offset);
-        }
-    }
-
-    btRigidBody* AddBody(float mass, std::unique_ptr<btCollisionShape> shape, const Vec3& position,
-                         const Quat& rotation, bool kinematic = false) {
-        btVector3 inertia(0.0f, 0.0f, 0.0f);
-        if (mass > 0.0f) shape->calculateLocalInertia(mass, inertia);
-        btCollisionShape* kept = Keep(std::move(shape));
-        auto body = std::make_unique<btRigidBody>(mass, nullptr, kept, inertia);
-        body->setWorldTransform(btTransform(btQuaternion(rotation.x, rotation.y, rotation.z, rotation.w),
-                                            btVector3(position.x, position.y, position.z)));
-        if (kinematic) {
-            body->setCollisionFlags(body->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
-            body->setActivationState(DISABLE_DEACTIVATION);
-        }
-        world_.addRigidBody(body.get());
-        bodies_.push_back(std::move(body));
-        return bodies_.back().get();
-    }
-    btCollisionShape* Keep(std::unique_ptr<btCollisionShape> shape) {
-        shapes_.push_back(std::move(shape));
-        return shapes_.back().get();
-    }
-
-    btDefaultCollisionConfiguration config_;
-    btCollisionDispatcher dispatcher_;
-    btDbvtBroadphase broadphase_;
-    btSequentialImpulseConstraintSolver solver_;
-    btDiscreteDynamicsWorld world_;
-    std::vector<std::unique_ptr<btCollisionShape>> shapes_;
-    std::vector<std::unique_ptr<btRigidBody>> bodies_;
-    std::vector<btRigidBody*> cars_;
+    bench::BareCarWorld world_;
+    std::unique_ptr<bench::BareCrowd> crowd_;
     std::vector<WheelSettings> wheels_;
     std::vector<Mover> movers_;
-    navdetail::PlainTileCodec codec_;
-    dtTileCacheAlloc alloc_;
-    BareFlags flags_;
-    dtNavMesh* mesh_ = nullptr;
-    dtTileCache* cache_ = nullptr;
-    dtCrowd* crowd_ = nullptr;
 };
 
 void BareFrame(benchmark::State& state) {
     BareCity city;
     for (int i = 0; i < kWarmFrames; ++i) city.Frame();
     for (auto _ : state) {
-        const double start = ThreadSeconds();
+        const double start = bench::ThreadSeconds();
         city.Frame();
-        bareFrames.push_back(1e6 * (ThreadSeconds() - start));
+        bareFrames.push_back(1e6 * (bench::ThreadSeconds() - start));
     }
     state.counters["walking"] = city.walking();
 }
@@ -452,26 +260,17 @@ void NavMeshBuildAndLoad(benchmark::State& state) {
     for (auto _ : state) {
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
-        double start = ThreadSeconds();
+        double start = bench::ThreadSeconds();
         if (CityNavMesh::Load(Layout(), folder) != Navigation::Source::Built)
             state.SkipWithError("not built");
-        builds.push_back(1e3 * (ThreadSeconds() - start));
+        builds.push_back(1e3 * (bench::ThreadSeconds() - start));
         Navigation::Instance().Clear();
-        start = ThreadSeconds();
+        start = bench::ThreadSeconds();
         if (CityNavMesh::Load(Layout(), folder) != Navigation::Source::Cache)
             state.SkipWithError("not read from the cache");
-        loads.push_back(1e3 * (ThreadSeconds() - start));
+        loads.push_back(1e3 * (bench::ThreadSeconds() - start));
     }
     FreshEngine();
-}
-
-struct Spread {
-    double min, median, max;
-};
-Spread Of(std::vector<double> v) {
-    if (v.empty()) return {0.0, 0.0, 0.0};
-    std::sort(v.begin(), v.end());
-    return {v.front(), v[v.size() / 2], v.back()};
 }
 
 }  // namespace
@@ -495,7 +294,8 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     std::filesystem::remove_all(CacheFolder());
-    const Spread city = Of(cityFrames), bare = Of(bareFrames), build = Of(builds), load = Of(loads);
+    const bench::Spread city = bench::Of(cityFrames), bare = bench::Of(bareFrames), build = bench::Of(builds),
+                        load = bench::Of(loads);
     if (city.median > 0.0 && bare.median > 0.0)
         std::printf(
             "city_life: %d physics cars, %d traffic cars and %d pedestrians live, %d runs of %d frames each "
