@@ -57,11 +57,6 @@ constexpr float kOnRoadHeight = 0.07f;
 constexpr float kStuckKmh = 1.0f;
 constexpr double kStuckSeconds = 2.0;
 constexpr double kBackOffSeconds = 2.0;
-// traffic_waiting: a traffic car slower than this (m/s), the player's car within
-// 45 degrees of its heading; waiting_traffic_moves: faster than this again.
-constexpr float kWaitingTrafficSpeed = 0.3f;
-constexpr float kWaitingTrafficCosine = 0.7071f;
-constexpr float kMovingTrafficSpeed = 1.0f;
 // Facing a place within this angle ends a turn, degrees.
 constexpr float kFacingDegrees = 4.0f;
 // Below this the car counts as stopped, km/h; above the first the brake is held.
@@ -635,48 +630,6 @@ bool ScenarioRunner::Holds(const Condition& c, std::string& detail) const {
                 destroyed += traffic->IsCarDestroyed();
             holds = static_cast<float>(destroyed) >= c.min && static_cast<float>(destroyed) <= c.max;
             detail = std::to_string(destroyed) + " traffic cars destroyed";
-            break;
-        }
-        case Condition::Kind::TrafficWaiting: {
-            if (!car) {
-                detail = "there is no current car";
-                break;
-            }
-            // A traffic car standing with the player's car ahead of it, close.
-            const dt::Vec3 at = car->transform()->position();
-            float nearest = -1.0f;
-            for (TrafficCar* traffic : dt::GameObject::FindAll<TrafficCar>()) {
-                const dt::NavMeshAgent* agent = traffic->agent.get();
-                const dt::Transform* t = traffic->transform();
-                dt::Vec3 towards = at - t->position();
-                towards.y = 0.0f;
-                const float distance = glm::length(towards);
-                if (traffic->IsCarDestroyed() || !agent || distance > c.metres || distance < 1e-3f) continue;
-                if (nearest < 0.0f || distance < nearest) nearest = distance;
-                if (glm::length(agent->velocity()) > kWaitingTrafficSpeed ||
-                    glm::dot(t->forward(), towards / distance) < kWaitingTrafficCosine)
-                    continue;
-                waitingCar_ = dt::Ref<TrafficCar>(traffic);
-                holds = true;
-                detail = Format("a traffic car stands %.1f m behind the car", distance);
-            }
-            if (!holds)
-                detail =
-                    nearest < 0.0f
-                        ? "no traffic car is near the car"
-                        : Format("the nearest traffic car, %.1f m away, is not waiting behind it", nearest);
-            break;
-        }
-        case Condition::Kind::WaitingTrafficMoves: {
-            const TrafficCar* traffic = waitingCar_.get();
-            const dt::NavMeshAgent* agent = traffic ? traffic->agent.get() : nullptr;
-            if (!traffic || !agent || !traffic->gameObject()->activeInHierarchy()) {
-                detail = "no traffic car was found waiting, or it is gone";
-                break;
-            }
-            const float speed = glm::length(agent->velocity());
-            holds = !traffic->IsCarDestroyed() && speed > kMovingTrafficSpeed;
-            detail = Format("the traffic car that waited drives at %.1f m/s", speed);
             break;
         }
         case Condition::Kind::Fuel: {

@@ -25,10 +25,8 @@
 #include <optional>
 #include <string>
 
-#include "city/life/Traffic.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/Math.h"
-#include "platform/engine/Ref.h"
 #include "platform/engine/Routine.h"
 #include "scenario/GameView.h"
 #include "scenario/PlayerHands.h"
@@ -142,8 +140,6 @@ private:
     int exits_ = 0;
     int taps_ = 0;
     float startOdometer_ = -1.0f;
-    // The traffic car traffic_waiting last found standing behind the player's car.
-    mutable dt::Ref<TrafficCar> waitingCar_;
     float maxSpeed_ = 0.0f;
     // Game seconds since the scene loaded at the last frame: a smaller value means a new scene.
     double sinceSceneLoad_ = 0.0;

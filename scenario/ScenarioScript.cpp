@@ -315,11 +315,7 @@ bool ParseCondition(Reader& in, Condition& c) {
     } else if (word == "traffic_destroyed") {
         c.kind = Condition::Kind::TrafficDestroyed;
         fine = in.Range(c.min, c.max, "a number of traffic cars");
-    } else if (word == "traffic_waiting") {
-        c.kind = Condition::Kind::TrafficWaiting;
-        fine = in.Float(c.metres, "the farthest behind the car in metres");
-    } else if (word == "waiting_traffic_moves") {
-        c.kind = Condition::Kind::WaitingTrafficMoves;
+
     } else if (word == "fuel") {
         c.kind = Condition::Kind::Fuel;
         fine = in.Range(c.min, c.max, "a tank level (0 empty .. 1 full)");

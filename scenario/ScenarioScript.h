@@ -73,11 +73,9 @@ struct Condition {
         RaceOrdered,
         RacePaidOnce,
         OwnCarBack,
-        // The traffic and the day: street lights, destroyed and waiting traffic cars.
+        // The traffic and the day: street lights, destroyed traffic cars.
         StreetLights,
-        TrafficDestroyed,
-        TrafficWaiting,
-        WaitingTrafficMoves
+        TrafficDestroyed
     };
     Kind kind = Kind::InCar;
     bool negate = false;

@@ -70,11 +70,9 @@ TEST(ScenarioScriptTest, ReadsARamAtATrafficCarAndTheTrafficAndLightConditions) 
         "drive_at traffic_car at 40 until traffic_destroyed 1..20 within 120\n"
         "drive_at pedestrian within 30\n"
         "wait 12 while street_lights on\n"
-        "wait_until traffic_waiting 12\n"
-        "wait_until waiting_traffic_moves within 20\n"
         "expect not street_lights off\n");
     ASSERT_TRUE(script.ok()) << script.errors.front().message;
-    ASSERT_EQ(script.steps.size(), 6u);
+    ASSERT_EQ(script.steps.size(), 4u);
     const auto& s = script.steps;
     EXPECT_EQ(s[0].place.kind, scenario::Place::Kind::TrafficCar);
     EXPECT_FLOAT_EQ(s[0].kmh, 40.0f);
@@ -87,11 +85,8 @@ TEST(ScenarioScriptTest, ReadsARamAtATrafficCarAndTheTrafficAndLightConditions) 
     EXPECT_FALSE(s[1].hasCondition);
     EXPECT_EQ(s[2].condition.kind, Condition::Kind::StreetLights);
     EXPECT_TRUE(s[2].condition.on);
-    EXPECT_EQ(s[3].condition.kind, Condition::Kind::TrafficWaiting);
-    EXPECT_FLOAT_EQ(s[3].condition.metres, 12.0f);
-    EXPECT_EQ(s[4].condition.kind, Condition::Kind::WaitingTrafficMoves);
-    EXPECT_FALSE(s[5].condition.on);
-    EXPECT_TRUE(s[5].condition.negate);
+    EXPECT_FALSE(s[3].condition.on);
+    EXPECT_TRUE(s[3].condition.negate);
 }
 
 TEST(ScenarioScriptTest, ReadsStepsWithTheirLinesArgumentsAndConditions) {
