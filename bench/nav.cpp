@@ -17,18 +17,13 @@
 
 #include <unistd.h>
 
+#include "bench/BareCrowd.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Transform.h"
 #include "platform/nav/NavCache.h"
 #include "platform/nav/NavMeshAgent.h"
-#include "platform/nav/NavTileCodec.h"
 #include "platform/nav/Navigation.h"
-
-#include <recastnavigation/DetourCrowd.h>
-#include <recastnavigation/DetourNavMesh.h>
-#include <recastnavigation/DetourNavMeshBuilder.h>
-#include <recastnavigation/DetourTileCache.h>
 
 namespace {
 
@@ -159,76 +154,18 @@ BENCHMARK(BM_CrowdUpdate20)->Iterations(600)->Apply([](benchmark::internal::Benc
     b->Unit(benchmark::kMicrosecond);
 });
 
-// Polygons walkable for the default filter, as the game's mesh sets them.
-struct BareFlags final : dtTileCacheMeshProcess {
-    void process(dtNavMeshCreateParams* params, unsigned char* areas, unsigned short* flags) override {
-        for (int i = 0; i < params->polyCount; ++i) flags[i] = areas[i] ? 1 : 0;
-    }
-};
-
 void BM_BareCrowdUpdate20(benchmark::State& state) {
     const NavBuildSettings s;
     NavTileSet tiles;
     if (!BuildNavTiles(City(), s, tiles)) state.SkipWithError("the build failed");
-    navdetail::PlainTileCodec codec;
-    dtTileCacheAlloc alloc;
-    BareFlags flags;
-    dtNavMeshParams mp{};
-    std::copy_n(&tiles.boundsMin.x, 3, mp.orig);
-    mp.tileWidth = mp.tileHeight = static_cast<float>(s.tileSize) * s.cellSize;
-    mp.maxTiles = 1024;
-    mp.maxPolys = 4096;
-    dtTileCacheParams tp{};
-    std::copy_n(&tiles.boundsMin.x, 3, tp.orig);
-    tp.cs = s.cellSize;
-    tp.ch = s.cellHeight;
-    tp.width = tp.height = s.tileSize;
-    tp.walkableHeight = s.agentHeight;
-    tp.walkableRadius = s.agentRadius;
-    tp.walkableClimb = s.agentClimb;
-    tp.maxSimplificationError = 1.3f;
-    tp.maxTiles = static_cast<int>(tiles.layers.size());
-    tp.maxObstacles = 1;
-    dtNavMesh* mesh = dtAllocNavMesh();
-    dtTileCache* cache = dtAllocTileCache();
-    dtCrowd* crowd = dtAllocCrowd();
-    mesh->init(&mp);
-    cache->init(&tp, &alloc, &codec, &flags);
-    for (const auto& layer : tiles.layers) {
-        auto* data = static_cast<unsigned char*>(dtAlloc(static_cast<int>(layer.size()), DT_ALLOC_PERM));
-        std::copy(layer.begin(), layer.end(), data);
-        cache->addTile(data, static_cast<int>(layer.size()), DT_COMPRESSEDTILE_FREE_DATA, nullptr);
-    }
-    for (int z = 0; z < tiles.tilesZ; ++z)
-        for (int x = 0; x < tiles.tilesX; ++x) cache->buildNavMeshTilesAt(x, z, mesh);
-    crowd->init(s.maxAgents, s.maxAgentRadius, mesh);
-    const float reach[3] = {2, 4, 2};
+    bench::BareCrowd crowd(s, tiles);
     for (int i = 0; i < 20; ++i) {
         const Walk walk = WalkOf(i);
-        dtCrowdAgentParams p{};
-        p.radius = 0.4f;
-        p.height = 1.8f;
-        p.maxAcceleration = 8.0f;
-        p.maxSpeed = walk.speed;
-        p.collisionQueryRange = p.radius * 12.0f;
-        p.pathOptimizationRange = p.radius * 30.0f;
-        p.separationWeight = 1.5f;
-        p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION |
-                        DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO;
-        const int index = crowd->addAgent(&walk.from.x, &p);
-        dtPolyRef ref = 0;
-        float target[3];
-        crowd->getNavMeshQuery()->findNearestPoly(&walk.to.x, reach, crowd->getFilter(0), &ref, target);
-        crowd->requestMoveTarget(index, ref, target);
+        crowd.Add(walk.from, walk.to, 0.4f, 1.8f, walk.speed);
     }
-    for (int i = 0; i < 60; ++i) crowd->update(1.0f / 60.0f, nullptr);
-    for (auto _ : state) crowd->update(1.0f / 60.0f, nullptr);
-    int walking = 0;
-    for (int i = 0; i < 20; ++i) walking += crowd->getAgent(i)->targetState == DT_CROWDAGENT_TARGET_VALID;
-    state.counters["walking"] = walking;
-    dtFreeCrowd(crowd);
-    dtFreeTileCache(cache);
-    dtFreeNavMesh(mesh);
+    for (int i = 0; i < 60; ++i) crowd.Update(1.0f / 60.0f);
+    for (auto _ : state) crowd.Update(1.0f / 60.0f);
+    state.counters["walking"] = crowd.walking();
 }
 BENCHMARK(BM_BareCrowdUpdate20)->Iterations(600)->Apply([](benchmark::internal::Benchmark* b) {
     Statistics(b, 10);

@@ -7,8 +7,11 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "city/daynight/StreetLights.h"
+#include "city/daynight/Sun.h"
 #include "city/life/BaseCityLifeController.h"
 #include "city/life/Civilian.h"
+#include "city/life/Traffic.h"
 #include "interaction/objects/InteractiveCarPart.h"
 #include "interaction/touch/InteractiveCanvas.h"
 #include "interaction/touch/InteractiveThumb.h"
@@ -21,6 +24,7 @@
 #include "platform/engine/Time.h"
 #include "platform/prefs/PrefsStore.h"
 #include "platform/render/Camera.h"
+#include "platform/render/Light.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Selectable.h"
@@ -192,6 +196,10 @@ dt::Vec3 ScenarioRunner::Where(const Place& place) const {
             dt::Vec3 at;
             return NearestPedestrian(at) ? at : start_;
         }
+        case Place::Kind::TrafficCar: {
+            dt::Vec3 at;
+            return NearestTrafficCar(at) ? at : start_;
+        }
         case Place::Kind::Lot:
             if (const CityLayoutHolder* city = dt::GameObject::FindFirst<CityLayoutHolder>())
                 if (const CityLot* lot = city->layout.FindLot(place.name)) return lot->At(place.point);
@@ -227,6 +235,31 @@ bool ScenarioRunner::NearestPedestrian(dt::Vec3& position) const {
             continue;
         }
         if (!nearest || FlatDistance(at, p) < FlatDistance(at, nearest->transform()->position())) nearest = c;
+    }
+    if (!nearest) return false;
+    position = nearest->transform()->position();
+    return true;
+}
+
+bool ScenarioRunner::NearestTrafficCar(dt::Vec3& position) const {
+    dt::Vec3 at;
+    if (!PlayerAt(at)) return false;
+    // Those ahead of the player's car first: turning round to reach one behind
+    // may take the car off the streets.
+    const dt::VehicleController* driven = view_.InCar() ? view_.Car() : nullptr;
+    const auto ahead = [&](const TrafficCar* car) {
+        return driven && FlatDot(car->transform()->position() - at, driven->transform()->forward()) > 0.0f;
+    };
+    const TrafficCar* nearest = nullptr;
+    for (const TrafficCar* car : dt::GameObject::FindAll<TrafficCar>()) {
+        if (car->IsCarDestroyed()) continue;
+        if (nearest && ahead(car) != ahead(nearest)) {
+            if (ahead(car)) nearest = car;
+            continue;
+        }
+        if (!nearest || FlatDistance(at, car->transform()->position()) <
+                            FlatDistance(at, nearest->transform()->position()))
+            nearest = car;
     }
     if (!nearest) return false;
     position = nearest->transform()->position();
@@ -561,6 +594,42 @@ bool ScenarioRunner::Holds(const Condition& c, std::string& detail) const {
                      : car && car->gameObject()->GetComponent<RaceCar>()
                          ? "the player drives a race car"
                          : std::to_string(raceCars) + " race car(s) are left";
+            break;
+        }
+        // ---- the traffic and the day
+        case Condition::Kind::StreetLights: {
+            const Sun* sun = dt::GameObject::FindFirst<Sun>();
+            if (!sun) {
+                detail = "the scene has no sun";
+                break;
+            }
+            // The street lamps are the point lights on the lamp heads.
+            int lamps = 0, lit = 0;
+            for (const dt::Light* light : dt::GameObject::FindAll<dt::Light>(true))
+                if (light->type == dt::LightType::Point &&
+                    light->gameObject()->name().rfind("Lamp ", 0) == 0) {
+                    ++lamps;
+                    lit += light->enabled();
+                }
+            int flares = 0, shining = 0;
+            for (const StreetLightFlare* flare : dt::GameObject::FindAll<StreetLightFlare>(true)) {
+                ++flares;
+                shining += flare->gameObject()->activeSelf();
+            }
+            holds = sun->IsLightsEnabled() == c.on && lamps > 0 && lit == (c.on ? lamps : 0) &&
+                    flares == lamps && shining == (c.on ? flares : 0);
+            detail = std::string("the sun has the lights ") + (sun->IsLightsEnabled() ? "on" : "off") + ", " +
+                     std::to_string(lit) + " of " + std::to_string(lamps) + " street lamps lit, " +
+                     std::to_string(shining) + " of " + std::to_string(flares) + " flares switched on" +
+                     Format(", daylight %.2f", sun->daylightFactor());
+            break;
+        }
+        case Condition::Kind::TrafficDestroyed: {
+            int destroyed = 0;
+            for (const TrafficCar* traffic : dt::GameObject::FindAll<TrafficCar>())
+                destroyed += traffic->IsCarDestroyed();
+            holds = static_cast<float>(destroyed) >= c.min && static_cast<float>(destroyed) <= c.max;
+            detail = std::to_string(destroyed) + " traffic cars destroyed";
             break;
         }
         case Condition::Kind::Fuel: {
@@ -1025,8 +1094,13 @@ ScenarioRunner::Tick ScenarioRunner::Run(const Step& step) {
                 LetGoOfDriving();
                 return TimedOut(step) ? Fail("there is no pedestrian up") : Tick::Running;
             }
+            if (step.place.kind == Place::Kind::TrafficCar && !NearestTrafficCar(target)) {
+                LetGoOfDriving();
+                return TimedOut(step) ? Fail("there is no traffic car driving") : Tick::Running;
+            }
             const float distance = FlatDistance(t->position(), target);
-            if (distance < kDriveAtArrived) {
+            std::string met;
+            if (distance < kDriveAtArrived || (step.hasCondition && Holds(step.condition, met))) {
                 LetGoOfDriving();
                 return Tick::Done;
             }
@@ -1059,7 +1133,7 @@ ScenarioRunner::Tick ScenarioRunner::Run(const Step& step) {
                 until_ = now + kBackOffSeconds;
             }
             wish.steer = steer;
-            wish.gas = car->speed() < kDriveAtKmh ? 1.0f : 0.0f;
+            wish.gas = car->speed() < (step.kmh > 0.0f ? step.kmh : kDriveAtKmh) ? 1.0f : 0.0f;
             DriveByKeys(wish);
             return Tick::Running;
         }

@@ -101,6 +101,8 @@ private:
     dt::Vec3 Where(const Place& place) const;
     // The standing pedestrian nearest the player, one crossing a street first; false when there is none.
     bool NearestPedestrian(dt::Vec3& position) const;
+    // The driving traffic car nearest the player; false when there is none.
+    bool NearestTrafficCar(dt::Vec3& position) const;
     // The first scene object of that name (inactive ones included), or null.
     const dt::GameObject* FindObject(const std::string& name) const;
     // The route over the current scene's road points (none without a city).

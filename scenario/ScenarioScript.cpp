@@ -144,6 +144,10 @@ public:
             place.kind = Place::Kind::Pedestrian;
             return true;
         }
+        if (word == "traffic_car") {
+            place.kind = Place::Kind::TrafficCar;
+            return true;
+        }
         if (word == "object") {
             place.kind = Place::Kind::Object;
             return Word(place.object, "the name of a scene object");
@@ -313,6 +317,17 @@ bool ParseCondition(Reader& in, Condition& c) {
         c.kind = Condition::Kind::RacePaidOnce;
     } else if (word == "own_car_back") {
         c.kind = Condition::Kind::OwnCarBack;
+    } else if (word == "street_lights") {
+        c.kind = Condition::Kind::StreetLights;
+        std::string state;
+        fine = in.Word(state, "on or off");
+        if (fine && state != "on" && state != "off")
+            fine = in.Fail("street lights are 'on' or 'off', not " + Quote(state));
+        c.on = state == "on";
+    } else if (word == "traffic_destroyed") {
+        c.kind = Condition::Kind::TrafficDestroyed;
+        fine = in.Range(c.min, c.max, "a number of traffic cars");
+
     } else if (word == "fuel") {
         c.kind = Condition::Kind::Fuel;
         fine = in.Range(c.min, c.max, "a tank level (0 empty .. 1 full)");
@@ -454,7 +469,15 @@ bool ParseStep(const std::vector<std::string>& words, Step& step, std::string& e
             break;
         }
         case Verb::DriveTo:
+        case Verb::DriveAt:
             fine = in.PlaceAt(step.place);
+            if (fine && step.verb == Verb::DriveAt && !in.done() && in.peek() == "at") {
+                std::string skip;
+                in.Word(skip, "at");
+                fine = in.Float(step.kmh, "a top speed in km/h");
+                if (fine && !(step.kmh > 0.0f && step.kmh <= 200.0f))
+                    fine = in.Fail("a drive_at speed is above 0 and at most 200 km/h");
+            }
             if (fine && !in.done() && in.peek() == "until") {
                 std::string skip;
                 in.Word(skip, "until");
@@ -465,7 +488,6 @@ bool ParseStep(const std::vector<std::string>& words, Step& step, std::string& e
             break;
         case Verb::Face:
         case Verb::WalkTo:
-        case Verb::DriveAt:
         case Verb::DriveThrough:
             fine = in.PlaceAt(step.place) && in.Within(step.limit);
             break;

@@ -31,7 +31,7 @@ inline constexpr double kDefaultLimitSeconds = 20.0;
 
 // A point of the world the player can walk or drive to.
 struct Place {
-    enum class Kind { Car, Start, Point, Lot, Checkpoint, Waypoint, Object, Pedestrian };
+    enum class Kind { Car, Start, Point, Lot, Checkpoint, Waypoint, Object, Pedestrian, TrafficCar };
     Kind kind = Kind::Point;
     dt::Vec3 point{0.0f};  // Point: x and z, metres (y is ignored); Lot: x to its right, z along it
     std::string name;      // Lot: the lot; Checkpoint, Waypoint: the circuit
@@ -72,7 +72,10 @@ struct Condition {
         Race,
         RaceOrdered,
         RacePaidOnce,
-        OwnCarBack
+        OwnCarBack,
+        // The traffic and the day: street lights, destroyed traffic cars.
+        StreetLights,
+        TrafficDestroyed
     };
     Kind kind = Kind::InCar;
     bool negate = false;
@@ -85,7 +88,7 @@ struct Condition {
         name;  // Pref key, Text, TextOf, Shown, Toggle and Active names, Scene, PlayerCar id; Race stage
     std::string value;                // Pref value as written, TextOf's text
     std::vector<std::string> events;  // Analytics: event names in order
-    bool on = true;                   // Toggle
+    bool on = true;                   // Toggle, StreetLights
     CarPartType part = CarPartType::DOOR_FL;
     Place place;  // Near
 };
@@ -127,7 +130,7 @@ struct Step {
     Verb verb = Verb::Wait;
     double seconds = 0.0;                 // Wait, DriveRoads; AdvanceClock: the minutes as seconds
     double limit = kDefaultLimitSeconds;  // steps that wait for something
-    bool hasCondition = false;            // Wait ... while, WaitUntil, Expect, Goto ... if, DriveTo ... until
+    bool hasCondition = false;  // Wait ... while, WaitUntil, Expect, Goto ... if, DriveTo/DriveAt ... until
     Condition condition;
     std::string name;                         // Tap, TapWorldThumb, Hold, Release, Label, Goto
     dt::Key key = dt::Key::W;                 // key verbs
@@ -135,6 +138,7 @@ struct Step {
     Place place;                              // Face, WalkTo, WalkFrom, DriveTo, DriveAt, DriveThrough
     int steer = 0;                            // Steer: -1 left, 0 straight, 1 right
     float metres = 0.0f;                      // WalkFrom: the distance to reach
+    float kmh = 0.0f;                         // DriveAt: the top speed (0: the default crawl)
     dt::Vec2 drag{0.0f};                      // Drag: pixels a frame, x right, y down
     int frames = 1;                           // Drag
     bool leaving = false;                     // DriveRoads: until the run's end less `seconds`

@@ -11,6 +11,7 @@
 //  12  the dashboard's touch controls, seen only by the driver's scan (CarAssembly::kCabinThumbLayer)
 //  13  the trigger volumes of pickups and gas pumps
 //  14  the traffic's road points (trigger spheres the city-life sensor looks for)
+//  16  traffic cars (kept off the car layer: the jobs', pickups' and posts' volumes are the player's)
 //  24  breakable shop windows and their fragments
 //  25  the pedestrians' sidewalk points (trigger spheres, as the road points)
 //  26  pedestrians
@@ -30,6 +31,7 @@ inline constexpr int kThumbs = CarAssembly::kThumbLayer;
 inline constexpr int kCabinThumbs = CarAssembly::kCabinThumbLayer;
 inline constexpr int kPickups = 13;
 inline constexpr int kTrafficPoints = 14;
+inline constexpr int kTraffic = 16;
 inline constexpr int kBreakables = 24;
 inline constexpr int kPedestrianPoints = 25;
 inline constexpr int kPedestrians = 26;
@@ -42,7 +44,8 @@ inline constexpr unsigned Mask(int layer) {
 static_assert(kPlayer != kCar && kPlayer != kThumbs && kPlayer != kWater && kCar != kThumbs &&
                   kCabinThumbs != kThumbs && kCabinThumbs != kPlayer && kCabinThumbs != kCar &&
                   kPickups != kWorld && kPickups != kWater && kPickups != kCar && kPickups != kPlayer &&
-                  kPickups != kThumbs && kPickups != kCabinThumbs,
+                  kPickups != kThumbs && kPickups != kCabinThumbs && kTraffic != kCar &&
+                  kTraffic != kTrafficPoints && kTraffic != kPlayer,
               "each kind of collider keeps its own layer");
 }  // namespace city_layers
 

@@ -51,7 +51,7 @@ struct TrafficLooks {
 dt::GameObject* BuildTrafficCar(dt::Transform* parent, const TrafficLooks& looks) {
     dt::GameObject* car = dt::GameObject::Create("Traffic car", parent);
     car->SetActive(false);
-    car->SetLayer(city_layers::kCar);
+    car->SetLayer(city_layers::kTraffic);
     // Light and not driven by the physics: a kinematic box the player's car hits.
     car->AddComponent<dt::Rigidbody>()->SetKinematic(true);
     auto* box = car->AddComponent<dt::BoxCollider>();
@@ -96,7 +96,8 @@ dt::GameObject* BuildTrafficCar(dt::Transform* parent, const TrafficLooks& looks
     traffic->chassis = dt::Ref<dt::Transform>(body->transform());
     traffic->maxCarSpeed = 6.0f;
     traffic->rayWidth = 8.0f;
-    traffic->collisionMask = city_layers::Mask(city_layers::kCar) | city_layers::Mask(city_layers::kPlayer) |
+    traffic->collisionMask = city_layers::Mask(city_layers::kCar) | city_layers::Mask(city_layers::kTraffic) |
+                             city_layers::Mask(city_layers::kPlayer) |
                              city_layers::Mask(city_layers::kPedestrians);
     traffic->roadMask = city_layers::Mask(city_layers::kWorld);
     return car;

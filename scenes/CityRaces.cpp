@@ -213,7 +213,8 @@ void BuildRace(const CityLayout& city, const CityCircuit& circuit, RaceUI& panel
     race->reward = kCityRaceReward;
     race->lockMinutesAfterComplete = kCityRaceLockMinutes;
     race->navigationAreaMask = dt::NavAreaBit(dt::NavArea::Road) | dt::NavAreaBit(dt::NavArea::Crossing);
-    race->obstacle = city_layers::Mask(city_layers::kCar) | city_layers::Mask(city_layers::kWorld);
+    race->obstacle = city_layers::Mask(city_layers::kCar) | city_layers::Mask(city_layers::kTraffic) |
+                     city_layers::Mask(city_layers::kWorld);
     race->ui = &panel;
     race->opponentDriver = [](dt::GameObject& car) -> dt::VehicleAIController* {
         return car.AddComponent<AICarController>();

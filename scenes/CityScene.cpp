@@ -58,6 +58,7 @@
 #include "scenes/CityLayers.h"
 #include "scenes/CityLayoutHolder.h"
 #include "scenes/CityLife.h"
+#include "scenes/CityLights.h"
 #include "scenes/CityMap.h"
 #include "scenes/CityMissions.h"
 #include "scenes/CityOnline.h"
@@ -577,6 +578,7 @@ void BuildCityScene(dt::Scene&) {
     BuildCityMap(city);
     BuildCityServices();
     BuildCityPause();
+    BuildCityLights();
 }
 
 }  // namespace drivetown

@@ -172,6 +172,7 @@ void BuildCityWeapons(const CityLayout& city) {
     const Looks looks;
     // Cars meet the wall a few centimetres behind the glass, and drive through its fragments.
     dt::Physics::IgnoreLayerCollision(city_layers::kBreakables, city_layers::kCar);
+    dt::Physics::IgnoreLayerCollision(city_layers::kBreakables, city_layers::kTraffic);
     dt::GameObject* root = dt::GameObject::Create("Shop windows");
     dt::GameObject* speaker = dt::GameObject::Create("Glass audio", root->transform());
     auto* audio = speaker->AddComponent<dt::AudioSource>();

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <string>
 
+#include "city/life/Traffic.h"
 #include "core/events/GlobalEvents.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Random.h"
 #include "platform/engine/Transform.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/vehicle/VehicleController.h"
 
 namespace drivetown {
 
@@ -142,10 +144,14 @@ void Civilian::OnLateFrame() {
 }
 
 void Civilian::OnContactEnter(const dt::Contact& contact) {
-    // Only what moves knocks a pedestrian down: walking into a parked car, a
-    // trailer or a wall pushes hard too, but nobody falls over that.
+    // Only a car that moves knocks a pedestrian down: walking into a parked car,
+    // a trailer or a wall pushes hard too, but nobody falls over that, nor under
+    // a trailer or a prop the pedestrians themselves shove along.
     const dt::Rigidbody* body = contact.otherRigidbody;
     if (!body || glm::length(body->velocity()) < KNOCKING_SPEED) return;
+    const dt::GameObject* other = body->gameObject();
+    if (!other->GetComponentInParent<dt::VehicleController>() && !other->GetComponentInParent<TrafficCar>())
+        return;
     Impact(contact.impulseMagnitude, contact.otherObject);
 }
 

@@ -9,8 +9,9 @@
 // is none). Off the mesh its agent is switched off until a later check finds
 // it on the mesh again.
 //
-// Knocked down: a contact above IMPULSE_TO_KNOCK_OUT with a body moving at
-// KNOCKING_SPEED or more (not a parked car or a wall walked into) while up raises
+// Knocked down: a contact above IMPULSE_TO_KNOCK_OUT with a car (a vehicle or
+// a traffic car) moving at KNOCKING_SPEED or more (not a parked car or a wall
+// walked into, nor a trailer shoved along) while up raises
 // GlobalEvents::OnCivilianDead (the pedestrian and what hit it) and lays it
 // down (agent and collider off, the animator's "stage" -1, a die sound); it
 // gets up (Reset) after MAX_KNOCK_OUT_TIME x min(impulse / IMPULSE_TO_DIE, 1)

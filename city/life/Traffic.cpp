@@ -163,8 +163,10 @@ void TrafficCar::CheckObstacle() {
     const float lift = a ? a->height() * 0.5f : 0.0f;
     const dt::Vec3 origin = transform()->position() + transform()->up() * lift;
     dt::RaycastHit hit;
+    // The nearer the obstacle, the more of the top speed is taken off: none at the
+    // ray's end, all of it at the obstacle.
     if (dt::Physics::Raycast(origin, transform()->forward(), rayWidth, collisionMask, hit))
-        stoppingSpeed = maxCarSpeed * hit.distance / rayWidth;
+        stoppingSpeed = maxCarSpeed * (1.0f - std::clamp(hit.distance / rayWidth, 0.0f, 1.0f));
 }
 
 dt::Routine TrafficCar::Destinations() {

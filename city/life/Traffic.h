@@ -17,6 +17,10 @@
 // each time, never below kMinCarSpeed. Rays, wheels, the body's height and
 // the animator are skipped while the body is not visible (a car without a
 // body renderer counts as visible).
+//
+// Mended: an obstacle takes off the more of the top speed the nearer it is
+// (top speed x (1 - hit distance / ray length)); taken as written, the share
+// grew with the distance and a car drove into a wall faster as it came nearer.
 #include <vector>
 
 #include "city/life/BaseCityLifeController.h"

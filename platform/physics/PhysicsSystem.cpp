@@ -91,7 +91,16 @@ void PhysicsSystem::AddBody(Rigidbody* body) {
     body->syncedPose_ = body->transform()->poseVersion();
     bodies_.push_back(body);
     // Colliders below that now belong to this body rather than to one above or to the world.
-    for (Collider* c : body->gameObject()->GetComponentsInChildren<Collider>())
+    found_.clear();
+    body->gameObject()->VisitInChildren(
+        false,
+        [](Component* c, void* list) {
+            if (auto* collider = ComponentCast<Collider>(c))
+                static_cast<std::vector<Collider*>*>(list)->push_back(collider);
+            return false;
+        },
+        &found_);
+    for (Collider* c : found_)
         if (!c->id_.IsNone() && c->attached_ != body && NearestBody(c, nullptr) == body) Attach(c, body);
 }
 
@@ -102,9 +111,10 @@ void PhysicsSystem::RemoveBody(Rigidbody* body) {
     // An object enabled again (a pooled car, say) starts at rest.
     body->velocity_ = Vec3(0.0f);
     body->angularVelocity_ = Vec3(0.0f);
-    std::vector<Collider*> colliders = std::move(body->colliders_);
+    // Through a scratch list, so that the body keeps its list's room for when it comes back.
+    found_.assign(body->colliders_.begin(), body->colliders_.end());
     body->colliders_.clear();
-    for (Collider* c : colliders) {
+    for (Collider* c : found_) {
         c->attached_ = nullptr;
         Attach(c, NearestBody(c, body));
     }

@@ -91,6 +91,7 @@ private:
     std::unique_ptr<PhysicsWorld> world_;
     std::vector<Rigidbody*> bodies_;
     std::vector<Collider*> colliders_;
+    std::vector<Collider*> found_;  // scratch of AddBody and RemoveBody
     std::vector<ConfigurableJoint*> joints_;
     struct Order {
         int depth;

@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <numbers>
 #include <string>
 #include <utility>
@@ -169,6 +170,25 @@ struct JointRec {
 
 namespace {
 
+// A record made afresh in its own storage (see Pool::Allocate).
+template <class Rec>
+void Renew(Rec* r) {
+    std::destroy_at(r);
+    std::construct_at(r);
+}
+// A body's lists keep their room, cleared: its colliders come back with it.
+template <>
+void Renew(BodyRec* r) {
+    std::vector<ColliderRec*> colliders = std::move(r->colliders);
+    std::vector<JointRec*> joints = std::move(r->joints);
+    std::destroy_at(r);
+    std::construct_at(r);
+    colliders.clear();
+    joints.clear();
+    r->colliders = std::move(colliders);
+    r->joints = std::move(joints);
+}
+
 template <class Rec, class Id>
 struct Pool {
     std::vector<std::unique_ptr<Rec>> slots = std::vector<std::unique_ptr<Rec>>(1);  // slot 0 is none
@@ -191,8 +211,15 @@ struct Pool {
             slot = static_cast<std::uint32_t>(slots.size());
             slots.emplace_back();
         }
-        slots[slot] = std::make_unique<Rec>();
+        // A slot's record is made afresh in its own storage: a body or collider
+        // put away and brought back (a pooled car) takes nothing from the heap.
         Rec* r = slots[slot].get();
+        if (r) {
+            Renew(r);
+        } else {
+            slots[slot] = std::make_unique<Rec>();
+            r = slots[slot].get();
+        }
         r->slot = slot;
         r->generation = generation;
         r->alive = true;
@@ -299,7 +326,8 @@ struct PhysicsWorld::Impl {
     Pool<BodyRec, BodyId> bodies;
     Pool<ColliderRec, ColliderId> colliders;
     Pool<JointRec, JointId> joints;
-    std::vector<ColliderRec*> ghosts;  // triggers in the world, in the order they joined
+    std::vector<ColliderRec*> ghosts;    // triggers in the world, in the order they joined
+    std::vector<ColliderRec*> detached;  // scratch of RemoveBody
     std::array<LayerMask, kLayerCount> matrix;
     std::uint64_t nextSerial = 0;
     bool refilter = false;       // the layer matrix changed: pairs must be found again
@@ -1149,7 +1177,9 @@ void PhysicsWorld::RemoveBody(BodyId id) {
     while (!b->joints.empty()) w.FreeJoint(*b->joints.back());
     // Its colliders stay where they are, as static geometry.
     const btTransform pose = b->pose();
-    std::vector<ColliderRec*> attached = std::move(b->colliders);
+    // Through a scratch list: the body's own keeps its room for its next life.
+    std::vector<ColliderRec*>& attached = w.detached;
+    attached.assign(b->colliders.begin(), b->colliders.end());
     b->colliders.clear();
     if (b->body->isInWorld()) w.world.removeRigidBody(b->body.get());
     for (ColliderRec* c : attached) {

@@ -7,10 +7,15 @@
 
 #include "city/life/CityNavMesh.h"
 #include "city/life/Traffic.h"
+#include "economy/WorldPickup.h"
+#include "missions/Mission.h"
+#include "missions/MissionObject.h"
+#include "missions/MissionTrigger.h"
 #include "platform/engine/Application.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Transform.h"
 #include "platform/nav/Navigation.h"
+#include "platform/physics/Collider.h"
 #include "platform/render/Camera.h"
 #include "tests/app/SceneTestFixture.h"
 
@@ -71,6 +76,27 @@ TEST_F(CityTrafficTest, TrafficDrivesAroundTheCameraWithinItsMaximumAndLeavesWhe
     Seconds(1.5);
     ASSERT_GT(glm::length(traffic->camTransform->position()), 2000.0f);
     EXPECT_EQ(traffic->EntitysAroundCamera(), 0);
+}
+
+// The jobs' volumes and the money pickups are the player's: a traffic car
+// driving through one neither offers a job nor takes the money.
+TEST_F(CityTrafficTest, TrafficCarsAreOnALayerNoJobVolumeOrPickupSees) {
+    dt::Engine::Instance().LoadScene(build_index::kCity);
+    Frames();
+    Seconds(2.0);
+    const auto cars = dt::GameObject::FindAll<TrafficCar>();
+    ASSERT_FALSE(cars.empty());
+    const auto triggers = dt::GameObject::FindAll<MissionTrigger>(true);
+    const auto pickups = dt::GameObject::FindAll<WorldPickupItem>(true);
+    ASSERT_FALSE(triggers.empty());
+    ASSERT_FALSE(pickups.empty());
+    for (const TrafficCar* car : cars) {
+        const dt::Collider* body = car->gameObject()->GetComponent<dt::Collider>();
+        ASSERT_NE(body, nullptr);
+        const std::uint32_t bit = 1u << static_cast<unsigned>(body->gameObject()->layer());
+        for (const MissionTrigger* t : triggers) EXPECT_EQ(t->mask & bit, 0u) << t->gameObject()->name();
+        for (const WorldPickupItem* p : pickups) EXPECT_EQ(p->mask & bit, 0u) << p->gameObject()->name();
+    }
 }
 
 }  // namespace

@@ -85,6 +85,30 @@ TEST(ScenarioScriptTest, ReadsADriveThatEndsEarlyOnACondition) {
     EXPECT_DOUBLE_EQ(s[2].limit, 40.0);
 }
 
+TEST(ScenarioScriptTest, ReadsARamAtATrafficCarAndTheTrafficAndLightConditions) {
+    const scenario::Script script = Parse(
+        "drive_at traffic_car at 40 until traffic_destroyed 1..20 within 120\n"
+        "drive_at pedestrian within 30\n"
+        "wait 12 while street_lights on\n"
+        "expect not street_lights off\n");
+    ASSERT_TRUE(script.ok()) << script.errors.front().message;
+    ASSERT_EQ(script.steps.size(), 4u);
+    const auto& s = script.steps;
+    EXPECT_EQ(s[0].place.kind, scenario::Place::Kind::TrafficCar);
+    EXPECT_FLOAT_EQ(s[0].kmh, 40.0f);
+    ASSERT_TRUE(s[0].hasCondition);
+    EXPECT_EQ(s[0].condition.kind, Condition::Kind::TrafficDestroyed);
+    EXPECT_FLOAT_EQ(s[0].condition.min, 1.0f);
+    EXPECT_FLOAT_EQ(s[0].condition.max, 20.0f);
+    EXPECT_DOUBLE_EQ(s[0].limit, 120.0);
+    EXPECT_FLOAT_EQ(s[1].kmh, 0.0f);  // the default crawl
+    EXPECT_FALSE(s[1].hasCondition);
+    EXPECT_EQ(s[2].condition.kind, Condition::Kind::StreetLights);
+    EXPECT_TRUE(s[2].condition.on);
+    EXPECT_FALSE(s[3].condition.on);
+    EXPECT_TRUE(s[3].condition.negate);
+}
+
 TEST(ScenarioScriptTest, ReadsStepsWithTheirLinesArgumentsAndConditions) {
     const scenario::Script script = Parse(
         "# a comment line\n"
@@ -269,6 +293,11 @@ TEST(ScenarioScriptTest, EveryMalformedLineIsReportedAndTheScriptHasNoSteps) {
         {"advance_clock", "missing a number of minutes"},
         {"advance_clock -5", "'-5' is not a number of minutes"},
         {"advance_clock 30 now", "unexpected 'now'"},
+        {"expect street_lights dim", "street lights are 'on' or 'off', not 'dim'"},
+        {"expect traffic_destroyed 3..1",
+         "'3..1' is not a number of traffic cars (A..B, A no greater than B)"},
+        {"drive_at traffic_car at 0", "a drive_at speed is above 0 and at most 200 km/h"},
+        {"drive_at traffic_car at fast", "'fast' is not a top speed in km/h"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);

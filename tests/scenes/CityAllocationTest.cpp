@@ -18,6 +18,7 @@
 #include "city/life/Ambient.h"
 #include "city/life/CityNavMesh.h"
 #include "city/life/Civilian.h"
+#include "city/life/Traffic.h"
 #include "core/controller/GameController.h"
 #include "interaction/touch/InteractiveCanvas.h"
 #include "platform/engine/Application.h"
@@ -136,6 +137,56 @@ TEST_F(CityAllocationTest, PedestriansAndBoatsAroundThePlayerAllocateNothing) {
     std::filesystem::remove_all(folder);
     EXPECT_GT(walking, 0) << "no pedestrian walked from point to point";
     EXPECT_GT(boats, 0) << "no boat in the harbour";
+    EXPECT_EQ(counted, 0);
+}
+
+// A traffic car put away and brought back from its pool, as the city-life
+// cycle does with the cars left behind: after two such rounds, taking it out
+// of the physics, the navigation and the routines and putting it back
+// allocates nothing. The other cars are put away first and only the rounds
+// are counted: headless, the traffic drives into the standing player's car,
+// and a crash's first horn, sound and carved obstacle are not the pool's.
+TEST_F(CityAllocationTest, ATrafficCarPutAwayAndBroughtBackAllocatesNothing) {
+    constexpr int kRounds = 20;
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() /
+        ("city_traffic_allocation_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    std::filesystem::create_directories(folder);
+    dt::Application::SetPersistentDataPath(folder.string());
+    CityNavMesh::enabled = true;
+    ASSERT_NE(LoadCity(true), nullptr);
+    ASSERT_TRUE(dt::Navigation::Instance().ready());
+    for (int i = 0; i < kWarmUpFrames; ++i) Frames();
+    TrafficCar* car = nullptr;
+    for (TrafficCar* traffic : dt::GameObject::FindAll<TrafficCar>())
+        if (!traffic->IsCarDestroyed()) car = traffic;
+    ASSERT_NE(car, nullptr) << "no traffic around the player";
+    dt::GameObject* entity = car->gameObject();
+    // The others put away and the cycle stopped: what is counted is this car's.
+    for (BaseCityLifeController* life : dt::GameObject::FindAll<BaseCityLifeController>())
+        if (dynamic_cast<TrafficController*>(life)) life->SetEnabled(false);
+    for (TrafficCar* other : dt::GameObject::FindAll<TrafficCar>())
+        if (other != car) other->gameObject()->SetActive(false);
+    for (int i = 0; i < 60; ++i) Frames();
+    long long counted = 0;
+    int driving = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        allocations = 0;
+        counting = round > 1;
+        entity->SetActive(false);
+        Frames();
+        entity->SetActive(true);
+        Frames();
+        counting = false;
+        counted += allocations.load();
+        for (int i = 0; i < 30; ++i) Frames();
+        driving += car->agent && car->agent->enabled() && glm::length(car->agent->velocity()) > 0.5f;
+    }
+    CityNavMesh::enabled = false;
+    dt::Application::SetPersistentDataPath({});
+    dt::Navigation::Instance().ResetForTests();
+    std::filesystem::remove_all(folder);
+    EXPECT_GT(driving, kRounds / 2) << "the car did not drive again after coming back";
     EXPECT_EQ(counted, 0);
 }
 

@@ -19,6 +19,7 @@
 #include "platform/physics/Physics.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/render/Camera.h"
+#include "platform/vehicle/VehicleController.h"
 #include "tests/city/life/CityLifeFixture.h"
 
 using namespace drivetown;
@@ -174,18 +175,20 @@ TEST_F(CivilianTest, ImpactsKnockThePedestrianDownForATimeThatGrowsWithTheImpuls
     }
 }
 
-TEST_F(CivilianTest, OnlyAMovingBodyKnocksThePedestrianDownNotAStandingOneItWalksInto) {
+TEST_F(CivilianTest, OnlyAMovingCarKnocksThePedestrianDownNotAStandingOneOrAShovedProp) {
     struct Case {
         const char* what;
         bool body;
+        bool car;
         float speed;  // m/s
         bool falls;
     };
     const Case cases[] = {
-        {"a wall", false, 0.0f, false},
-        {"a parked car", true, 0.0f, false},
-        {"a car rolling at walking pace", true, 0.5f, false},
-        {"a car driving at 18 km/h", true, 5.0f, true},
+        {"a wall", false, false, 0.0f, false},
+        {"a parked car", true, true, 0.0f, false},
+        {"a car rolling at walking pace", true, true, 0.5f, false},
+        {"a car driving at 18 km/h", true, true, 5.0f, true},
+        {"a trailer shoved along at 18 km/h", true, false, 5.0f, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -195,6 +198,7 @@ TEST_F(CivilianTest, OnlyAMovingBodyKnocksThePedestrianDownNotAStandingOneItWalk
         other->transform()->SetPosition(dt::Vec3(0.0f, 0.0f, 5.0f));
         other->AddComponent<dt::BoxCollider>()->SetSize(dt::Vec3(1.0f));
         dt::Rigidbody* body = c.body ? other->AddComponent<dt::Rigidbody>() : nullptr;
+        if (c.car) other->AddComponent<dt::VehicleController>();
         Seconds(0.5);
         if (body) body->SetVelocity(dt::Vec3(0.0f, 0.0f, -c.speed));
         dt::Contact contact;

@@ -128,7 +128,11 @@ TEST_F(TrafficTest, ASpawnedCarDrivesFromPointToPointSpinningItsWheels) {
     EXPECT_LE(car->agent->speed(), car->maxCarSpeed + 1e-4f);
 }
 
-TEST_F(TrafficTest, AnObstacleAheadSlowsTheCarToItsShareOfTheRayAndNeverBacksIt) {
+// The nearer the obstacle, the slower the car: a wall 4 m ahead on a ray of 5 m
+// takes a fifth of the top speed off, one 1 m ahead four fifths (taken as
+// written, the share was the other way round and a car drove into a wall ever
+// faster as it came nearer).
+TEST_F(TrafficTest, AnObstacleAheadSlowsTheCarTheMoreTheNearerItIsAndNeverBacksIt) {
     TrafficCar* car = MakeCar(dt::Vec3(0.0f, 0.0f, -10.0f));
     Frames(2);
     auto* wall = dt::GameObject::Create("Wall");
@@ -140,7 +144,7 @@ TEST_F(TrafficTest, AnObstacleAheadSlowsTheCarToItsShareOfTheRayAndNeverBacksIt)
         float wallAhead;  // metres from the ray's start to the wall's face
         float stoppingShare;
     };
-    for (const Case& c : {Case{4.0f, 0.8f}, Case{1.0f, 0.2f}, Case{20.0f, 0.0f}}) {
+    for (const Case& c : {Case{4.0f, 0.2f}, Case{1.0f, 0.8f}, Case{20.0f, 0.0f}}) {
         wall->transform()->SetPosition(car->transform()->position() +
                                        dt::Vec3(0.0f, 1.0f, c.wallAhead + 0.1f));
         dt::Physics::SyncTransforms();
