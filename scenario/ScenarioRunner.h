@@ -143,6 +143,13 @@ private:
     double sinceSceneLoad_ = 0.0;
     // The showroom camera's yaw when a showroom condition first looked at it in this scene.
     mutable std::optional<float> showroomYawStart_;
+
+    // --- the first-run tutorial: unless the script plays it (`keep_tutorial`),
+    // the runner taps its "Skip tutorial" button as a player who knows the
+    // game would, early in each scene; true while that tap takes the frame.
+    bool SkipTutorial();
+    bool skipsTutorial_ = true;
+    int skipPhase_ = 0;
 };
 
 }  // namespace scenario

@@ -358,6 +358,8 @@ const std::map<std::string, Verb>& Verbs() {
         {"release_all", Verb::ReleaseAll},
         {"label", Verb::Label},
         {"goto", Verb::Goto},
+        // The first-run tutorial
+        {"keep_tutorial", Verb::KeepTutorial},
     };
     return verbs;
 }
@@ -471,6 +473,7 @@ bool ParseStep(const std::vector<std::string>& words, Step& step, std::string& e
             fine = in.Within(step.limit);
             break;
         case Verb::ReleaseAll:
+        case Verb::KeepTutorial:
             fine = in.End();
             break;
         case Verb::Label:

@@ -116,6 +116,8 @@ enum class Verb {
     ReleaseAll,
     Label,
     Goto,
+    // The first-run tutorial
+    KeepTutorial,
 };
 const char* VerbName(Verb verb);
 

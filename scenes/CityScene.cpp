@@ -69,6 +69,7 @@
 #include "scenes/CityRobbery.h"
 #include "scenes/CityService.h"
 #include "scenes/CityServices.h"
+#include "scenes/CityTutorial.h"
 #include "scenes/CityWeapons.h"
 #include "scenes/DashboardReadout.h"
 #include "scenes/HazardToggle.h"
@@ -577,6 +578,7 @@ void BuildCityScene(dt::Scene&) {
     BuildCityMap(city);
     BuildCityServices();
     BuildCityPause();
+    BuildCityTutorial();
 }
 
 }  // namespace drivetown
