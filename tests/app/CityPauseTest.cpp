@@ -71,6 +71,20 @@ TEST_F(CityPauseTest, SettingsOpenedInPlayCloseWithoutPausing) {
     EXPECT_FALSE(Shown("Pause menu"));
 }
 
+// The daily bonus panel over the game: the back key closes it without
+// pausing; the next one pauses.
+TEST_F(CityPauseTest, TheBackKeyClosesTheDailyBonusPanelBeforePausing) {
+    ASSERT_TRUE(TapNamed("Bonus button"));
+    Frames(30);
+    ASSERT_TRUE(Shown("Daily bonus"));
+    PressKey(dt::Key::Escape);
+    Frames(30);
+    EXPECT_FALSE(Shown("Daily bonus"));
+    EXPECT_FALSE(GamePause::Paused());
+    PressKey(dt::Key::Escape);
+    EXPECT_TRUE(GamePause::Paused());
+}
+
 TEST_F(CityPauseTest, LeavingForTheMenuOrRestartingRunsTheGameAgain) {
     struct Case {
         const char* button;
