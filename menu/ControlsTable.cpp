@@ -11,7 +11,7 @@ constexpr ControlRow kRows[] = {
     {"menu_ctl_move", "Walk, steer", "W A S D or the arrow keys", "Left stick"},
     {"menu_ctl_gas_brake", "Gas, brake (reverse when stopped)", "W, S", "Right trigger, left trigger"},
     {"menu_ctl_handbrake", "Handbrake", "Space", "South button"},
-    {"menu_ctl_look", "Look around", "Drag with the mouse", "-"},
+    {"menu_ctl_look", "Look around", "Drag with the mouse", "Right stick"},
     {"menu_ctl_enter_exit", "Get in or out (opens the driver's door first)", "F", "West button"},
     {"menu_ctl_horn", "Horn (while held)", "H", "Left stick press"},
     {"menu_ctl_siren", "Siren (cars that have one)", "G", "Right stick press"},

@@ -10,8 +10,8 @@ namespace drivetown {
 struct ControlRow {
     const char* textId;      // the action's localized name
     const char* action;      // the action in English, for the README
-    const char* keys;        // keyboard and mouse
-    const char* controller;  // game controller; "-" when it has none
+    const char* keys;        // keyboard and mouse (localized as textId + "_keys")
+    const char* controller;  // game controller; "-" when it has none (textId + "_pad")
 };
 
 std::span<const ControlRow> ControlsTable();

@@ -155,7 +155,8 @@ void MainMenuUI::UpdateUI() {
     if (GUIGroup* g = startButton.get()) g->SetVisible(isPlayer && available);
     SetText(priceText.get(), dt::FormatText(Localized("menu_buy_price", "Buy for {0}"), car->cost));
     if (available || !car->unlockByTime) SetText(lockTimerText.get(), "");
-    SetText(engineTypeText.get(), car->engineType);
+    // The catalogue's own words when the language has none for this car.
+    SetText(engineTypeText.get(), Localized(("menu_engine_" + car->id).c_str(), car->engineType.c_str()));
     SetText(powerText.get(), dt::FormatText(Localized("menu_power", "{0} hp"), car->enginePower));
     SetText(maxSpeedText.get(), dt::FormatText(Localized("menu_max_speed", "{0} km/h"), car->maxSpeed));
     shownCar_ = selected;

@@ -737,6 +737,8 @@ void ScenarioRunner::OnStart() {
         if (const Odometer* odometer = car->gameObject()->GetComponent<Odometer>())
             startOdometer_ = odometer->PassedDistance;
     StartRoutine(ReportEverySecond());
+    skipsTutorial_ = std::none_of(script.steps.begin(), script.steps.end(),
+                                  [](const Step& s) { return s.verb == Verb::KeepTutorial; });
     state_ = State::Running;
     index_ = 0;
     stepStarted_ = dt::Time::time();
@@ -804,6 +806,7 @@ void ScenarioRunner::OnFrame() {
     if (const dt::VehicleController* car = view_.Car(); car && inCar)
         maxSpeed_ = std::max(maxSpeed_, car->speed());
 
+    if (SkipTutorial()) return;
     const int injectedBefore = hands_.injections();
     for (int ran = 0; running(); ++ran) {
         if (index_ >= script.steps.size()) {
@@ -1157,6 +1160,7 @@ ScenarioRunner::Tick ScenarioRunner::Run(const Step& step) {
             hands_.ReleaseAll();
             return Tick::Done;
         case Verb::Label:
+        case Verb::KeepTutorial:
             return Tick::Done;
         case Verb::Goto:
             if (!step.hasCondition || Holds(step.condition, detail)) index_ = step.target;
@@ -1168,6 +1172,33 @@ ScenarioRunner::Tick ScenarioRunner::Run(const Step& step) {
             return Tick::Done;
     }
     return Tick::Done;
+}
+
+// ---------------------------------------------------------------- the first-run tutorial
+
+bool ScenarioRunner::SkipTutorial() {
+    // The tutorial starts with its scene: its button is looked for in a scene's first seconds only.
+    constexpr double kLookSeconds = 2.0;
+    if (!skipsTutorial_) return false;
+    switch (skipPhase_) {
+        case 0: {
+            if (phase_ != 0 || dt::Time::timeSinceSceneLoad() > kLookSeconds) return false;
+            std::string why;
+            dt::RectTransform* skip = Tappable("Skip tutorial", why);
+            if (!skip) return false;
+            dt::Log::Info("scenario: the tutorial skipped by its Skip button");
+            hands_.TapDown(WindowPoint(skip->screenRect().center()));
+            skipPhase_ = 1;
+            return true;
+        }
+        case 1:
+            hands_.TapUp();
+            skipPhase_ = 2;
+            return true;
+        default:
+            skipPhase_ = 0;
+            return true;
+    }
 }
 
 }  // namespace scenario

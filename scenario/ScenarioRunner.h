@@ -152,6 +152,13 @@ private:
     mutable std::optional<float> showroomYawStart_;
     // The run's wall clock, installed as the game's while the runner lives.
     ScriptedClock clock_;
+
+    // --- the first-run tutorial: unless the script plays it (`keep_tutorial`),
+    // the runner taps its "Skip tutorial" button as a player who knows the
+    // game would, early in each scene; true while that tap takes the frame.
+    bool SkipTutorial();
+    bool skipsTutorial_ = true;
+    int skipPhase_ = 0;
 };
 
 }  // namespace scenario

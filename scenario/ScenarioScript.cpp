@@ -387,6 +387,8 @@ const std::map<std::string, Verb>& Verbs() {
         {"goto", Verb::Goto},
         // The run's wall clock.
         {"advance_clock", Verb::AdvanceClock},
+        // The first-run tutorial
+        {"keep_tutorial", Verb::KeepTutorial},
     };
     return verbs;
 }
@@ -507,6 +509,7 @@ bool ParseStep(const std::vector<std::string>& words, Step& step, std::string& e
             fine = in.Within(step.limit);
             break;
         case Verb::ReleaseAll:
+        case Verb::KeepTutorial:
             fine = in.End();
             break;
         case Verb::Label:

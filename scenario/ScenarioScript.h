@@ -121,6 +121,8 @@ enum class Verb {
     Goto,
     // The run's wall clock (what mission locks and bonuses count against).
     AdvanceClock,
+    // The first-run tutorial
+    KeepTutorial,
 };
 const char* VerbName(Verb verb);
 

@@ -37,6 +37,7 @@
 #include "scenes/DemoScene.h"
 #include "scenes/MoneyReadout.h"
 #include "scenes/SceneUi.h"
+#include "ui/BackButton.h"
 #include "ui/GUIGroup.h"
 #include "vehicle/player/FPSCanvas.h"
 
@@ -193,10 +194,13 @@ GUIGroup* BuildBonusPanel() {
         ++day;
     }
     const dt::Ref<GUIGroup> ref(group);
-    LocalizedButton(Place("Close bonus", root, 740.0f, 24.0f, 140.0f, 60.0f), "economy_bonus_close", 24.0f)
-        ->onClick.AddListener([ref] {
-            if (GUIGroup* g = ref.get()) g->Hide();
-        });
+    dt::Button* close = LocalizedButton(Place("Close bonus", root, 740.0f, 24.0f, 140.0f, 60.0f),
+                                        "economy_bonus_close", 24.0f);
+    close->onClick.AddListener([ref] {
+        if (GUIGroup* g = ref.get()) g->Hide();
+    });
+    // The back key closes the panel while it shows, before it would pause the game.
+    close->gameObject()->AddComponent<BackButton>();
     return group;
 }
 

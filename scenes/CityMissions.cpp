@@ -24,6 +24,7 @@
 #include "platform/ui/Text.h"
 #include "scenes/CityLayers.h"
 #include "scenes/SceneUi.h"
+#include "ui/BackButton.h"
 #include "ui/GUIGroup.h"
 
 namespace drivetown {
@@ -79,6 +80,14 @@ void FillPanel(MissionUI& panel, const CityMissionPanelOptions& options) {
     offer->AddComponent<dt::Image>()->color = scene_ui::kPanel;
     panel.enterDialog = Group(offer);
     dt::Transform* o = offer->transform();
+    // Closing the offer (or the back key while it shows) leaves it until the trigger is entered again.
+    dt::Button* close = AddButton(Place("Close offer", o, 392.0f, 188.0f, 100.0f, 36.0f), " ", 18.0f);
+    Localized(close->transform()->Find("Label")->gameObject()->GetComponent<dt::Text>(), "services_close");
+    close->gameObject()->AddComponent<BackButton>();
+    const dt::Ref<GUIGroup> offerGroup(panel.enterDialog.get());
+    close->onClick.AddListener([offerGroup] {
+        if (GUIGroup* g = offerGroup.get()) g->Hide();
+    });
     Localized(AddText(Place("Title", o, 10.0f, 180.0f, 480.0f, 44.0f), "", 32.0f, scene_ui::kLight, true),
               options.titleId);
     Localized(AddText(Place("About", o, 10.0f, 110.0f, 480.0f, 64.0f), "", 22.0f, scene_ui::kLight, true),

@@ -103,10 +103,13 @@ void AddControlsPage(dt::Transform* settingsPanel) {
             scene_ui::Place(std::string("Control ") + row.textId, p, 20.0f, y, 340.0f, 26.0f);
         scene_ui::AddText(action, "", 17.0f);
         action->AddComponent<Lexicor::TextLocalizableEntity>()->ID = row.textId;
-        scene_ui::AddText(scene_ui::Place("Keys", action->transform(), 345.0f, 0.0f, 210.0f, 26.0f), row.keys,
-                          17.0f);
-        scene_ui::AddText(scene_ui::Place("Controller", action->transform(), 560.0f, 0.0f, 220.0f, 26.0f),
-                          row.controller, 17.0f);
+        // The keys and buttons by their names in the player's language ("Space" is "Leertaste").
+        dt::GameObject* keys = scene_ui::Place("Keys", action->transform(), 345.0f, 0.0f, 210.0f, 26.0f);
+        scene_ui::AddText(keys, row.keys, 17.0f);
+        keys->AddComponent<Lexicor::TextLocalizableEntity>()->ID = std::string(row.textId) + "_keys";
+        dt::GameObject* pad = scene_ui::Place("Controller", action->transform(), 560.0f, 0.0f, 220.0f, 26.0f);
+        scene_ui::AddText(pad, row.controller, 17.0f);
+        pad->AddComponent<Lexicor::TextLocalizableEntity>()->ID = std::string(row.textId) + "_pad";
         y -= 27.0f;
     }
     dt::Button* back = PauseButton("Controls back", p, 0.0f, "menu_back");

@@ -70,6 +70,7 @@
 #include "scenes/CityRobbery.h"
 #include "scenes/CityService.h"
 #include "scenes/CityServices.h"
+#include "scenes/CityTutorial.h"
 #include "scenes/CityWeapons.h"
 #include "scenes/DashboardReadout.h"
 #include "scenes/HazardToggle.h"
@@ -579,6 +580,7 @@ void BuildCityScene(dt::Scene&) {
     BuildCityServices();
     BuildCityPause();
     BuildCityLights();
+    BuildCityTutorial();
 }
 
 }  // namespace drivetown

@@ -16,6 +16,7 @@
 #include "services/AnalyticsManager.h"
 #include "services/GamesService.h"
 #include "services/Rating.h"
+#include "ui/BackButton.h"
 
 namespace drivetown {
 
@@ -79,8 +80,11 @@ void BuildAchievements(dt::Transform* canvas) {
                       "services_locked");
             return row;
         }};
-    Hides(LocalizedButton(Place("Close achievements", p, 250.0f, 20.0f, 200.0f, 64.0f), "services_close"),
-          panel);
+    dt::Button* close =
+        LocalizedButton(Place("Close achievements", p, 250.0f, 20.0f, 200.0f, 64.0f), "services_close");
+    Hides(close, panel);
+    // The back key closes the screen while it shows, before anything under it.
+    close->gameObject()->AddComponent<BackButton>();
     panel->SetActive(false);
 }
 
@@ -118,7 +122,10 @@ AppRater* BuildRating(dt::Transform* canvas) {
     rater->rateButton = store->gameObject();
     mail->gameObject()->SetActive(false);
     store->gameObject()->SetActive(false);
-    Hides(LocalizedButton(Place("Close rating", p, 200.0f, 16.0f, 200.0f, 60.0f), "services_close"), panel);
+    dt::Button* close =
+        LocalizedButton(Place("Close rating", p, 200.0f, 16.0f, 200.0f, 60.0f), "services_close");
+    Hides(close, panel);
+    close->gameObject()->AddComponent<BackButton>();
     panel->SetActive(false);
     return rater;
 }

@@ -11,6 +11,7 @@
 #include "platform/ui/Text.h"
 #include "scenes/MoneyReadout.h"
 #include "scenes/SceneUi.h"
+#include "ui/BackButton.h"
 #include "ui/GUIGroup.h"
 
 namespace drivetown::service_menu {
@@ -210,6 +211,8 @@ Categories Build(dt::GameObject* serviceObject, ServiceMenu* menu, dt::Transform
     c.exit->onClick.AddListener([ref] {
         if (ServiceMenu* m = ref.get()) m->OnExitPressed();
     });
+    // The back key leaves the service while its menu shows, before it would pause the game.
+    c.exit->gameObject()->AddComponent<BackButton>();
     if (money) {
         dt::GameObject* row = Place("Service money", menuRoot, 490.0f, 650.0f, 300.0f, 50.0f);
         row->AddComponent<dt::Image>()->color = scene_ui::kPanel;

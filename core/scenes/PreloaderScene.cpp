@@ -5,6 +5,7 @@
 #include "platform/engine/GameObject.h"
 #include "platform/render/Camera.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Text.h"
 
@@ -36,6 +37,23 @@ void BuildPreloaderScene(dt::Scene&) {
     text->alignment = dt::TextAnchor::MiddleCenter;
     text->color = dt::Vec4(1.0f, 1.0f, 1.0f, 1.0f);
     loaderCanvas->progressText = text;
+
+    // The bar under the percentage: a dim track and its fill from the left.
+    dt::GameObject* track = dt::CreateUiObject("Progress bar", canvasObject->transform());
+    auto* trackRect = track->GetComponent<dt::RectTransform>();
+    trackRect->SetSizeDelta(PreloaderLayout::kBarSize);
+    trackRect->SetAnchoredPosition(dt::Vec2(0.0f, -PreloaderLayout::kTextSize * 1.25f));
+    track->AddComponent<dt::Image>()->color = dt::Vec4(1.0f, 1.0f, 1.0f, 0.2f);
+    dt::GameObject* fill = dt::CreateUiObject("Progress fill", track->transform());
+    auto* fillRect = fill->GetComponent<dt::RectTransform>();
+    fillRect->SetAnchors(dt::Vec2(0.0f), dt::Vec2(1.0f));
+    fillRect->SetSizeDelta(dt::Vec2(0.0f));
+    auto* bar = fill->AddComponent<dt::Image>();
+    bar->color = PreloaderLayout::kBarColor;
+    bar->type = dt::ImageType::Filled;
+    bar->fillMethod = dt::FillMethod::Horizontal;
+    bar->SetFillAmount(0.0f);
+    loaderCanvas->progressBar = bar;
 }
 
 }  // namespace drivetown

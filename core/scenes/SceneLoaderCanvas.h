@@ -1,10 +1,12 @@
 #pragma once
 // SceneLoaderCanvas: the preloader scene's progress display. While enabled it
-// shows the loading progress as a whole percentage ("90%") and passes the
+// shows the loading progress as a whole percentage ("90%") and as a bar (the
+// fill of progressBar, a filled image, follows the progress) and passes the
 // loading state on to onSceneLoadingStateChanged, which the scene wires to
 // whatever shows or hides the loading panel.
 //
-// The text is touched only when the whole percentage changes.
+// The text is touched only when the whole percentage changes, the bar only
+// when its fill does.
 #include <climits>
 #include <cstdint>
 
@@ -12,6 +14,7 @@
 #include "platform/engine/Component.h"
 #include "platform/engine/Notification.h"
 #include "platform/engine/Ref.h"
+#include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
 
 namespace drivetown {
@@ -22,6 +25,7 @@ public:
     void OnDisable() override;
 
     dt::Ref<dt::Text> progressText;
+    dt::Ref<dt::Image> progressBar;
     dt::Notification<bool> onSceneLoadingStateChanged;
     // The percentage on display; the smallest value until the first progress.
     std::int32_t shownProgress = INT32_MIN;

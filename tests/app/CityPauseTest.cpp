@@ -8,6 +8,7 @@
 #include "platform/audio/AudioSource.h"
 #include "platform/ui/Slider.h"
 #include "tests/app/SceneTestFixture.h"
+#include "ui/GUIGroup.h"
 #include "ui/settings/GameSettings.h"
 
 using namespace drivetown;
@@ -69,6 +70,36 @@ TEST_F(CityPauseTest, SettingsOpenedInPlayCloseWithoutPausing) {
     EXPECT_FALSE(SettingsShown());
     EXPECT_FALSE(GamePause::Paused());
     EXPECT_FALSE(Shown("Pause menu"));
+}
+
+// The daily bonus panel over the game: the back key closes it without
+// pausing; the next one pauses.
+TEST_F(CityPauseTest, TheBackKeyClosesTheDailyBonusPanelBeforePausing) {
+    ASSERT_TRUE(TapNamed("Bonus button"));
+    Frames(30);
+    ASSERT_TRUE(Shown("Daily bonus"));
+    PressKey(dt::Key::Escape);
+    Frames(30);
+    EXPECT_FALSE(Shown("Daily bonus"));
+    EXPECT_FALSE(GamePause::Paused());
+    PressKey(dt::Key::Escape);
+    EXPECT_TRUE(GamePause::Paused());
+}
+
+// A mission's offer, as its start trigger shows it: the back key closes it
+// without pausing.
+TEST_F(CityPauseTest, TheBackKeyClosesAMissionOfferBeforePausing) {
+    GUIGroup* offer = nullptr;
+    for (GUIGroup* g : dt::GameObject::FindAll<GUIGroup>(true))
+        if (g->gameObject()->name() == "Mission offer") offer = g;
+    ASSERT_NE(offer, nullptr);
+    offer->Show();
+    Frames(30);
+    ASSERT_TRUE(Shown("Mission offer"));
+    PressKey(dt::Key::Escape);
+    Frames(30);
+    EXPECT_FALSE(Shown("Mission offer"));
+    EXPECT_FALSE(GamePause::Paused());
 }
 
 TEST_F(CityPauseTest, LeavingForTheMenuOrRestartingRunsTheGameAgain) {

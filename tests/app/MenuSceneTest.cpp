@@ -46,6 +46,27 @@ TEST_F(MenuSceneTest, DriveButtonLoadsTheCityThroughThePreloader) {
     EXPECT_EQ(ActiveSceneName(), "City");
 }
 
+// The rating dialog over the menu closes with the back key (the achievements
+// screen needs a signed-in profile, which has no data folder here).
+TEST_F(MenuSceneTest, TheBackKeyClosesTheRatingDialog) {
+    dt::Engine::Instance().LoadScene(build_index::kMenu);
+    Frames();
+    ASSERT_TRUE(TapNamed("Accept privacy"));
+    auto shown = [](const char* name) {
+        for (dt::RectTransform* rect : dt::GameObject::FindAll<dt::RectTransform>())
+            if (rect->gameObject()->name() == name) return true;
+        return false;
+    };
+    Frames(30);  // the privacy panel fades away
+    ASSERT_TRUE(TapNamed("Rate button"));
+    Frames();
+    ASSERT_TRUE(shown("Rating dialog"));
+    PressKey(dt::Key::Escape);
+    Frames();
+    EXPECT_FALSE(shown("Rating dialog"));
+    EXPECT_EQ(ActiveSceneName(), "Menu");
+}
+
 // The online entry loads the same city marked for online play: there the
 // nickname dialog opens free ride.
 TEST_F(MenuSceneTest, TheOnlineEntryOpensTheCityWithTheNicknameDialog) {
@@ -88,6 +109,14 @@ TEST_F(MenuSceneTest, TheGarageTunesTheCarShownInTheShowroom) {
     Frames();
     EXPECT_FALSE(garage->IsOpen());
     EXPECT_TRUE(TapNamed("Drive button"));
+    ASSERT_TRUE(TapNamed("Level back"));
+
+    // The back key leaves the garage as its exit button does.
+    ASSERT_TRUE(TapNamed("Garage button"));
+    ASSERT_TRUE(garage->IsOpen());
+    PressKey(dt::Key::Escape);
+    Frames();
+    EXPECT_FALSE(garage->IsOpen());
 }
 
 }  // namespace

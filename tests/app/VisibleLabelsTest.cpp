@@ -109,5 +109,33 @@ TEST_F(VisibleLabelsTest, TheCityLabelsFollowTheChosenLanguage) {
     EXPECT_EQ(labelOf("Settings button"), "Optionen");
 }
 
+// The showroom's engine type and the Controls page's key and button names
+// read in the chosen language too.
+TEST_F(VisibleLabelsTest, EngineTypesAndKeyNamesFollowTheChosenLanguage) {
+    auto textOf = [](const char* name, const char* parent) -> std::string {
+        for (dt::Text* text : dt::GameObject::FindAll<dt::Text>())
+            if (text->gameObject()->name() == name &&
+                (!parent || (text->transform()->parent() &&
+                             text->transform()->parent()->gameObject()->name() == parent)))
+                return text->text();
+        return "";
+    };
+    Lexicor::LocalizationSettings::SetUserLanguage(Lexicor::Language::German);
+    dt::Engine::Instance().LoadScene(build_index::kMenu);
+    Frames(2);
+    EXPECT_EQ(textOf("Engine type", nullptr), "1,4 Benzin, Frontantrieb");
+
+    dt::Engine::Instance().LoadScene(build_index::kCity);
+    Frames(2);
+    ASSERT_TRUE(TapNamed("Settings button"));
+    ASSERT_TRUE(TapNamed("Controls button"));
+    Frames(2);
+    EXPECT_EQ(textOf("Keys", "Control menu_ctl_handbrake"), "Leertaste");
+    EXPECT_EQ(textOf("Controller", "Control menu_ctl_look"), "Rechter Stick");
+    Lexicor::LocalizationSettings::SetUserLanguage(Lexicor::Language::Russian);
+    Frames();
+    EXPECT_EQ(textOf("Keys", "Control menu_ctl_handbrake"), "Пробел");
+}
+
 }  // namespace
 }  // namespace app_test

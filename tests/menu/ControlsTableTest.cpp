@@ -5,6 +5,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "menu/ControlsTable.h"
 
@@ -39,6 +40,31 @@ TEST(ControlsTable, EveryActionHasItsOwnTextAndSomeKey) {
         // A bar would split the README's table row.
         for (const char* text : {row.action, row.keys, row.controller})
             EXPECT_EQ(std::string(text).find('|'), std::string::npos) << text;
+    }
+}
+
+// Every key and button name reads in each language: the English one is the
+// table's own, the others have one of their own.
+TEST(ControlsTable, EveryKeyAndButtonNameIsInEachLanguage) {
+    for (const char* language : {"English", "Russian", "German"}) {
+        std::ifstream file(std::string(DT_SOURCE_DIR "/data/") + language + "/Data.xml");
+        ASSERT_TRUE(file) << language;
+        std::stringstream all;
+        all << file.rdbuf();
+        const std::string data = all.str();
+        for (const ControlRow& row : ControlsTable())
+            for (const auto& [suffix, english] :
+                 {std::pair{"_keys", row.keys}, std::pair{"_pad", row.controller}}) {
+                const std::string tag = std::string("<text id=\"") + row.textId + suffix + "\">";
+                const std::size_t at = data.find(tag);
+                ASSERT_NE(at, std::string::npos) << language << ": " << row.textId << suffix;
+                const std::size_t end = data.find("</text>", at);
+                const std::string value = data.substr(at + tag.size(), end - at - tag.size());
+                EXPECT_FALSE(value.empty()) << language << ": " << row.textId << suffix;
+                if (std::string(language) == "English") {
+                    EXPECT_EQ(value, english) << row.textId << suffix;
+                }
+            }
     }
 }
 

@@ -342,6 +342,7 @@ void CarCamera::OnFrame() {
         return;
     }
     const float dt = dt::Time::deltaTime();
+    LookByController(dt);
     const Vec3 localVelocity = car->InverseTransformDirection(body->velocity());
     if (std::isfinite(localVelocity.z)) speed += (localVelocity.z * 3.6f - speed) * Clamp01(3.0f * dt);
     if (index > 0.0f) index = std::max(0.0f, index - 5.0f * dt);
@@ -485,6 +486,23 @@ void CarCamera::OrbitStep() {
     orbitRotation = dt::QuatFromEuler(Vec3(orbitX, orbitY, 0.0f));
     orbitPosition = car->position() + orbitRotation * Vec3(0.0f, 0.0f, -TPSDistance);
     transform()->SetPositionAndRotation(orbitPosition, orbitRotation);
+}
+
+void CarCamera::LookByController(float dt) {
+    int slot = -1;
+    for (int s = 0; s < dt::Input::kMaxControllers && slot < 0; ++s)
+        if (dt::Input::isControllerConnected(s)) slot = s;
+    if (slot < 0 || !std::isfinite(dt)) return;
+    const float x = dt::Input::controllerAxis(slot, dt::ControllerAxis::RightX);
+    const float y = dt::Input::controllerAxis(slot, dt::ControllerAxis::RightY);
+    const float zone = std::isfinite(stickDeadZone) ? std::clamp(stickDeadZone, 0.0f, 0.9f) : 0.0f;
+    const float length = std::sqrt(x * x + y * y);
+    if (!std::isfinite(length) || length <= zone) return;
+    const float scaled = std::min((length - zone) / (1.0f - zone), 1.0f) / length;
+    // The stick's y grows downwards, a drag's upwards.
+    dt::PointerEventData drag;
+    drag.delta = dt::Vec2(x, -y) * (scaled * stickLookSpeed * dt);
+    OnDrag(drag);
 }
 
 void CarCamera::OnDrag(const dt::PointerEventData& event) {

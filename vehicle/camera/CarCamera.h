@@ -132,6 +132,10 @@ public:
     float orgTimeScale = 1.0f;
     float timeWhileNotDrag = 0.0f;
     bool Inverted = false;
+    // A game controller's right stick turns the view as a drag of
+    // stickLookSpeed pixels a second would at full tilt, past its dead zone.
+    float stickLookSpeed = 600.0f;
+    float stickDeadZone = 0.15f;
     dt::Vec3 targetPosition{0.0f};
     dt::Vec3 pastFollowerPosition{0.0f};
     dt::Vec3 pastTargetPosition{0.0f};
@@ -149,6 +153,8 @@ public:
     void ChangeCameraMode(CameraMode mode);
     // A drag on the in-car overlay's drag area.
     void OnDrag(const dt::PointerEventData& event);
+    // The game controller's right stick, as a drag; every frame.
+    void LookByController(float dt);
     // The followed car hit something: shakes the chase view. Called through
     // the followed car's VehicleController::onCollision.
     void Collision(const dt::Contact& contact);

@@ -5,7 +5,8 @@
 // OnMove(direction) takes the stick's (x, y, 0) (y forward) or a full (x, y, z)
 // and walks with it; walking straight ahead for more than timeToAutosprint
 // seconds raises the sprint multiplier to 1.4 until the controller is disabled.
-// When the stick is idle the keys walk (W/A/S/D and the arrows), for desktop play;
+// When the stick is idle the keys walk (W/A/S/D and the arrows), for desktop play,
+// or else a game controller's left stick;
 // if nothing called OnMove in a frame, the keys are read after the frame calls.
 // A move given by other code stays until replaced.
 //
@@ -13,7 +14,9 @@
 // to the right turns right, a drag up looks up), reversed when Inverted; the
 // character multiplies in the player's shared look speed. On creation it sets
 // the character's own aimSensitivity to 1, so those two alone scale the drag.
-// Drags between two physics steps add up.
+// Drags between two physics steps add up. A game controller's right stick
+// looks as a drag of stickLookSpeed pixels a second would at full tilt; both
+// sticks read from 0 again past stickDeadZone.
 // Inverted follows GameSettings::InverseControl when enabled and whenever the
 // settings panel closes (false without a panel).
 //
@@ -39,6 +42,8 @@ public:
     float timer = 0.0f;
     dt::Ref<VirtualJoistick> joistick;  // found on creation when not set
     bool Inverted = false;
+    float stickDeadZone = 0.15f;
+    float stickLookSpeed = 1600.0f;  // drag pixels a second at full tilt
 
     void OnMove(dt::Vec3 direction);
     void OnDrag(const dt::PointerEventData& event);
@@ -53,6 +58,7 @@ private:
     void OnPlayerCarChanged();
     void Walk(dt::Vec3 direction);
     void ReadInversion();
+    void LookByController();
 
     dt::Notification<>::ListenerId settingsListener_ = 0;
     dt::Notification<>::ListenerId playerCarListener_ = 0;

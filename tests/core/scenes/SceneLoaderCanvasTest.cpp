@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <limits>
 #include <string>
@@ -25,9 +26,13 @@ protected:
         text = object->AddComponent<dt::Text>("Loading");
         canvas = object->AddComponent<SceneLoaderCanvas>();
         canvas->progressText = text;
+        bar = object->AddComponent<dt::Image>();
+        bar->type = dt::ImageType::Filled;
+        canvas->progressBar = bar;
         canvas->onSceneLoadingStateChanged.AddListener([this](bool s) { states.push_back(s); });
     }
     dt::Text* text = nullptr;
+    dt::Image* bar = nullptr;
     SceneLoaderCanvas* canvas = nullptr;
     std::vector<bool> states;
 };
@@ -45,6 +50,20 @@ TEST_F(SceneLoaderCanvasTest, ShowsTheTruncatedPercentOnlyWhenItChanges) {
     EXPECT_EQ(text->text(), "99%");
     SceneLoader::OnSceneLoadingProgressChanged(0.0f);
     EXPECT_EQ(text->text(), "0%");
+}
+
+// The bar follows the progress finer than the percentage and starts empty.
+TEST_F(SceneLoaderCanvasTest, TheBarFillsWithTheProgress) {
+    canvas->SetEnabled(false);
+    canvas->SetEnabled(true);
+    EXPECT_EQ(bar->fillAmount(), 0.0f);
+    for (const float p : {0.25f, 0.255f, 0.9f, 3.0f, -1.0f}) {
+        SceneLoader::OnSceneLoadingProgressChanged(p);
+        EXPECT_FLOAT_EQ(bar->fillAmount(), std::clamp(p, 0.0f, 1.0f)) << p;
+    }
+    SceneLoader::OnSceneLoadingProgressChanged(0.6f);
+    SceneLoader::OnSceneLoadingProgressChanged(std::numeric_limits<float>::quiet_NaN());
+    EXPECT_FLOAT_EQ(bar->fillAmount(), 0.6f);
 }
 
 TEST_F(SceneLoaderCanvasTest, ListensOnlyWhileEnabledAndStartsAfreshWhenEnabledAgain) {
@@ -88,6 +107,9 @@ TEST_F(SceneLoaderCanvasTest, ThePreloaderSceneShowsItsProgress) {
     ASSERT_FALSE(engine.IsLoaded(1));
     EXPECT_EQ(shown->progressText->text(), std::to_string(static_cast<int>(last * 100.0f)) + "%");
     EXPECT_NE(shown->progressText->text(), "0%");
+    ASSERT_NE(shown->progressBar.get(), nullptr);
+    EXPECT_FLOAT_EQ(shown->progressBar->fillAmount(), last);
+    EXPECT_EQ(shown->progressBar->type, dt::ImageType::Filled);
 }
 
 }  // namespace

@@ -277,6 +277,34 @@ TEST_F(CameraTest, ADragTurnsTheChaseViewUntilThreeSecondsWithoutOne) {
     EXPECT_FLOAT_EQ(camera->orbitY, 0.0f) << "TPS turns by drag only when allowed";
 }
 
+// A game controller's right stick turns the view as a drag the same way
+// would, and not inside its dead zone.
+TEST_F(CameraTest, TheControllersRightStickTurnsTheViewAsADragWould) {
+    TestCar car = MakeCar();
+    CarCamera* camera = MakeCamera();
+    camera->SetPlayerCar(car.object);
+    camera->ChangeCameraMode(Mode::ORBIT);
+    dt::Input::InjectControllerConnected(2);
+    dt::Input::InjectControllerAxis(2, dt::ControllerAxis::RightX, 0.1f);
+    Drive(car, dt::Vec3(0.0f), 0.2f);
+    EXPECT_FLOAT_EQ(camera->orbitY, 0.0f) << "inside the dead zone";
+    dt::Input::InjectControllerAxis(2, dt::ControllerAxis::RightX, 1.0f);
+    Drive(car, dt::Vec3(0.0f), 0.2f);
+    dt::Input::InjectControllerAxis(2, dt::ControllerAxis::RightX, 0.0f);
+    EXPECT_GT(camera->orbitY, 1.0f) << "right turns as a drag to the right does";
+    dt::PointerEventData up;
+    up.delta = dt::Vec2(0.0f, 2.0f);
+    const float beforeDrag = camera->orbitX;
+    camera->OnDrag(up);
+    const float byDrag = camera->orbitX - beforeDrag;
+    dt::Input::InjectControllerAxis(2, dt::ControllerAxis::RightY, -0.5f);  // pushed up
+    Drive(car, dt::Vec3(0.0f), 0.05f);
+    dt::Input::InjectControllerAxis(2, dt::ControllerAxis::RightY, 0.0f);
+    const float byStick = camera->orbitX - beforeDrag - byDrag;
+    ASSERT_NE(byDrag, 0.0f);
+    EXPECT_GT(byStick * byDrag, 0.0f) << "the stick pushed up moves the pitch as a drag up does";
+}
+
 TEST_F(CameraTest, OrbitDragsClampThePitchAndFpsDragsClampBoth) {
     TestCar car = MakeCar();
     CarCamera* camera = MakeCamera();

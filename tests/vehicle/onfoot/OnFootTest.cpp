@@ -250,6 +250,34 @@ TEST_F(OnFootTest, TheKeysWalkWhileTheStickIsIdle) {
     EXPECT_EQ(character->input().move, dt::Vec2(0.0f));
 }
 
+// A game controller: the left stick walks, the right stick looks as a drag
+// would, and neither moves inside its dead zone.
+TEST_F(OnFootTest, TheGameControllersSticksWalkAndLook) {
+    FPSInputController* input = MakePlayer();
+    dt::FirstPersonController::SetSharedAimSensitivity(1.0f);
+    dt::Input::InjectControllerConnected(3);
+    Frames(1, kStep);
+    dt::Input::InjectControllerAxis(3, dt::ControllerAxis::LeftY, -0.1f);
+    dt::Input::InjectControllerAxis(3, dt::ControllerAxis::RightX, 0.1f);
+    Frames(2, kStep);
+    EXPECT_EQ(character->input().move, dt::Vec2(0.0f)) << "inside the dead zone";
+    EXPECT_NEAR(character->yaw(), 0.0f, 1e-4f);
+
+    dt::Input::InjectControllerAxis(3, dt::ControllerAxis::LeftY, -1.0f);  // pushed up: forward
+    dt::Input::InjectControllerAxis(3, dt::ControllerAxis::RightX, 1.0f);
+    Frames(1, kStep);
+    dt::Input::InjectControllerAxis(3, dt::ControllerAxis::RightX, 0.0f);
+    Frames(1, kStep);
+    EXPECT_NEAR(character->input().move.x, 0.0f, 1e-5f);
+    EXPECT_NEAR(character->input().move.y, 1.0f, 1e-5f);
+    EXPECT_NEAR(character->yaw(), input->stickLookSpeed * kStep * input->TouchSensMult, 1e-3f)
+        << "one frame at full tilt turns as far as a drag of that many pixels";
+
+    dt::Input::InjectControllerAxis(3, dt::ControllerAxis::LeftY, 0.0f);
+    Frames(2, kStep);
+    EXPECT_EQ(character->input().move, dt::Vec2(0.0f)) << "letting go stops the walk";
+}
+
 TEST_F(OnFootTest, EnablingAndDisablingTheControllerShowsAndHidesTheStick) {
     VirtualJoistick* stick = MakeJoystick();
     FPSInputController* input = MakePlayer();
