@@ -4,6 +4,7 @@
 // server on loopback).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -214,6 +215,56 @@ TEST_F(NetworkCarTest, ReplicaGlidesSnapsAndStopsExtrapolating) {
     EXPECT_FALSE(condition->BackLight);
 }
 
+TEST_F(NetworkCarTest, ReplicaProjectsItsOwnersCarPastTheTransitAndTheChangeOfSpeed) {
+    dt::GameObject* car = Car();
+    auto* body = car->GetComponent<NetworkCarController>();
+    dt::CarBodyState state;
+
+    // Two states 0.2 s apart: 4 then 6 m/s along z, so 10 m/s² of acceleration.
+    state.velocity = dt::Vec3(0.0f, 0.0f, 4.0f);
+    ASSERT_TRUE(body->TakeState(state, 1.0));
+    state.velocity = dt::Vec3(0.0f, 0.0f, 6.0f);
+    ASSERT_TRUE(body->TakeState(state, 1.2));
+    EXPECT_NEAR(body->rigAcceleration.z, 10.0f, 1e-3f);
+    EXPECT_NEAR(body->Projection(0.5f).z, 6.0f * 0.5f + 5.0f * 0.25f, 1e-4f);
+    // States bunched together by the network tell nothing about the acceleration.
+    ASSERT_TRUE(body->TakeState(state, 1.21));
+    EXPECT_EQ(body->rigAcceleration, dt::Vec3(0.0f));
+
+    // Braking from 2 m/s at 10 m/s²: stopped after 0.2 s, 0.2 m on, never backing up.
+    state.velocity = dt::Vec3(0.0f, 0.0f, 4.0f);
+    ASSERT_TRUE(body->TakeState(state, 2.0));
+    state.velocity = dt::Vec3(0.0f, 0.0f, 2.0f);
+    ASSERT_TRUE(body->TakeState(state, 2.2));
+    EXPECT_NEAR(body->Projection(0.1f).z, 0.15f, 1e-4f);
+    EXPECT_NEAR(body->Projection(0.7f).z, 0.2f, 1e-4f);
+    // Come to rest: the last change of speed does not push the car backwards.
+    state.velocity = dt::Vec3(0.0f);
+    ASSERT_TRUE(body->TakeState(state, 2.4));
+    EXPECT_EQ(body->Projection(0.5f), dt::Vec3(0.0f));
+
+    // The round trip counts as the transit, within its cap; a replica at
+    // 20 m/s with 0.3 s of it settles on its owner's track 0.3 s ahead
+    // instead of jumping back to the received position, 6 m behind.
+    EXPECT_FLOAT_EQ(NetworkCarController::TransitFromRoundTrip(300), 0.3f);
+    EXPECT_FLOAT_EQ(NetworkCarController::TransitFromRoundTrip(5000), NetworkCarController::MAX_TRANSIT);
+    EXPECT_FLOAT_EQ(NetworkCarController::TransitFromRoundTrip(-5), 0.0f);
+    body->transit = 0.3f;
+    state.velocity = dt::Vec3(0.0f, 0.0f, 20.0f);
+    ASSERT_TRUE(body->TakeState(state, 5.0));
+    ASSERT_TRUE(body->TakeState(state, 5.2));
+    car->transform()->SetPosition(dt::Vec3(0.0f));
+    float farthest = 0.0f;
+    for (int i = 0; i < 30; ++i) {
+        body->MoveReplica(0.01f, 5.2);
+        farthest = std::max(farthest, car->transform()->position().z);
+    }
+    const float lead = 1.0f / NetworkCarController::CHASSIS_POSITION_CHANGE_SPEED;
+    const float ahead = 20.0f * (0.3f + lead);
+    EXPECT_NEAR(car->transform()->position().z, ahead, 0.01f) << "snapped to the projection";
+    EXPECT_LE(farthest, ahead + 0.01f);
+}
+
 TEST_F(NetworkCarTest, UnusableRotationsAreNeverNormalised) {
     const dt::Quat turned = glm::normalize(dt::Quat(0.9f, 0.0f, 0.43f, 0.0f));
     EXPECT_EQ(SafeNlerp(turned, dt::Quat(0.0f, 0.0f, 0.0f, 0.0f), 1.0f), turned);
@@ -367,10 +418,13 @@ TEST_F(NetworkCarSetUpTest, OwnersDriveAndOthersShowAReplica) {
     EXPECT_FALSE(shown(mine, "Offline only"));
     EXPECT_FALSE(shown(car, "Offline only"));
 
-    // The owner's moves reach the replica through the stream.
+    // The owner's moves reach the replica through the stream; held still
+    // there, the replica comes to rest on it.
+    auto* ownBody = mine->GetComponent<dt::Rigidbody>();
+    ownBody->SetKinematic(true);
+    ownBody->SetVelocity(dt::Vec3(0.0f));
     mine->transform()->SetPosition(dt::Vec3(14.0f, 0.5f, 22.0f));
-    // (It falls meanwhile: only its x and z are the owner's placing.)
-    ASSERT_TRUE(Wait([&] { return copy->selfPos.x == 14.0f && copy->selfPos.z == 22.0f; }));
+    ASSERT_TRUE(Wait([&] { return copy->selfPos == dt::Vec3(14.0f, 0.5f, 22.0f); }));
     ASSERT_TRUE(Wait([&] { return glm::distance(car->transform()->position(), copy->selfPos) < 0.05f; }));
 }
 
