@@ -1,13 +1,18 @@
 // Online free ride in the city: packing settings, the mission, its screen.
 #include "scenes/CityOnline.h"
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
+#include "city/daynight/Sun.h"
 #include "core/scenes/SceneLoader.h"
 #include "core/scenes/SceneTransaction.h"
 #include "core/text/ChatSanitizer.h"
 #include "localization/LocalizableEntity.h"
 #include "online/Matchmaker.h"
+#include "online/car/NetworkTransform.h"
+#include "online/car/NetworkUtility.h"
 #include "online/modes/OnlineFreeRide.h"
 #include "online/modes/OnlineFreeRideUI.h"
 #include "platform/bitpack/PackingSettings.h"
@@ -17,6 +22,7 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/InputField.h"
+#include "platform/ui/Sprite.h"
 #include "platform/ui/Text.h"
 #include "scenes/CityLayers.h"
 #include "scenes/SceneUi.h"
@@ -36,6 +42,9 @@ constexpr int kChatRows = 8;
 // Scene views of the mission and of its screen (ids from scene data, 1..999).
 constexpr std::int32_t kMissionViewId = 21;
 constexpr std::int32_t kScreenViewId = 22;
+// The sun's view: the master's turn of the day, shown by every player.
+constexpr std::int32_t kSunViewId = 30;
+constexpr int kAvatarPixels = 32;
 constexpr int kCityScene = 1;
 
 dt::Text* Localized(dt::Text* text, const char* id) {
@@ -55,6 +64,37 @@ dt::InputField* AddField(dt::GameObject* object, int limit) {
     input->SetTextComponent(AddText(Fill("Text", object->transform()), "", 24.0f, scene_ui::kInk, false));
     input->SetCharacterLimit(limit);
     return input;
+}
+
+// Every player's avatar until pictures come from a service: a head and
+// shoulders, light on a dark round.
+dt::Sprite AvatarPlaceholder() {
+    std::vector<std::uint8_t> rgba(kAvatarPixels * kAvatarPixels * 4, 0);
+    const float c = (kAvatarPixels - 1) * 0.5f;
+    for (int y = 0; y < kAvatarPixels; ++y)
+        for (int x = 0; x < kAvatarPixels; ++x) {
+            const float dx = static_cast<float>(x) - c, dy = static_cast<float>(y) - c;
+            if (dx * dx + dy * dy > c * c) continue;
+            const float hy = dy + 5.0f, sy = dy - 13.0f;
+            const bool figure = dx * dx + hy * hy < 36.0f || (sy < 0.0f && dx * dx + sy * sy < 121.0f);
+            std::uint8_t* p = &rgba[static_cast<std::size_t>((y * kAvatarPixels + x) * 4)];
+            p[0] = figure ? 220 : 70;
+            p[1] = figure ? 225 : 80;
+            p[2] = figure ? 235 : 100;
+            p[3] = 255;
+        }
+    return dt::Sprite::FromTexture("online_avatar_placeholder",
+                                   dt::UiTexture::Create(kAvatarPixels, kAvatarPixels, std::move(rgba)));
+}
+
+// The scene's avatars and the shared sun, online only.
+void BuildNetworkParts() {
+    dt::GameObject::Create("Network utility")->AddComponent<NetworkUtility>()->imagePlaceholder =
+        AvatarPlaceholder();
+    if (Sun* sun = dt::GameObject::FindFirst<Sun>(true)) {
+        sun->gameObject()->AddComponent<dt::NetworkView>(kSunViewId);
+        sun->gameObject()->AddComponent<NetworkSun>();
+    }
 }
 
 void BuildPacking() {
@@ -100,9 +140,11 @@ OnlineFreeRideUI* BuildScreen() {
         dt::GameObject* row =
             Place("Chat row " + std::to_string(i), c, 10.0f, 380.0f - i * 38.0f, 500.0f, 36.0f);
         auto* holder = row->AddComponent<ChatMessageHolder>();
-        holder->name = AddText(Place("Name", row->transform(), 0.0f, 0.0f, 140.0f, 36.0f), "", 20.0f,
+        holder->avatar =
+            Place("Avatar", row->transform(), 0.0f, 2.0f, 32.0f, 32.0f)->AddComponent<dt::Image>();
+        holder->name = AddText(Place("Name", row->transform(), 38.0f, 0.0f, 120.0f, 36.0f), "", 20.0f,
                                dt::Vec4(1.0f, 0.85f, 0.3f, 1.0f));
-        holder->message = AddText(Place("Message", row->transform(), 146.0f, 0.0f, 354.0f, 36.0f), "", 20.0f);
+        holder->message = AddText(Place("Message", row->transform(), 164.0f, 0.0f, 336.0f, 36.0f), "", 20.0f);
         screen->chatHolder.emplace_back(holder);
     }
     screen->messageField = AddField(Place("Chat message field", c, 10.0f, 10.0f, 330.0f, 50.0f),
@@ -200,6 +242,8 @@ void BuildMission(const CityLayout& city, OnlineFreeRideUI& screen) {
 
 void BuildCityOnline(const CityLayout& city) {
     city_online::BuildPacking();
+    if (SceneTransaction::Instance().Get<bool>(SceneTransaction::ONLINE_TAG, false))
+        city_online::BuildNetworkParts();
     OnlineFreeRideUI* screen = city_online::BuildScreen();
     city_online::BuildMission(city, *screen);
 }

@@ -9,6 +9,7 @@
 #include "online/ProfileHolder.h"
 #include "online/car/NetworkConditionManager.h"
 #include "online/car/NetworkObject.h"
+#include "online/car/NetworkUtility.h"
 #include "platform/bitpack/PackingSettings.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Log.h"
@@ -233,6 +234,8 @@ void NetworkCarController::OnNetworkCreated(const dt::NetPlayer& creator) {
         car->SetName(car->name() + "_" + nickname);
     }
     if (profile) profile->Show(nickname, !local_);
+    if (NetworkUtility* utility = NetworkUtility::Instance(); utility && profile && profile->avatarImage)
+        profile->avatarImage->sprite = utility->imagePlaceholder;
     onCarSpawned().Invoke(this, &creator);
 }
 

@@ -5,6 +5,7 @@
 #include "core/state/GameState.h"
 #include "core/text/ChatSanitizer.h"
 #include "missions/Mission.h"
+#include "online/car/NetworkUtility.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Time.h"
 #include "platform/net/NetClient.h"
@@ -158,8 +159,21 @@ void OnlineFreeRideUI::UpdateChat() {
             t->richText = false;
             t->SetText(ChatSanitizer::SanitizeMessage(m.text));
         }
-        if (dt::Image* a = row->avatar.get()) a->sprite = avatarPlaceholder;
+        if (dt::Image* a = row->avatar.get()) {
+            if (const NetworkUtility* utility = NetworkUtility::Instance())
+                utility->GetAvatar(Sender(m.actor), [a](const dt::Sprite& picture) { a->sprite = picture; });
+            else
+                a->sprite = avatarPlaceholder;
+        }
     }
+}
+
+const dt::NetPlayer* OnlineFreeRideUI::Sender(std::int32_t actor) const {
+    const dt::NetClient* client = view_ ? view_->client() : nullptr;
+    if (!client) return nullptr;
+    for (const dt::NetPlayer* player : client->players())
+        if (player->actorNumber == actor) return player;
+    return nullptr;
 }
 
 void OnlineFreeRideUI::UpdateNewMessagesUI() {

@@ -11,7 +11,9 @@
 // and three violations each within 10 s of the previous mute the sender for
 // 60 s on this client. The list keeps the last 50 messages; the rows show the
 // newest ones in order; the unread badge counts to 100 and reads "99+" from
-// there. Nicknames and texts are shown through ChatSanitizer with rich text off.
+// there. Nicknames and texts are shown through ChatSanitizer with rich text off;
+// a row's avatar comes from the scene's NetworkUtility (else the panel's
+// placeholder).
 //
 // Limits: main thread only; the chat lives with the screen and is not shared.
 #include <cstdint>
@@ -102,6 +104,8 @@ public:
 
 private:
     double Now() const;
+    // The room's player of that actor number; nullptr once gone.
+    const dt::NetPlayer* Sender(std::int32_t actor) const;
     dt::Routine EnableSendLater();
 
     dt::Ref<dt::NetworkView> view_;

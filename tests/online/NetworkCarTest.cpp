@@ -17,6 +17,8 @@
 #include "online/car/NetworkCarController.h"
 #include "online/car/NetworkConditionManager.h"
 #include "online/car/NetworkObject.h"
+#include "online/car/NetworkTransform.h"
+#include "online/car/NetworkUtility.h"
 #include "online/car/NetworkWheels.h"
 #include "platform/bitpack/PackingSettings.h"
 #include "platform/engine/LogCapture.h"
@@ -263,6 +265,88 @@ TEST_F(NetworkCarTest, ReplicaProjectsItsOwnersCarPastTheTransitAndTheChangeOfSp
     const float ahead = 20.0f * (0.3f + lead);
     EXPECT_NEAR(car->transform()->position().z, ahead, 0.01f) << "snapped to the projection";
     EXPECT_LE(farthest, ahead + 0.01f);
+}
+
+// The sun and a plain transform copy their owner's pose at once; a pose that
+// is not finite or missing is dropped with one log line, the pose kept.
+TEST_F(NetworkCarTest, SunAndTransformCopiesTakeTheOwnersPose) {
+    dt::GameObject* view = dt::GameObject::Create("Scene view");
+    view->AddComponent<dt::NetworkView>(30);
+    dt::GameObject* ownerSun = dt::GameObject::Create("Sun", view->transform());
+    auto* sun = ownerSun->AddComponent<NetworkSun>();
+    auto* pose = ownerSun->AddComponent<NetworkTransform>();
+    EXPECT_TRUE(view->GetComponent<dt::NetworkView>()->IsObserved(sun)) << "observed by the view above";
+    EXPECT_TRUE(view->GetComponent<dt::NetworkView>()->IsObserved(pose));
+    ownerSun->transform()->SetEulerAngles(dt::Vec3(-30.0f, 200.0f, 0.0f));
+    ownerSun->transform()->SetPosition(dt::Vec3(4.0f, 50.0f, -8.0f));
+
+    const dt::NetArgs sunItems = Write(*sun);
+    ASSERT_EQ(sunItems.size(), 1u);
+    const dt::Vec3* euler = sunItems[0].Get<dt::Vec3>();
+    ASSERT_NE(euler, nullptr);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_GE((*euler)[i], 0.0f);
+        EXPECT_LT((*euler)[i], 360.0f);
+    }
+    EXPECT_NEAR(euler->x, 330.0f, 1e-3f);
+    const dt::NetArgs poseItems = Write(*pose);
+    ASSERT_EQ(poseItems.size(), 2u);
+
+    dt::GameObject* copy = dt::GameObject::Create("Sun copy");
+    auto* copySun = copy->AddComponent<NetworkSun>();
+    auto* copyPose = copy->AddComponent<NetworkTransform>();
+    Read(*copySun, sunItems);
+    EXPECT_NEAR(std::abs(glm::dot(copy->transform()->rotation(), ownerSun->transform()->rotation())), 1.0f,
+                1e-5f);
+    copy->transform()->SetRotation(dt::IdentityQuat());
+    Read(*copyPose, poseItems);
+    EXPECT_EQ(copy->transform()->position(), dt::Vec3(4.0f, 50.0f, -8.0f));
+    EXPECT_NEAR(std::abs(glm::dot(copy->transform()->rotation(), ownerSun->transform()->rotation())), 1.0f,
+                1e-5f);
+
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* what;
+        dt::NetworkObserved* reader;
+        dt::NetArgs items;
+    };
+    const Case cases[] = {
+        {"a sun turned by NaN", copySun, {dt::NetValue(dt::Vec3(nan, 0.0f, 0.0f))}},
+        {"a sun with no rotation", copySun, {dt::NetValue(std::int32_t{3})}},
+        {"a pose at infinity",
+         copyPose,
+         {dt::NetValue(dt::Vec3(std::numeric_limits<float>::infinity(), 0.0f, 0.0f)),
+          dt::NetValue(dt::Vec3(0.0f))}},
+        {"a pose with no rotation", copyPose, {dt::NetValue(dt::Vec3(0.0f))}},
+    };
+    const dt::Vec3 kept = copy->transform()->position();
+    const dt::Quat turned = copy->transform()->rotation();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dt::LogCapture log;
+        Read(*c.reader, c.items);
+        EXPECT_EQ(copy->transform()->position(), kept);
+        EXPECT_EQ(copy->transform()->rotation(), turned);
+        EXPECT_EQ(log.Lines().size(), 1u);
+    }
+    EXPECT_EQ(copySun->refusedUpdates(), 2);
+    EXPECT_EQ(copyPose->refusedUpdates(), 2);
+}
+
+// Avatars: the enabled utility hands every player its placeholder at once;
+// a disabled one is no longer the scene's.
+TEST_F(NetworkCarTest, TheUtilityHandsOutThePlaceholderAvatar) {
+    EXPECT_EQ(NetworkUtility::Instance(), nullptr);
+    auto* utility = dt::GameObject::Create("Network utility")->AddComponent<NetworkUtility>();
+    utility->imagePlaceholder.name = "placeholder";
+    ASSERT_EQ(NetworkUtility::Instance(), utility);
+    dt::NetPlayer someone;
+    std::string given;
+    utility->GetAvatar(&someone, [&](const dt::Sprite& picture) { given = picture.name; });
+    EXPECT_EQ(given, "placeholder") << "at once";
+    EXPECT_TRUE(utility->imageCache.empty());
+    utility->SetEnabled(false);
+    EXPECT_EQ(NetworkUtility::Instance(), nullptr);
 }
 
 TEST_F(NetworkCarTest, UnusableRotationsAreNeverNormalised) {

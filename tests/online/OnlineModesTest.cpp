@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/state/GameState.h"
+#include "online/car/NetworkUtility.h"
 #include "online/modes/OnlineFreeRide.h"
 #include "online/modes/OnlineFreeRideUI.h"
 #include "platform/engine/Time.h"
@@ -148,6 +149,7 @@ protected:
             holder->name = row->AddComponent<dt::Text>();
             dt::GameObject* text = dt::GameObject::Create("Message", row->transform());
             holder->message = text->AddComponent<dt::Text>();
+            holder->avatar = dt::GameObject::Create("Avatar", row->transform())->AddComponent<dt::Image>();
             rows.push_back(holder);
         }
         ui = screen->AddComponent<OnlineFreeRideUI>();
@@ -210,6 +212,14 @@ TEST_F(ChatTest, ForgedNoisyAndEmptyMessagesAreNotShown) {
     EXPECT_EQ(rows[0]->message->text(), "hi there");
     EXPECT_EQ(rows[0]->name->text(), "Ana") << "the nickname property, sanitized";
     EXPECT_FALSE(rows[0]->message->richText);
+    EXPECT_EQ(rows[0]->avatar->sprite.name, "") << "no avatars in a scene without the utility";
+
+    // With the scene's utility the rows' avatars come from it.
+    auto* utility = dt::GameObject::Create("Network utility")->AddComponent<NetworkUtility>();
+    utility->imagePlaceholder.name = "someone";
+    EXPECT_TRUE(Say("and again", 60.0, ana));
+    EXPECT_EQ(rows[0]->avatar->sprite.name, "someone");
+    EXPECT_EQ(rows[1]->avatar->sprite.name, "someone");
 }
 
 TEST_F(ChatTest, TheListKeepsFiftyAndTheRowsShowTheNewest) {
