@@ -358,6 +358,8 @@ const std::map<std::string, Verb>& Verbs() {
         {"release_all", Verb::ReleaseAll},
         {"label", Verb::Label},
         {"goto", Verb::Goto},
+        // --- typing
+        {"type", Verb::Type},
     };
     return verbs;
 }
@@ -476,6 +478,8 @@ bool ParseStep(const std::vector<std::string>& words, Step& step, std::string& e
         case Verb::Label:
             fine = in.Word(step.name, "a label's name") && in.End();
             break;
+        case Verb::Type:
+            break;  // below, with the other typing
         case Verb::Goto: {
             std::string word;
             fine = in.Word(step.name, "a label's name");
@@ -490,6 +494,11 @@ bool ParseStep(const std::vector<std::string>& words, Step& step, std::string& e
             }
             break;
         }
+    }
+    // --- typing
+    if (step.verb == Verb::Type) {
+        fine = in.Word(step.name, "the text to type") && in.Within(step.limit);
+        if (fine && step.name.empty()) fine = in.Fail("there is no text to type");
     }
     if (!fine) error = in.error;
     return fine;

@@ -116,6 +116,8 @@ enum class Verb {
     ReleaseAll,
     Label,
     Goto,
+    // --- typing
+    Type,
 };
 const char* VerbName(Verb verb);
 
@@ -127,8 +129,8 @@ struct Step {
     double limit = kDefaultLimitSeconds;  // steps that wait for something
     bool hasCondition = false;            // Wait ... while, WaitUntil, Expect, Goto ... if, DriveTo ... until
     Condition condition;
-    std::string name;                         // Tap, TapWorldThumb, Hold, Release, Label, Goto
-    dt::Key key = dt::Key::W;                 // key verbs
+    std::string name;          // Tap, TapWorldThumb, Hold, Release, Label, Goto; Type: the text
+    dt::Key key = dt::Key::W;  // key verbs
     CarPartType part = CarPartType::DOOR_FL;  // TapThumb, FaceThumb
     Place place;                              // Face, WalkTo, WalkFrom, DriveTo, DriveAt, DriveThrough
     int steer = 0;                            // Steer: -1 left, 0 straight, 1 right

@@ -243,6 +243,8 @@ TEST(ScenarioScriptTest, EveryMalformedLineIsReportedAndTheScriptHasNoSteps) {
         {"drive_through waypoint waterfront 2.5", "'2.5' is not a number of the circuit (1, 2 ...)"},
         {"drive_to lot", "missing a lot's name"},
         {"expect race racing", "'racing' is not a race stage"},
+        {"type", "missing the text to type"},
+        {"type \"\"", "there is no text to type"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
