@@ -154,19 +154,33 @@ OnlineFreeRideUI* BuildScreen() {
     dt::Button* close =
         LocalizedButton(Place("Close chat", c, 440.0f, 10.0f, 70.0f, 50.0f), "online_chat_close");
 
-    // The nickname dialog, centred.
-    dt::GameObject* dialog = Place("Nickname dialog", r, 390.0f, 300.0f, 500.0f, 200.0f);
+    // The nickname dialog with the online settings, centred.
+    dt::GameObject* dialog = Place("Nickname dialog", r, 390.0f, 220.0f, 500.0f, 300.0f);
     dialog->AddComponent<dt::Image>()->color = scene_ui::kPanel;
     auto* dialogGroup = dialog->AddComponent<GUIGroup>();
     screen->nicknameUI = dialogGroup;
     dt::Transform* d = dialog->transform();
-    Localized(AddText(Place("Title", d, 10.0f, 140.0f, 480.0f, 44.0f), "", 28.0f, scene_ui::kLight, true),
+    Localized(AddText(Place("Title", d, 10.0f, 240.0f, 480.0f, 44.0f), "", 28.0f, scene_ui::kLight, true),
               "online_nickname_title");
     auto* nickname = dialog->AddComponent<EnterNicknameDialog>();
     nickname->ui = screen;
     nickname->selfUI = dialogGroup;
-    nickname->nicknameField = AddField(Place("Nickname field", d, 50.0f, 80.0f, 400.0f, 50.0f),
+    nickname->nicknameField = AddField(Place("Nickname field", d, 50.0f, 180.0f, 400.0f, 50.0f),
                                        EnterNicknameDialog::NICKNAME_LIMIT);
+    Localized(AddText(Place("Server label", d, 50.0f, 120.0f, 110.0f, 50.0f), "", 22.0f, scene_ui::kLight),
+              "online_server_label");
+    dt::InputField* server =
+        AddField(Place("Server field", d, 160.0f, 120.0f, 290.0f, 50.0f), EnterNicknameDialog::SERVER_LIMIT);
+    dt::Text* serverHint =
+        AddText(Fill("Hint", server->transform()), "", 20.0f, dt::Vec4(0.45f, 0.45f, 0.5f, 1.0f));
+    serverHint->raycastTarget = false;
+    server->SetPlaceholder(serverHint);
+    nickname->serverField = server;
+    nickname->serverPlaceholder = serverHint;
+    dt::GameObject* invalid = Place("Server invalid", d, 10.0f, 76.0f, 480.0f, 36.0f);
+    Localized(AddText(invalid, "", 20.0f, dt::Vec4(1.0f, 0.55f, 0.45f, 1.0f), true), "online_server_invalid");
+    invalid->SetActive(false);
+    nickname->serverInvalid = invalid;
     dt::Button* confirm = LocalizedButton(Place("Nickname confirm", d, 150.0f, 12.0f, 200.0f, 56.0f),
                                           "online_nickname_confirm", 24.0f);
 

@@ -14,7 +14,8 @@
 //
 // Object names the scenarios use: "Online free ride", "Nickname dialog",
 // "Nickname field", "Nickname confirm", "Players label", "Open chat",
-// "New messages", "Chat", "Chat message field", "Send chat", "Close chat".
+// "New messages", "Chat", "Chat message field", "Send chat", "Close chat",
+// "Server field", "Server invalid".
 #include "content/city/CityLayout.h"
 
 namespace drivetown {

@@ -22,6 +22,7 @@
 #include <limits>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "missions/OnlineMissionUI.h"
@@ -126,14 +127,28 @@ private:
     int shownMax_ = std::numeric_limits<int>::min();
 };
 
-// The nickname dialog: shows the stored nickname; confirming stores the
-// field's text (sanitized) and starts the attached mission.
+// The nickname dialog, the online settings: shows the stored nickname and
+// server; confirming stores the nickname's text (sanitized) and the server
+// and starts the attached mission. The server is "host" or "host:port"
+// (letters, digits, dots and dashes; port 1..65535), kept under SERVER_KEY
+// and used from then on; an empty field forgets it (the next start goes back
+// to the default). A server field holding anything else is refused with one
+// log line and the invalid note shown: nothing is stored and the dialog
+// stays open.
 class EnterNicknameDialog : public dt::Component {
 public:
     static constexpr int NICKNAME_LIMIT = 24;
+    static constexpr int SERVER_LIMIT = 260;
+    static constexpr const char* SERVER_KEY = "online_server";
     dt::Ref<MissionUI> ui;
     dt::Ref<dt::InputField> nicknameField;
+    dt::Ref<dt::InputField> serverField;
+    // Shows the address in use while the server field is empty.
+    dt::Ref<dt::Text> serverPlaceholder;
+    dt::Ref<dt::GameObject> serverInvalid;
     dt::Ref<GUIGroup> selfUI;
+
+    static bool IsServerAddress(std::string_view text);
 
     void OnEnable() override;
     void Show();

@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "core/state/GameState.h"
+#include "online/Matchmaker.h"
 #include "online/car/NetworkUtility.h"
 #include "online/modes/OnlineFreeRide.h"
 #include "online/modes/OnlineFreeRideUI.h"
+#include "platform/engine/LogCapture.h"
 #include "platform/engine/Time.h"
 #include "platform/prefs/PrefsStore.h"
 #include "tests/online/MatchmakingFixture.h"
@@ -317,6 +319,54 @@ TEST_F(OnlineMissionTest, TheNicknameDialogStoresTheNameAndStartsTheMission) {
     EXPECT_EQ(GameState::Nickname(), "Zed the driver");
     EXPECT_TRUE(unstarted->Started());
     client.Disconnect();
+}
+
+// The online settings' server: stored and used when it is an address, forgotten
+// when empty, refused (nothing stored, the mission not started) otherwise.
+TEST_F(OnlineMissionTest, TheOnlineSettingsStoreTheServerOnlyWhenItIsAnAddress) {
+    struct Address {
+        const char* text;
+        bool valid;
+    };
+    for (const Address a :
+         {Address{"play.example.org:7777", true}, Address{"10.0.0.5", true}, Address{"host:65535", true},
+          Address{"host:0", false}, Address{"host:65536", false}, Address{":7777", false},
+          Address{"host:", false}, Address{"a b:7777", false}, Address{"host:77x", false},
+          Address{"[::1]:7777", false}})
+        EXPECT_EQ(EnterNicknameDialog::IsServerAddress(a.text), a.valid) << a.text;
+
+    const std::string before = Matchmaker::Settings().address;
+    auto* panel = dt::GameObject::Create("Panel")->AddComponent<MissionUI>();
+    dt::GameObject* dialogObject = dt::GameObject::Create("Dialog");
+    auto* dialog = dialogObject->AddComponent<EnterNicknameDialog>();
+    dialog->ui = panel;
+    dialog->serverField =
+        dt::GameObject::Create("Server", dialogObject->transform())->AddComponent<dt::InputField>();
+    dialog->serverInvalid = dt::GameObject::Create("Invalid", dialogObject->transform());
+    dialog->serverInvalid->SetActive(false);
+
+    dt::Prefs::SetString(EnterNicknameDialog::SERVER_KEY, "stored.example.org:7000");
+    dialogObject->SetActive(false);
+    dialogObject->SetActive(true);
+    EXPECT_EQ(dialog->serverField->text(), "stored.example.org:7000") << "shows the stored server";
+
+    {
+        dt::LogCapture log;
+        dialog->serverField->SetText("not a server!");
+        dialog->EnterNickname();
+        EXPECT_EQ(log.Lines().size(), 1u);
+        EXPECT_EQ(dt::Prefs::GetString(EnterNicknameDialog::SERVER_KEY), "stored.example.org:7000");
+        EXPECT_TRUE(dialog->serverInvalid->activeSelf());
+        EXPECT_EQ(Matchmaker::Settings().address, before);
+    }
+    dialog->serverField->SetText("play.example.org:7777");
+    dialog->EnterNickname();
+    EXPECT_EQ(dt::Prefs::GetString(EnterNicknameDialog::SERVER_KEY), "play.example.org:7777");
+    EXPECT_EQ(Matchmaker::Settings().address, "play.example.org:7777");
+    dialog->serverField->SetText("");
+    dialog->EnterNickname();
+    EXPECT_EQ(dt::Prefs::GetString(EnterNicknameDialog::SERVER_KEY), "");
+    Matchmaker::Settings().address = before;
 }
 
 }  // namespace
