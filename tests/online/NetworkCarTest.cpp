@@ -688,6 +688,10 @@ TEST_F(NetworkCarSetUpTest, AHostileClientIsRefusedAndHonestOnesCarryOn) {
     ASSERT_TRUE(Wait([&] { return refusals() == 2; }));
     EXPECT_EQ(server.Count("stream of view " + std::to_string(annView) + " owned by actor"), 1);
     EXPECT_EQ(server.Count("remote call 'Lights' on view " + std::to_string(annView)), 1);
+    // Neither reached Bob: nothing to drop, nothing applied.
+    Frames(3);
+    EXPECT_EQ(CarOf(bob, annView)->refusedUpdates(), 0);
+    EXPECT_EQ(RecordOf(CarOf(bob, annView))->refusedCalls(), 0);
 
     // Her own car, then buffers of the wrong length and with a NaN: each honest game drops each with
     // one line (both run in this process, so two lines a buffer).
@@ -724,6 +728,7 @@ TEST_F(NetworkCarSetUpTest, AHostileClientIsRefusedAndHonestOnesCarryOn) {
             return eveCopy->refusedUpdates() == before + 1 && eveAtAnn->refusedUpdates() == beforeAtAnn + 1;
         }));
         EXPECT_EQ(LinesWith(log, c.line), 2);
+        EXPECT_EQ(log.Lines().size(), 2u) << "one line a game, nothing else";
         EXPECT_EQ(eveCopy->selfPos, dt::Vec3(30.0f, 0.0f, 0.0f));
     }
 
