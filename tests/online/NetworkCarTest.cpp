@@ -512,6 +512,27 @@ TEST_F(NetworkCarSetUpTest, OwnersDriveAndOthersShowAReplica) {
     ASSERT_TRUE(Wait([&] { return glm::distance(car->transform()->position(), copy->selfPos) < 0.05f; }));
 }
 
+// The master's sun, on a scene view every game has, turns the others' suns.
+TEST_F(NetworkCarSetUpTest, TheMastersSunShowsInEveryGame) {
+    Player& master = Join("Ann");
+    Player& other = Join("Bob");
+    const auto sunOf = [](Player& p) {
+        dt::GameObject* sun = dt::GameObject::Create("Sun");
+        sun->AddComponent<dt::NetworkView>(30, &p.client);
+        sun->AddComponent<NetworkSun>();
+        return sun;
+    };
+    dt::GameObject* mastersSun = sunOf(master);
+    dt::GameObject* othersSun = sunOf(other);
+    mastersSun->transform()->SetEulerAngles(dt::Vec3(40.0f, 120.0f, 0.0f));
+    othersSun->transform()->SetEulerAngles(dt::Vec3(-60.0f, 0.0f, 0.0f));
+    const dt::Quat shown = mastersSun->transform()->rotation();
+    EXPECT_TRUE(
+        Wait([&] { return std::abs(glm::dot(othersSun->transform()->rotation(), shown)) > 1.0f - 1e-5f; }));
+    EXPECT_NEAR(std::abs(glm::dot(mastersSun->transform()->rotation(), shown)), 1.0f, 1e-6f)
+        << "the master's own sun is not turned by the others'";
+}
+
 TEST_F(NetworkCarSetUpTest, AnInvalidTargetLayerIsRefused) {
     Player& one = Join("Ann", -2);
     Player& two = Join("Bob", -2);
