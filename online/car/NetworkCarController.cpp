@@ -99,7 +99,9 @@ void NetworkCarController::MoveReplica(float frameTime, double now) {
     // The glide below trails a moving target by velocity / CHASSIS_POSITION_CHANGE_SPEED;
     // aiming that far ahead keeps the replica on its owner's track instead of behind it.
     const float lead = 1.0f / CHASSIS_POSITION_CHANGE_SPEED;
-    const float t = std::clamp(static_cast<float>(now - updateTime) + lead, 0.0f, MAX_EXTRAPOLATION) +
+    // The cap counts from the state's arrival, so one or two states lost on the way do
+    // not stop the replica short, while a silent owner's car still stops.
+    const float t = std::clamp(static_cast<float>(now - updateTime), 0.0f, MAX_EXTRAPOLATION) + lead +
                     std::clamp(transit, 0.0f, MAX_TRANSIT);
     const float k = Clamp01(frameTime * CHASSIS_POSITION_CHANGE_SPEED);
     const dt::Vec3 target = selfPos + Projection(t);

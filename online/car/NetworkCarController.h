@@ -11,10 +11,10 @@
 //   target = received position + Projection(t): along the received velocity
 //   and the change of velocity between the last two states (a slowing car
 //   stops where its speed runs out, never backing up; near rest only the
-//   velocity counts). t is the game time since the state arrived plus
-//   1 / CHASSIS_POSITION_CHANGE_SPEED (the glide trails its target by that
-//   much time), capped at MAX_EXTRAPOLATION (a silent owner's car stops
-//   instead of flying off), plus the state's transit (this client's round
+//   velocity counts). t is the game time since the state arrived, capped at
+//   MAX_EXTRAPOLATION (a silent owner's car stops instead of flying off),
+//   plus 1 / CHASSIS_POSITION_CHANGE_SPEED (the glide trails its target by
+//   that much time), plus the state's transit (this client's round
 //   trip to the server, the owner's way there taken as long as ours back;
 //   at most MAX_TRANSIT). The position closes the gap by frame time * 4 (at
 //   most all of it) and snaps to the target when it would end more than

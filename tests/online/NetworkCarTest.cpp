@@ -198,12 +198,15 @@ TEST_F(NetworkCarTest, ReplicaGlidesSnapsAndStopsExtrapolating) {
         EXPECT_NEAR(car->transform()->position().x, s.expected, 1e-4f) << s.start;
     }
 
-    // A silent owner's car drives on for half a second of its velocity, no further.
+    // A silent owner's car drives on for half a second of its velocity after its
+    // last state came (and the glide's lead), no further.
     car->transform()->SetPosition(dt::Vec3(0.0f));
     state.velocity = dt::Vec3(0.0f, 0.0f, 8.0f);
     ASSERT_TRUE(body->TakeState(state, 0.0));
     for (int i = 0; i < 200; ++i) body->MoveReplica(0.05f, 0.05 * i);
-    EXPECT_NEAR(car->transform()->position().z, 8.0f * NetworkCarController::MAX_EXTRAPOLATION, 0.01f);
+    const float glideLead = 1.0f / NetworkCarController::CHASSIS_POSITION_CHANGE_SPEED;
+    EXPECT_NEAR(car->transform()->position().z, 8.0f * (NetworkCarController::MAX_EXTRAPOLATION + glideLead),
+                0.01f);
     EXPECT_FALSE(condition->BackLight);
 
     // Backwards motion lights the reverse lamps; standing still does not.
