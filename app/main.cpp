@@ -31,6 +31,7 @@
 #include "core/state/GameState.h"
 #include "core/text/ChatSanitizer.h"
 #include "online/Matchmaker.h"
+#include "online/modes/OnlineFreeRideUI.h"
 #include "platform/audio/AudioDevice.h"
 #include "platform/audio/WavWriter.h"
 #include "platform/engine/Application.h"
@@ -81,7 +82,7 @@ constexpr int kExitCannotHost = 7;
 constexpr int kExitSoundNotRecorded = 8;
 constexpr int kExitNoNetTrace = 9;
 // The online settings' server, "host:port" (stored by the settings; --server overrides it).
-constexpr const char* kOnlineServerKey = "online_server";
+constexpr const char* kOnlineServerKey = EnterNicknameDialog::SERVER_KEY;
 constexpr const char* kExitCodes =
     "Exit codes:\n"
     "  0  done (a scenario: every expectation held)\n"

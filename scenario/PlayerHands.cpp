@@ -143,6 +143,11 @@ void PlayerHands::PressKey(dt::Key key) {
     SendKeyUp(key);
 }
 
+void PlayerHands::Type(std::string_view utf8) {
+    dt::Input::InjectText(utf8);
+    ++injections_;
+}
+
 void PlayerHands::ReleaseAll() {
     HoldStick(dt::Vec2(0.0f), 0.0f, dt::Vec2(0.0f));
     DragView(dt::Vec2(0.0f), dt::Vec2(0.0f));

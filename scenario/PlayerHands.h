@@ -10,6 +10,7 @@
 // Limits: at most kHeldFingers controls held at once.
 #include <array>
 #include <string>
+#include <string_view>
 
 #include "platform/engine/Math.h"
 #include "platform/input/Input.h"
@@ -53,6 +54,10 @@ public:
 
     // A key pressed and let go within one frame (as a tap of it).
     void PressKey(dt::Key key);
+
+    // --- typing: text typed on the keyboard this frame, as the window
+    // hands it to the focused input field.
+    void Type(std::string_view utf8);
 
 private:
     void SendTouchDown(int finger, dt::Vec2 at);

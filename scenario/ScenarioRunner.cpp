@@ -1170,6 +1170,9 @@ ScenarioRunner::Tick ScenarioRunner::Run(const Step& step) {
         case Verb::AdvanceClock:
             clock_.Advance(step.seconds);
             return Tick::Done;
+        // --- typing
+        case Verb::Type:
+            return TypeText(step);
     }
     return Tick::Done;
 }
@@ -1199,6 +1202,22 @@ bool ScenarioRunner::SkipTutorial() {
             skipPhase_ = 0;
             return true;
     }
+}
+
+// --- typing: one character a frame into the focused input field, as keys
+// pressed one by one (frames_ counts the bytes typed so far).
+ScenarioRunner::Tick ScenarioRunner::TypeText(const Step& step) {
+    if (!dt::UiSystem::Instance().focusedInputField())
+        return TimedOut(step) ? Fail("no input field is focused (tap one first)") : Tick::Running;
+    const std::string& text = step.name;
+    const auto at = static_cast<std::size_t>(frames_);
+    if (at >= text.size()) return Tick::Done;
+    // A character's first byte says how many bytes it has.
+    const auto lead = static_cast<unsigned char>(text[at]);
+    const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    hands_.Type(std::string_view(text).substr(at, length));
+    frames_ += static_cast<int>(length);
+    return Tick::Running;
 }
 
 }  // namespace scenario

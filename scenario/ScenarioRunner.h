@@ -127,6 +127,9 @@ private:
     void LetGoOfDriving();
     dt::Routine ReportEverySecond();
 
+    // --- typing
+    Tick TypeText(const Step& step);
+
     State state_ = State::Waiting;
     std::size_t index_ = 0;
     double stepStarted_ = 0.0;

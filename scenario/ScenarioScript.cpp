@@ -389,6 +389,8 @@ const std::map<std::string, Verb>& Verbs() {
         {"advance_clock", Verb::AdvanceClock},
         // The first-run tutorial
         {"keep_tutorial", Verb::KeepTutorial},
+        // --- typing
+        {"type", Verb::Type},
     };
     return verbs;
 }
@@ -515,6 +517,8 @@ bool ParseStep(const std::vector<std::string>& words, Step& step, std::string& e
         case Verb::Label:
             fine = in.Word(step.name, "a label's name") && in.End();
             break;
+        case Verb::Type:
+            break;  // below, with the other typing
         case Verb::Goto: {
             std::string word;
             fine = in.Word(step.name, "a label's name");
@@ -536,6 +540,11 @@ bool ParseStep(const std::vector<std::string>& words, Step& step, std::string& e
             step.seconds = minutes * 60.0;
             break;
         }
+    }
+    // --- typing
+    if (step.verb == Verb::Type) {
+        fine = in.Word(step.name, "the text to type") && in.Within(step.limit);
+        if (fine && step.name.empty()) fine = in.Fail("there is no text to type");
     }
     if (!fine) error = in.error;
     return fine;

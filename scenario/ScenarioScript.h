@@ -123,6 +123,8 @@ enum class Verb {
     AdvanceClock,
     // The first-run tutorial
     KeepTutorial,
+    // --- typing
+    Type,
 };
 const char* VerbName(Verb verb);
 
@@ -134,8 +136,8 @@ struct Step {
     double limit = kDefaultLimitSeconds;  // steps that wait for something
     bool hasCondition = false;  // Wait ... while, WaitUntil, Expect, Goto ... if, DriveTo/DriveAt ... until
     Condition condition;
-    std::string name;                         // Tap, TapWorldThumb, Hold, Release, Label, Goto
-    dt::Key key = dt::Key::W;                 // key verbs
+    std::string name;          // Tap, TapWorldThumb, Hold, Release, Label, Goto; Type: the text
+    dt::Key key = dt::Key::W;  // key verbs
     CarPartType part = CarPartType::DOOR_FL;  // TapThumb, FaceThumb
     Place place;                              // Face, WalkTo, WalkFrom, DriveTo, DriveAt, DriveThrough
     int steer = 0;                            // Steer: -1 left, 0 straight, 1 right

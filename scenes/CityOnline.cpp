@@ -1,13 +1,18 @@
 // Online free ride in the city: packing settings, the mission, its screen.
 #include "scenes/CityOnline.h"
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
+#include "city/daynight/Sun.h"
 #include "core/scenes/SceneLoader.h"
 #include "core/scenes/SceneTransaction.h"
 #include "core/text/ChatSanitizer.h"
 #include "localization/LocalizableEntity.h"
 #include "online/Matchmaker.h"
+#include "online/car/NetworkTransform.h"
+#include "online/car/NetworkUtility.h"
 #include "online/modes/OnlineFreeRide.h"
 #include "online/modes/OnlineFreeRideUI.h"
 #include "platform/bitpack/PackingSettings.h"
@@ -17,6 +22,7 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/InputField.h"
+#include "platform/ui/Sprite.h"
 #include "platform/ui/Text.h"
 #include "scenes/CityLayers.h"
 #include "scenes/SceneUi.h"
@@ -36,6 +42,9 @@ constexpr int kChatRows = 8;
 // Scene views of the mission and of its screen (ids from scene data, 1..999).
 constexpr std::int32_t kMissionViewId = 21;
 constexpr std::int32_t kScreenViewId = 22;
+// The sun's view: the master's turn of the day, shown by every player.
+constexpr std::int32_t kSunViewId = 30;
+constexpr int kAvatarPixels = 32;
 constexpr int kCityScene = 1;
 
 dt::Text* Localized(dt::Text* text, const char* id) {
@@ -55,6 +64,37 @@ dt::InputField* AddField(dt::GameObject* object, int limit) {
     input->SetTextComponent(AddText(Fill("Text", object->transform()), "", 24.0f, scene_ui::kInk, false));
     input->SetCharacterLimit(limit);
     return input;
+}
+
+// Every player's avatar until pictures come from a service: a head and
+// shoulders, light on a dark round.
+dt::Sprite AvatarPlaceholder() {
+    std::vector<std::uint8_t> rgba(kAvatarPixels * kAvatarPixels * 4, 0);
+    const float c = (kAvatarPixels - 1) * 0.5f;
+    for (int y = 0; y < kAvatarPixels; ++y)
+        for (int x = 0; x < kAvatarPixels; ++x) {
+            const float dx = static_cast<float>(x) - c, dy = static_cast<float>(y) - c;
+            if (dx * dx + dy * dy > c * c) continue;
+            const float hy = dy + 5.0f, sy = dy - 13.0f;
+            const bool figure = dx * dx + hy * hy < 36.0f || (sy < 0.0f && dx * dx + sy * sy < 121.0f);
+            std::uint8_t* p = &rgba[static_cast<std::size_t>((y * kAvatarPixels + x) * 4)];
+            p[0] = figure ? 220 : 70;
+            p[1] = figure ? 225 : 80;
+            p[2] = figure ? 235 : 100;
+            p[3] = 255;
+        }
+    return dt::Sprite::FromTexture("online_avatar_placeholder",
+                                   dt::UiTexture::Create(kAvatarPixels, kAvatarPixels, std::move(rgba)));
+}
+
+// The scene's avatars and the shared sun, online only.
+void BuildNetworkParts() {
+    dt::GameObject::Create("Network utility")->AddComponent<NetworkUtility>()->imagePlaceholder =
+        AvatarPlaceholder();
+    if (Sun* sun = dt::GameObject::FindFirst<Sun>(true)) {
+        sun->gameObject()->AddComponent<dt::NetworkView>(kSunViewId);
+        sun->gameObject()->AddComponent<NetworkSun>();
+    }
 }
 
 void BuildPacking() {
@@ -100,9 +140,11 @@ OnlineFreeRideUI* BuildScreen() {
         dt::GameObject* row =
             Place("Chat row " + std::to_string(i), c, 10.0f, 380.0f - i * 38.0f, 500.0f, 36.0f);
         auto* holder = row->AddComponent<ChatMessageHolder>();
-        holder->name = AddText(Place("Name", row->transform(), 0.0f, 0.0f, 140.0f, 36.0f), "", 20.0f,
+        holder->avatar =
+            Place("Avatar", row->transform(), 0.0f, 2.0f, 32.0f, 32.0f)->AddComponent<dt::Image>();
+        holder->name = AddText(Place("Name", row->transform(), 38.0f, 0.0f, 120.0f, 36.0f), "", 20.0f,
                                dt::Vec4(1.0f, 0.85f, 0.3f, 1.0f));
-        holder->message = AddText(Place("Message", row->transform(), 146.0f, 0.0f, 354.0f, 36.0f), "", 20.0f);
+        holder->message = AddText(Place("Message", row->transform(), 164.0f, 0.0f, 336.0f, 36.0f), "", 20.0f);
         screen->chatHolder.emplace_back(holder);
     }
     screen->messageField = AddField(Place("Chat message field", c, 10.0f, 10.0f, 330.0f, 50.0f),
@@ -112,19 +154,33 @@ OnlineFreeRideUI* BuildScreen() {
     dt::Button* close =
         LocalizedButton(Place("Close chat", c, 440.0f, 10.0f, 70.0f, 50.0f), "online_chat_close");
 
-    // The nickname dialog, centred.
-    dt::GameObject* dialog = Place("Nickname dialog", r, 390.0f, 300.0f, 500.0f, 200.0f);
+    // The nickname dialog with the online settings, centred.
+    dt::GameObject* dialog = Place("Nickname dialog", r, 390.0f, 220.0f, 500.0f, 300.0f);
     dialog->AddComponent<dt::Image>()->color = scene_ui::kPanel;
     auto* dialogGroup = dialog->AddComponent<GUIGroup>();
     screen->nicknameUI = dialogGroup;
     dt::Transform* d = dialog->transform();
-    Localized(AddText(Place("Title", d, 10.0f, 140.0f, 480.0f, 44.0f), "", 28.0f, scene_ui::kLight, true),
+    Localized(AddText(Place("Title", d, 10.0f, 240.0f, 480.0f, 44.0f), "", 28.0f, scene_ui::kLight, true),
               "online_nickname_title");
     auto* nickname = dialog->AddComponent<EnterNicknameDialog>();
     nickname->ui = screen;
     nickname->selfUI = dialogGroup;
-    nickname->nicknameField = AddField(Place("Nickname field", d, 50.0f, 80.0f, 400.0f, 50.0f),
+    nickname->nicknameField = AddField(Place("Nickname field", d, 50.0f, 180.0f, 400.0f, 50.0f),
                                        EnterNicknameDialog::NICKNAME_LIMIT);
+    Localized(AddText(Place("Server label", d, 50.0f, 120.0f, 110.0f, 50.0f), "", 22.0f, scene_ui::kLight),
+              "online_server_label");
+    dt::InputField* server =
+        AddField(Place("Server field", d, 160.0f, 120.0f, 290.0f, 50.0f), EnterNicknameDialog::SERVER_LIMIT);
+    dt::Text* serverHint =
+        AddText(Fill("Hint", server->transform()), "", 20.0f, dt::Vec4(0.45f, 0.45f, 0.5f, 1.0f));
+    serverHint->raycastTarget = false;
+    server->SetPlaceholder(serverHint);
+    nickname->serverField = server;
+    nickname->serverPlaceholder = serverHint;
+    dt::GameObject* invalid = Place("Server invalid", d, 10.0f, 76.0f, 480.0f, 36.0f);
+    Localized(AddText(invalid, "", 20.0f, dt::Vec4(1.0f, 0.55f, 0.45f, 1.0f), true), "online_server_invalid");
+    invalid->SetActive(false);
+    nickname->serverInvalid = invalid;
     dt::Button* confirm = LocalizedButton(Place("Nickname confirm", d, 150.0f, 12.0f, 200.0f, 56.0f),
                                           "online_nickname_confirm", 24.0f);
 
@@ -200,6 +256,8 @@ void BuildMission(const CityLayout& city, OnlineFreeRideUI& screen) {
 
 void BuildCityOnline(const CityLayout& city) {
     city_online::BuildPacking();
+    if (SceneTransaction::Instance().Get<bool>(SceneTransaction::ONLINE_TAG, false))
+        city_online::BuildNetworkParts();
     OnlineFreeRideUI* screen = city_online::BuildScreen();
     city_online::BuildMission(city, *screen);
 }

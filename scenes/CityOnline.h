@@ -2,7 +2,10 @@
 // Online free ride in the city: the packing settings of the networked cars
 // (quantizer entry 0: -100..100 at 0.01, 15 bits, the same on every client),
 // the free-ride mission with ten spawn points along the player's street, and
-// its screen: the nickname dialog, the players label, the chat.
+// its screen: the nickname dialog, the players label, the chat (rows with
+// an avatar). Online, the scene's NetworkUtility hands out the avatar
+// placeholder and the sun carries a scene view with a NetworkSun, so the
+// master's time of day shows in every game.
 //
 // The mission starts when the scene was entered for online play: with the
 // scene transaction's "online" flag the nickname dialog shows and confirming
@@ -11,7 +14,8 @@
 //
 // Object names the scenarios use: "Online free ride", "Nickname dialog",
 // "Nickname field", "Nickname confirm", "Players label", "Open chat",
-// "New messages", "Chat", "Chat message field", "Send chat", "Close chat".
+// "New messages", "Chat", "Chat message field", "Send chat", "Close chat",
+// "Server field", "Server invalid".
 #include "content/city/CityLayout.h"
 
 namespace drivetown {

@@ -39,7 +39,8 @@ struct RoomService::Session {
     Bucket streamBytes;
     Bucket logLines;
     std::uint64_t linesLeftOut = 0;
-    std::deque<double> refusals;  // times, within the flood window
+    std::deque<double> refusals;   // times, within the flood window
+    bool toldEarlyStream = false;  // logged a stream that came before its object's creation
 };
 
 struct RoomService::Room {
@@ -563,6 +564,17 @@ void RoomService::OnStream(Session& s, Stream& m) {
     std::int32_t owner = room.master;
     if (!IsSceneViewId(m.viewId)) {
         auto found = room.viewOwners.find(m.viewId);
+        // Before its first object exists, a client's stream of a view of its own range is
+        // racing the creation, which the reliable channel brings later on a lossy link:
+        // dropped without a refusal, so a slow creation never counts as flooding.
+        if (found == room.viewOwners.end() && s.createdView == 0 && OwnerOfViewId(m.viewId) == s.actor) {
+            if (!s.toldEarlyStream)
+                LogAbout(s, LogLevel::Info,
+                         Who(s) + ": stream of view " + std::to_string(m.viewId) +
+                             " before its creation dropped (and any more until it is created)");
+            s.toldEarlyStream = true;
+            return;
+        }
         if (found == room.viewOwners.end())
             return Refuse(s, MsgType::Stream, NetError::UnknownView, m.viewId, "stream of an unknown view",
                           now_);

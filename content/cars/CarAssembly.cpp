@@ -324,7 +324,11 @@ void AddDevices(dt::GameObject* car, const CarModelTraits& traits) {
 // (controller, input, wheel visuals, the seat); every copy leaves the fuel
 // alone, since nobody refuels during online play.
 void AddNetworkParts(dt::GameObject* car) {
-    car->AddComponent<NetworkConditionManager>();
+    auto* condition = car->AddComponent<NetworkConditionManager>();
+    // A replica squeals while its owner brakes (the owner's own tyres squeal by their slip).
+    dt::GameObject* squeal =
+        dt::GameObject::Create(CarAssembly::kBrakeSqueal, Find(car, {Names::kAudioSources})->transform());
+    condition->brakeSource = Source(squeal, SharedSounds().squeal, true);
     auto* body = car->AddComponent<NetworkCarController>();
     for (dt::Component* c : std::initializer_list<dt::Component*>{
              car->GetComponent<dt::VehicleController>(), car->GetComponent<dt::VehiclePlayerInput>(),

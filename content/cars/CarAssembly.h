@@ -11,7 +11,9 @@
 // Templates, per model named N (CarModelTraits::name): "N" the game car,
 // "N Garage" the showroom model (no physics), "N AI" the racer's car (the
 // game car: the AI driver is not part of the game yet), and, for network
-// creation, "N Online" (the game car with a network view).
+// creation, "N Online" (the game car with a network view, its networked
+// parts and, under the audio sources, the kBrakeSqueal source a replica plays
+// while its owner brakes).
 //
 // Limits: RegisterTemplates runs once at start-up, before the first scene
 // makes a car; registering again replaces the templates. Sounds are made once
@@ -26,6 +28,8 @@ public:
     // The layer of the touch controls' trigger spheres (the scenes' thumb layer).
     static constexpr int kThumbLayer = 10;
     static constexpr int kCabinThumbLayer = 12;  // the dashboard's controls, for the driver only
+    // The networked car's brake squeal source.
+    static constexpr const char* kBrakeSqueal = "Brake Squeal AudioSource";
 
     // A full game car of `traits` under `parent`; `networked` adds a network view.
     static dt::GameObject* BuildGameCar(const CarModelTraits& traits, dt::Transform* parent,

@@ -9,6 +9,7 @@
 #include "online/ProfileHolder.h"
 #include "online/car/NetworkConditionManager.h"
 #include "online/car/NetworkObject.h"
+#include "online/car/NetworkUtility.h"
 #include "platform/bitpack/PackingSettings.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Log.h"
@@ -83,7 +84,14 @@ void NetworkCarController::OnEnable() {
 
 void NetworkCarController::OnFrame() {
     if (!IsReplica()) return;
+    // A state left its owner about one of our round trips before it came: its
+    // way to the server is taken to be as long as ours from it.
+    transit = TransitFromRoundTrip(view_->client()->roundTripMs());
     MoveReplica(dt::Time::deltaTime(), dt::Time::time());
+}
+
+float NetworkCarController::TransitFromRoundTrip(int roundTripMs) {
+    return std::clamp(static_cast<float>(roundTripMs) * 0.001f, 0.0f, MAX_TRANSIT);
 }
 
 void NetworkCarController::MoveReplica(float frameTime, double now) {
@@ -91,13 +99,19 @@ void NetworkCarController::MoveReplica(float frameTime, double now) {
     // The glide below trails a moving target by velocity / CHASSIS_POSITION_CHANGE_SPEED;
     // aiming that far ahead keeps the replica on its owner's track instead of behind it.
     const float lead = 1.0f / CHASSIS_POSITION_CHANGE_SPEED;
-    const float t = std::clamp(static_cast<float>(now - updateTime) + lead, 0.0f, MAX_EXTRAPOLATION);
+    // The cap counts from the state's arrival, so one or two states lost on the way do
+    // not stop the replica short, while a silent owner's car still stops.
+    const float t = std::clamp(static_cast<float>(now - updateTime), 0.0f, MAX_EXTRAPOLATION) + lead +
+                    std::clamp(transit, 0.0f, MAX_TRANSIT);
     const float k = Clamp01(frameTime * CHASSIS_POSITION_CHANGE_SPEED);
-    const dt::Vec3 target = selfPos + rigVelocity * t;
+    const dt::Vec3 target = selfPos + Projection(t);
     const dt::Vec3 current = self->position();
     const dt::Vec3 p = current + (target - current) * k;
-    const dt::Vec3 off = p - selfPos;
-    self->SetPosition(glm::dot(off, off) > DISTANCE_TRESHOLD * DISTANCE_TRESHOLD ? selfPos : p);
+    // Measured from where the owner's car is now taken to be, so a fast car
+    // whose target runs ahead of the received position glides instead of
+    // jumping back to it every frame.
+    const dt::Vec3 off = p - target;
+    self->SetPosition(glm::dot(off, off) > DISTANCE_TRESHOLD * DISTANCE_TRESHOLD ? target : p);
     self->SetRotation(SafeNlerp(self->rotation(), selfRot, frameTime * CHASSIS_ROTATION_SPEED));
 
     dt::Vec3 local = self->InverseTransformDirection(rigVelocity);
@@ -107,11 +121,32 @@ void NetworkCarController::MoveReplica(float frameTime, double now) {
         condition->BackLight = glm::dot(local, dt::Vec3(0.0f, 0.0f, 1.0f)) < 0.0f;
 }
 
+dt::Vec3 NetworkCarController::Projection(float t) const {
+    const float speed = glm::length(rigVelocity);
+    // Near rest the change of velocity is a stop as often as a start: no guess.
+    if (speed <= MIN_ACCELERATING_SPEED) return rigVelocity * t;
+    // A car slowing down stops; it never backs up along its braking.
+    const float slowing = -glm::dot(rigAcceleration, rigVelocity) / speed;
+    const float moving = slowing > 0.0f ? std::min(t, speed / slowing) : t;
+    return rigVelocity * moving + rigAcceleration * (0.5f * moving * moving);
+}
+
 bool NetworkCarController::TakeState(const dt::CarBodyState& state, double now) {
     if (!UsableQuat(state.rotation)) {
         Refuse("its rotation has no usable length");
         return false;
     }
+    // The change of velocity since the last state, when the two came a usual
+    // interval apart (states bunched by the network say nothing about it).
+    const double since = now - updateTime;
+    if (hasState_ && since >= MIN_ACCELERATION_INTERVAL && since <= MAX_ACCELERATION_INTERVAL) {
+        rigAcceleration = (state.velocity - rigVelocity) / static_cast<float>(since);
+        const float length = glm::length(rigAcceleration);
+        if (length > MAX_ACCELERATION) rigAcceleration *= MAX_ACCELERATION / length;
+    } else {
+        rigAcceleration = dt::Vec3(0.0f);
+    }
+    hasState_ = true;
     selfPos = state.position;
     selfRot = glm::normalize(state.rotation);
     rigVelocity = state.velocity;
@@ -201,6 +236,8 @@ void NetworkCarController::OnNetworkCreated(const dt::NetPlayer& creator) {
         car->SetName(car->name() + "_" + nickname);
     }
     if (profile) profile->Show(nickname, !local_);
+    if (NetworkUtility* utility = NetworkUtility::Instance(); utility && profile && profile->avatarImage)
+        profile->avatarImage->sprite = utility->imagePlaceholder;
     onCarSpawned().Invoke(this, &creator);
 }
 

@@ -8,12 +8,18 @@
 // the scene's PackingSettings), then its length as a 32-bit integer.
 //
 // Replica motion, each frame while connected and the view is another's:
-//   target = received position + received velocity * t, where t is the game
-//   time since the state arrived plus 1 / CHASSIS_POSITION_CHANGE_SPEED (the
-//   glide trails its target by that much time), capped at MAX_EXTRAPOLATION
-//   (a silent owner's car stops instead of flying off); the position closes the gap by
-//   frame time * 4 (at most all of it) and snaps to the received position
-//   when it would end more than DISTANCE_TRESHOLD from it; the rotation moves
+//   target = received position + Projection(t): along the received velocity
+//   and the change of velocity between the last two states (a slowing car
+//   stops where its speed runs out, never backing up; near rest only the
+//   velocity counts). t is the game time since the state arrived, capped at
+//   MAX_EXTRAPOLATION (a silent owner's car stops instead of flying off),
+//   plus 1 / CHASSIS_POSITION_CHANGE_SPEED (the glide trails its target by
+//   that much time), plus the state's transit (this client's round
+//   trip to the server, the owner's way there taken as long as ours back;
+//   at most MAX_TRANSIT). The position closes the gap by frame time * 4 (at
+//   most all of it) and snaps to the target when it would end more than
+//   DISTANCE_TRESHOLD from it (from the target rather than the received
+//   position, which a fast car's target runs ahead of); the rotation moves
 //   by a normalised lerp of the same factor. Moving backwards (the velocity
 //   against the car's forward axis) sets the condition record's BackLight.
 //
@@ -58,6 +64,15 @@ public:
     static constexpr float DISTANCE_TRESHOLD = 5.0f;
     // Longest extrapolation along the received velocity (seconds).
     static constexpr float MAX_EXTRAPOLATION = 0.5f;
+    // Longest time a state is taken to have been on its way (seconds).
+    static constexpr float MAX_TRANSIT = 0.4f;
+    // The owner's acceleration is worked out from two states that came
+    // between these many seconds apart, and taken at most this large (m/s²);
+    // below MIN_ACCELERATING_SPEED (m/s) it is not used.
+    static constexpr double MIN_ACCELERATION_INTERVAL = 0.05;
+    static constexpr double MAX_ACCELERATION_INTERVAL = 1.0;
+    static constexpr float MAX_ACCELERATION = 20.0f;
+    static constexpr float MIN_ACCELERATING_SPEED = 0.5f;
 
     // Colliders on these layers move to targetLayer on replicas.
     std::uint32_t layersToChange = 0;
@@ -71,7 +86,12 @@ public:
     dt::Vec3 selfPos{0.0f};
     dt::Quat selfRot = dt::IdentityQuat();
     dt::Vec3 rigVelocity{0.0f};
+    // The change of velocity between the last two states (m/s²).
+    dt::Vec3 rigAcceleration{0.0f};
     double updateTime = 0.0;
+    // How long a received state was on its way (seconds): set each frame
+    // from the client's round trip; the replica projects that much further.
+    float transit = 0.0f;
     std::vector<std::uint8_t> buffer;
     std::int32_t packedSize = 0;
 
@@ -93,8 +113,15 @@ public:
     void OnSerializeView(dt::NetStream& stream, const dt::NetMessageInfo& info) override;
     void OnNetworkCreated(const dt::NetPlayer& creator) override;
 
+    // The transit of an owner's state given this client's round trip to the
+    // server: the owner's way there is taken to be as long as ours back.
+    static float TransitFromRoundTrip(int roundTripMs);
     // One step of replica motion over `frameTime` at game time `now`.
     void MoveReplica(float frameTime, double now);
+    // Where the owner's car is taken to be `t` seconds after the last state,
+    // relative to its position then: along the velocity and the change of it,
+    // a slowing car stopping where its speed runs out.
+    dt::Vec3 Projection(float t) const;
     // Takes a received car body state as if it had arrived at `now`; false
     // (and the state unchanged) when the rotation is unusable.
     bool TakeState(const dt::CarBodyState& state, double now);
@@ -106,6 +133,7 @@ private:
     dt::Ref<dt::Rigidbody> body_;
     dt::Ref<dt::Component> condition_;
     bool local_ = false;
+    bool hasState_ = false;
     int refused_ = 0;
 };
 

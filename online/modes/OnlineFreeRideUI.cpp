@@ -1,13 +1,18 @@
 #include "online/modes/OnlineFreeRideUI.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "core/state/GameState.h"
 #include "core/text/ChatSanitizer.h"
 #include "missions/Mission.h"
+#include "online/Matchmaker.h"
+#include "online/car/NetworkUtility.h"
 #include "platform/engine/GameObject.h"
+#include "platform/engine/Log.h"
 #include "platform/engine/Time.h"
 #include "platform/net/NetClient.h"
+#include "platform/prefs/PrefsStore.h"
 
 namespace drivetown {
 
@@ -158,8 +163,21 @@ void OnlineFreeRideUI::UpdateChat() {
             t->richText = false;
             t->SetText(ChatSanitizer::SanitizeMessage(m.text));
         }
-        if (dt::Image* a = row->avatar.get()) a->sprite = avatarPlaceholder;
+        if (dt::Image* a = row->avatar.get()) {
+            if (const NetworkUtility* utility = NetworkUtility::Instance())
+                utility->GetAvatar(Sender(m.actor), [a](const dt::Sprite& picture) { a->sprite = picture; });
+            else
+                a->sprite = avatarPlaceholder;
+        }
     }
+}
+
+const dt::NetPlayer* OnlineFreeRideUI::Sender(std::int32_t actor) const {
+    const dt::NetClient* client = view_ ? view_->client() : nullptr;
+    if (!client) return nullptr;
+    for (const dt::NetPlayer* player : client->players())
+        if (player->actorNumber == actor) return player;
+    return nullptr;
 }
 
 void OnlineFreeRideUI::UpdateNewMessagesUI() {
@@ -201,11 +219,34 @@ void NetworkPlayersText::OnFrame() {
 
 // --- EnterNicknameDialog
 
+bool EnterNicknameDialog::IsServerAddress(std::string_view text) {
+    const std::size_t colon = text.rfind(':');
+    const std::string_view host = text.substr(0, colon);
+    if (host.empty() || host.size() > 253) return false;
+    for (const char c : host)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '-') return false;
+    if (colon == std::string_view::npos) return true;
+    const std::string_view port = text.substr(colon + 1);
+    if (port.empty() || port.size() > 5) return false;
+    int value = 0;
+    for (const char c : port) {
+        if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+        value = value * 10 + (c - '0');
+    }
+    return value >= 1 && value <= 65535;
+}
+
 void EnterNicknameDialog::OnEnable() {
     if (dt::InputField* field = nicknameField.get()) {
         field->SetCharacterLimit(NICKNAME_LIMIT);
         field->SetTextWithoutNotify(GameState::Nickname());
     }
+    if (dt::InputField* field = serverField.get()) {
+        field->SetCharacterLimit(SERVER_LIMIT);
+        field->SetTextWithoutNotify(dt::Prefs::GetString(SERVER_KEY, ""));
+    }
+    if (dt::Text* hint = serverPlaceholder.get()) hint->SetText(Matchmaker::Settings().address);
+    if (dt::GameObject* note = serverInvalid.get()) note->SetActive(false);
 }
 
 void EnterNicknameDialog::Show() {
@@ -217,6 +258,18 @@ void EnterNicknameDialog::Cancel() {
 }
 
 void EnterNicknameDialog::EnterNickname() {
+    if (const dt::InputField* server = serverField.get()) {
+        const std::string& address = server->text();
+        if (!address.empty() && !IsServerAddress(address)) {
+            dt::Log::Warning("Online settings: \"" + address.substr(0, 100) +
+                             "\" is not a server address (host or host:port); not stored");
+            if (dt::GameObject* note = serverInvalid.get()) note->SetActive(true);
+            return;
+        }
+        dt::Prefs::SetString(SERVER_KEY, address);
+        if (!address.empty()) Matchmaker::Settings().address = address;
+        dt::Prefs::Commit();
+    }
     const dt::InputField* field = nicknameField.get();
     GameState::SetNickname(field ? ChatSanitizer::SanitizeNickname(field->text()) : std::string("Player"));
     if (MissionUI* panel = ui.get()) panel->OnStartMission();

@@ -11,7 +11,9 @@
 // and three violations each within 10 s of the previous mute the sender for
 // 60 s on this client. The list keeps the last 50 messages; the rows show the
 // newest ones in order; the unread badge counts to 100 and reads "99+" from
-// there. Nicknames and texts are shown through ChatSanitizer with rich text off.
+// there. Nicknames and texts are shown through ChatSanitizer with rich text off;
+// a row's avatar comes from the scene's NetworkUtility (else the panel's
+// placeholder).
 //
 // Limits: main thread only; the chat lives with the screen and is not shared.
 #include <cstdint>
@@ -20,6 +22,7 @@
 #include <limits>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "missions/OnlineMissionUI.h"
@@ -102,6 +105,8 @@ public:
 
 private:
     double Now() const;
+    // The room's player of that actor number; nullptr once gone.
+    const dt::NetPlayer* Sender(std::int32_t actor) const;
     dt::Routine EnableSendLater();
 
     dt::Ref<dt::NetworkView> view_;
@@ -122,14 +127,28 @@ private:
     int shownMax_ = std::numeric_limits<int>::min();
 };
 
-// The nickname dialog: shows the stored nickname; confirming stores the
-// field's text (sanitized) and starts the attached mission.
+// The nickname dialog, the online settings: shows the stored nickname and
+// server; confirming stores the nickname's text (sanitized) and the server
+// and starts the attached mission. The server is "host" or "host:port"
+// (letters, digits, dots and dashes; port 1..65535), kept under SERVER_KEY
+// and used from then on; an empty field forgets it (the next start goes back
+// to the default). A server field holding anything else is refused with one
+// log line and the invalid note shown: nothing is stored and the dialog
+// stays open.
 class EnterNicknameDialog : public dt::Component {
 public:
     static constexpr int NICKNAME_LIMIT = 24;
+    static constexpr int SERVER_LIMIT = 260;
+    static constexpr const char* SERVER_KEY = "online_server";
     dt::Ref<MissionUI> ui;
     dt::Ref<dt::InputField> nicknameField;
+    dt::Ref<dt::InputField> serverField;
+    // Shows the address in use while the server field is empty.
+    dt::Ref<dt::Text> serverPlaceholder;
+    dt::Ref<dt::GameObject> serverInvalid;
     dt::Ref<GUIGroup> selfUI;
+
+    static bool IsServerAddress(std::string_view text);
 
     void OnEnable() override;
     void Show();

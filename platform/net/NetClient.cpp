@@ -883,6 +883,11 @@ void NetClient::SetSerializeRate(int perSecond) {
 int NetClient::serializeRate() const {
     return impl_->serializeRate;
 }
+int NetClient::roundTripMs() const {
+    const Impl& s = *impl_;
+    if (!s.peer || s.peer->state != ENET_PEER_STATE_CONNECTED) return 0;
+    return static_cast<int>(s.peer->roundTripTime);
+}
 
 // --- network creation
 void NetClient::RegisterTemplate(Template objectTemplate) {

@@ -195,6 +195,9 @@ public:
     int sendRate() const;
     void SetSerializeRate(int perSecond);
     int serializeRate() const;
+    // The smoothed round trip to the server in milliseconds (ENet's own
+    // measure from its pings); 0 while there is no connection.
+    int roundTripMs() const;
 
     // --- network creation. A registered template can be created by name: the
     // creator gets the copy at once; every other player of the room, and every

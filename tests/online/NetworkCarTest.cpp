@@ -4,6 +4,7 @@
 // server on loopback).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -16,6 +17,8 @@
 #include "online/car/NetworkCarController.h"
 #include "online/car/NetworkConditionManager.h"
 #include "online/car/NetworkObject.h"
+#include "online/car/NetworkTransform.h"
+#include "online/car/NetworkUtility.h"
 #include "online/car/NetworkWheels.h"
 #include "platform/bitpack/PackingSettings.h"
 #include "platform/engine/LogCapture.h"
@@ -195,12 +198,15 @@ TEST_F(NetworkCarTest, ReplicaGlidesSnapsAndStopsExtrapolating) {
         EXPECT_NEAR(car->transform()->position().x, s.expected, 1e-4f) << s.start;
     }
 
-    // A silent owner's car drives on for half a second of its velocity, no further.
+    // A silent owner's car drives on for half a second of its velocity after its
+    // last state came (and the glide's lead), no further.
     car->transform()->SetPosition(dt::Vec3(0.0f));
     state.velocity = dt::Vec3(0.0f, 0.0f, 8.0f);
     ASSERT_TRUE(body->TakeState(state, 0.0));
     for (int i = 0; i < 200; ++i) body->MoveReplica(0.05f, 0.05 * i);
-    EXPECT_NEAR(car->transform()->position().z, 8.0f * NetworkCarController::MAX_EXTRAPOLATION, 0.01f);
+    const float glideLead = 1.0f / NetworkCarController::CHASSIS_POSITION_CHANGE_SPEED;
+    EXPECT_NEAR(car->transform()->position().z, 8.0f * (NetworkCarController::MAX_EXTRAPOLATION + glideLead),
+                0.01f);
     EXPECT_FALSE(condition->BackLight);
 
     // Backwards motion lights the reverse lamps; standing still does not.
@@ -212,6 +218,138 @@ TEST_F(NetworkCarTest, ReplicaGlidesSnapsAndStopsExtrapolating) {
     ASSERT_TRUE(body->TakeState(state, 0.0));
     body->MoveReplica(0.02f, 0.1);
     EXPECT_FALSE(condition->BackLight);
+}
+
+TEST_F(NetworkCarTest, ReplicaProjectsItsOwnersCarPastTheTransitAndTheChangeOfSpeed) {
+    dt::GameObject* car = Car();
+    auto* body = car->GetComponent<NetworkCarController>();
+    dt::CarBodyState state;
+
+    // Two states 0.2 s apart: 4 then 6 m/s along z, so 10 m/s² of acceleration.
+    state.velocity = dt::Vec3(0.0f, 0.0f, 4.0f);
+    ASSERT_TRUE(body->TakeState(state, 1.0));
+    state.velocity = dt::Vec3(0.0f, 0.0f, 6.0f);
+    ASSERT_TRUE(body->TakeState(state, 1.2));
+    EXPECT_NEAR(body->rigAcceleration.z, 10.0f, 1e-3f);
+    EXPECT_NEAR(body->Projection(0.5f).z, 6.0f * 0.5f + 5.0f * 0.25f, 1e-4f);
+    // States bunched together by the network tell nothing about the acceleration.
+    ASSERT_TRUE(body->TakeState(state, 1.21));
+    EXPECT_EQ(body->rigAcceleration, dt::Vec3(0.0f));
+
+    // Braking from 2 m/s at 10 m/s²: stopped after 0.2 s, 0.2 m on, never backing up.
+    state.velocity = dt::Vec3(0.0f, 0.0f, 4.0f);
+    ASSERT_TRUE(body->TakeState(state, 2.0));
+    state.velocity = dt::Vec3(0.0f, 0.0f, 2.0f);
+    ASSERT_TRUE(body->TakeState(state, 2.2));
+    EXPECT_NEAR(body->Projection(0.1f).z, 0.15f, 1e-4f);
+    EXPECT_NEAR(body->Projection(0.7f).z, 0.2f, 1e-4f);
+    // Come to rest: the last change of speed does not push the car backwards.
+    state.velocity = dt::Vec3(0.0f);
+    ASSERT_TRUE(body->TakeState(state, 2.4));
+    EXPECT_EQ(body->Projection(0.5f), dt::Vec3(0.0f));
+
+    // The round trip counts as the transit, within its cap; a replica at
+    // 20 m/s with 0.3 s of it settles on its owner's track 0.3 s ahead
+    // instead of jumping back to the received position, 6 m behind.
+    EXPECT_FLOAT_EQ(NetworkCarController::TransitFromRoundTrip(300), 0.3f);
+    EXPECT_FLOAT_EQ(NetworkCarController::TransitFromRoundTrip(5000), NetworkCarController::MAX_TRANSIT);
+    EXPECT_FLOAT_EQ(NetworkCarController::TransitFromRoundTrip(-5), 0.0f);
+    body->transit = 0.3f;
+    state.velocity = dt::Vec3(0.0f, 0.0f, 20.0f);
+    ASSERT_TRUE(body->TakeState(state, 5.0));
+    ASSERT_TRUE(body->TakeState(state, 5.2));
+    car->transform()->SetPosition(dt::Vec3(0.0f));
+    float farthest = 0.0f;
+    for (int i = 0; i < 30; ++i) {
+        body->MoveReplica(0.01f, 5.2);
+        farthest = std::max(farthest, car->transform()->position().z);
+    }
+    const float lead = 1.0f / NetworkCarController::CHASSIS_POSITION_CHANGE_SPEED;
+    const float ahead = 20.0f * (0.3f + lead);
+    EXPECT_NEAR(car->transform()->position().z, ahead, 0.01f) << "snapped to the projection";
+    EXPECT_LE(farthest, ahead + 0.01f);
+}
+
+// The sun and a plain transform copy their owner's pose at once; a pose that
+// is not finite or missing is dropped with one log line, the pose kept.
+TEST_F(NetworkCarTest, SunAndTransformCopiesTakeTheOwnersPose) {
+    dt::GameObject* view = dt::GameObject::Create("Scene view");
+    view->AddComponent<dt::NetworkView>(30);
+    dt::GameObject* ownerSun = dt::GameObject::Create("Sun", view->transform());
+    auto* sun = ownerSun->AddComponent<NetworkSun>();
+    auto* pose = ownerSun->AddComponent<NetworkTransform>();
+    EXPECT_TRUE(view->GetComponent<dt::NetworkView>()->IsObserved(sun)) << "observed by the view above";
+    EXPECT_TRUE(view->GetComponent<dt::NetworkView>()->IsObserved(pose));
+    ownerSun->transform()->SetEulerAngles(dt::Vec3(-30.0f, 200.0f, 0.0f));
+    ownerSun->transform()->SetPosition(dt::Vec3(4.0f, 50.0f, -8.0f));
+
+    const dt::NetArgs sunItems = Write(*sun);
+    ASSERT_EQ(sunItems.size(), 1u);
+    const dt::Vec3* euler = sunItems[0].Get<dt::Vec3>();
+    ASSERT_NE(euler, nullptr);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_GE((*euler)[i], 0.0f);
+        EXPECT_LT((*euler)[i], 360.0f);
+    }
+    EXPECT_NEAR(euler->x, 330.0f, 1e-3f);
+    const dt::NetArgs poseItems = Write(*pose);
+    ASSERT_EQ(poseItems.size(), 2u);
+
+    dt::GameObject* copy = dt::GameObject::Create("Sun copy");
+    auto* copySun = copy->AddComponent<NetworkSun>();
+    auto* copyPose = copy->AddComponent<NetworkTransform>();
+    Read(*copySun, sunItems);
+    EXPECT_NEAR(std::abs(glm::dot(copy->transform()->rotation(), ownerSun->transform()->rotation())), 1.0f,
+                1e-5f);
+    copy->transform()->SetRotation(dt::IdentityQuat());
+    Read(*copyPose, poseItems);
+    EXPECT_EQ(copy->transform()->position(), dt::Vec3(4.0f, 50.0f, -8.0f));
+    EXPECT_NEAR(std::abs(glm::dot(copy->transform()->rotation(), ownerSun->transform()->rotation())), 1.0f,
+                1e-5f);
+
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* what;
+        dt::NetworkObserved* reader;
+        dt::NetArgs items;
+    };
+    const Case cases[] = {
+        {"a sun turned by NaN", copySun, {dt::NetValue(dt::Vec3(nan, 0.0f, 0.0f))}},
+        {"a sun with no rotation", copySun, {dt::NetValue(std::int32_t{3})}},
+        {"a pose at infinity",
+         copyPose,
+         {dt::NetValue(dt::Vec3(std::numeric_limits<float>::infinity(), 0.0f, 0.0f)),
+          dt::NetValue(dt::Vec3(0.0f))}},
+        {"a pose with no rotation", copyPose, {dt::NetValue(dt::Vec3(0.0f))}},
+    };
+    const dt::Vec3 kept = copy->transform()->position();
+    const dt::Quat turned = copy->transform()->rotation();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dt::LogCapture log;
+        Read(*c.reader, c.items);
+        EXPECT_EQ(copy->transform()->position(), kept);
+        EXPECT_EQ(copy->transform()->rotation(), turned);
+        EXPECT_EQ(log.Lines().size(), 1u);
+    }
+    EXPECT_EQ(copySun->refusedUpdates(), 2);
+    EXPECT_EQ(copyPose->refusedUpdates(), 2);
+}
+
+// Avatars: the enabled utility hands every player its placeholder at once;
+// a disabled one is no longer the scene's.
+TEST_F(NetworkCarTest, TheUtilityHandsOutThePlaceholderAvatar) {
+    EXPECT_EQ(NetworkUtility::Instance(), nullptr);
+    auto* utility = dt::GameObject::Create("Network utility")->AddComponent<NetworkUtility>();
+    utility->imagePlaceholder.name = "placeholder";
+    ASSERT_EQ(NetworkUtility::Instance(), utility);
+    dt::NetPlayer someone;
+    std::string given;
+    utility->GetAvatar(&someone, [&](const dt::Sprite& picture) { given = picture.name; });
+    EXPECT_EQ(given, "placeholder") << "at once";
+    EXPECT_TRUE(utility->imageCache.empty());
+    utility->SetEnabled(false);
+    EXPECT_EQ(NetworkUtility::Instance(), nullptr);
 }
 
 TEST_F(NetworkCarTest, UnusableRotationsAreNeverNormalised) {
@@ -367,11 +505,35 @@ TEST_F(NetworkCarSetUpTest, OwnersDriveAndOthersShowAReplica) {
     EXPECT_FALSE(shown(mine, "Offline only"));
     EXPECT_FALSE(shown(car, "Offline only"));
 
-    // The owner's moves reach the replica through the stream.
+    // The owner's moves reach the replica through the stream; held still
+    // there, the replica comes to rest on it.
+    auto* ownBody = mine->GetComponent<dt::Rigidbody>();
+    ownBody->SetKinematic(true);
+    ownBody->SetVelocity(dt::Vec3(0.0f));
     mine->transform()->SetPosition(dt::Vec3(14.0f, 0.5f, 22.0f));
-    // (It falls meanwhile: only its x and z are the owner's placing.)
-    ASSERT_TRUE(Wait([&] { return copy->selfPos.x == 14.0f && copy->selfPos.z == 22.0f; }));
+    ASSERT_TRUE(Wait([&] { return copy->selfPos == dt::Vec3(14.0f, 0.5f, 22.0f); }));
     ASSERT_TRUE(Wait([&] { return glm::distance(car->transform()->position(), copy->selfPos) < 0.05f; }));
+}
+
+// The master's sun, on a scene view every game has, turns the others' suns.
+TEST_F(NetworkCarSetUpTest, TheMastersSunShowsInEveryGame) {
+    Player& master = Join("Ann");
+    Player& other = Join("Bob");
+    const auto sunOf = [](Player& p) {
+        dt::GameObject* sun = dt::GameObject::Create("Sun");
+        sun->AddComponent<dt::NetworkView>(30, &p.client);
+        sun->AddComponent<NetworkSun>();
+        return sun;
+    };
+    dt::GameObject* mastersSun = sunOf(master);
+    dt::GameObject* othersSun = sunOf(other);
+    mastersSun->transform()->SetEulerAngles(dt::Vec3(40.0f, 120.0f, 0.0f));
+    othersSun->transform()->SetEulerAngles(dt::Vec3(-60.0f, 0.0f, 0.0f));
+    const dt::Quat shown = mastersSun->transform()->rotation();
+    EXPECT_TRUE(
+        Wait([&] { return std::abs(glm::dot(othersSun->transform()->rotation(), shown)) > 1.0f - 1e-5f; }));
+    EXPECT_NEAR(std::abs(glm::dot(mastersSun->transform()->rotation(), shown)), 1.0f, 1e-6f)
+        << "the master's own sun is not turned by the others'";
 }
 
 TEST_F(NetworkCarSetUpTest, AnInvalidTargetLayerIsRefused) {
@@ -550,6 +712,10 @@ TEST_F(NetworkCarSetUpTest, AHostileClientIsRefusedAndHonestOnesCarryOn) {
     ASSERT_TRUE(Wait([&] { return refusals() == 2; }));
     EXPECT_EQ(server.Count("stream of view " + std::to_string(annView) + " owned by actor"), 1);
     EXPECT_EQ(server.Count("remote call 'Lights' on view " + std::to_string(annView)), 1);
+    // Neither reached Bob: nothing to drop, nothing applied.
+    Frames(3);
+    EXPECT_EQ(CarOf(bob, annView)->refusedUpdates(), 0);
+    EXPECT_EQ(RecordOf(CarOf(bob, annView))->refusedCalls(), 0);
 
     // Her own car, then buffers of the wrong length and with a NaN: each honest game drops each with
     // one line (both run in this process, so two lines a buffer).
@@ -586,6 +752,7 @@ TEST_F(NetworkCarSetUpTest, AHostileClientIsRefusedAndHonestOnesCarryOn) {
             return eveCopy->refusedUpdates() == before + 1 && eveAtAnn->refusedUpdates() == beforeAtAnn + 1;
         }));
         EXPECT_EQ(LinesWith(log, c.line), 2);
+        EXPECT_EQ(log.Lines().size(), 2u) << "one line a game, nothing else";
         EXPECT_EQ(eveCopy->selfPos, dt::Vec3(30.0f, 0.0f, 0.0f));
     }
 

@@ -8,8 +8,11 @@
 #include <vector>
 
 #include "core/state/GameState.h"
+#include "online/Matchmaker.h"
+#include "online/car/NetworkUtility.h"
 #include "online/modes/OnlineFreeRide.h"
 #include "online/modes/OnlineFreeRideUI.h"
+#include "platform/engine/LogCapture.h"
 #include "platform/engine/Time.h"
 #include "platform/prefs/PrefsStore.h"
 #include "tests/online/MatchmakingFixture.h"
@@ -148,6 +151,7 @@ protected:
             holder->name = row->AddComponent<dt::Text>();
             dt::GameObject* text = dt::GameObject::Create("Message", row->transform());
             holder->message = text->AddComponent<dt::Text>();
+            holder->avatar = dt::GameObject::Create("Avatar", row->transform())->AddComponent<dt::Image>();
             rows.push_back(holder);
         }
         ui = screen->AddComponent<OnlineFreeRideUI>();
@@ -210,6 +214,14 @@ TEST_F(ChatTest, ForgedNoisyAndEmptyMessagesAreNotShown) {
     EXPECT_EQ(rows[0]->message->text(), "hi there");
     EXPECT_EQ(rows[0]->name->text(), "Ana") << "the nickname property, sanitized";
     EXPECT_FALSE(rows[0]->message->richText);
+    EXPECT_EQ(rows[0]->avatar->sprite.name, "") << "no avatars in a scene without the utility";
+
+    // With the scene's utility the rows' avatars come from it.
+    auto* utility = dt::GameObject::Create("Network utility")->AddComponent<NetworkUtility>();
+    utility->imagePlaceholder.name = "someone";
+    EXPECT_TRUE(Say("and again", 60.0, ana));
+    EXPECT_EQ(rows[0]->avatar->sprite.name, "someone");
+    EXPECT_EQ(rows[1]->avatar->sprite.name, "someone");
 }
 
 TEST_F(ChatTest, TheListKeepsFiftyAndTheRowsShowTheNewest) {
@@ -307,6 +319,54 @@ TEST_F(OnlineMissionTest, TheNicknameDialogStoresTheNameAndStartsTheMission) {
     EXPECT_EQ(GameState::Nickname(), "Zed the driver");
     EXPECT_TRUE(unstarted->Started());
     client.Disconnect();
+}
+
+// The online settings' server: stored and used when it is an address, forgotten
+// when empty, refused (nothing stored, the mission not started) otherwise.
+TEST_F(OnlineMissionTest, TheOnlineSettingsStoreTheServerOnlyWhenItIsAnAddress) {
+    struct Address {
+        const char* text;
+        bool valid;
+    };
+    for (const Address a :
+         {Address{"play.example.org:7777", true}, Address{"10.0.0.5", true}, Address{"host:65535", true},
+          Address{"host:0", false}, Address{"host:65536", false}, Address{":7777", false},
+          Address{"host:", false}, Address{"a b:7777", false}, Address{"host:77x", false},
+          Address{"[::1]:7777", false}})
+        EXPECT_EQ(EnterNicknameDialog::IsServerAddress(a.text), a.valid) << a.text;
+
+    const std::string before = Matchmaker::Settings().address;
+    auto* panel = dt::GameObject::Create("Panel")->AddComponent<MissionUI>();
+    dt::GameObject* dialogObject = dt::GameObject::Create("Dialog");
+    auto* dialog = dialogObject->AddComponent<EnterNicknameDialog>();
+    dialog->ui = panel;
+    dialog->serverField =
+        dt::GameObject::Create("Server", dialogObject->transform())->AddComponent<dt::InputField>();
+    dialog->serverInvalid = dt::GameObject::Create("Invalid", dialogObject->transform());
+    dialog->serverInvalid->SetActive(false);
+
+    dt::Prefs::SetString(EnterNicknameDialog::SERVER_KEY, "stored.example.org:7000");
+    dialogObject->SetActive(false);
+    dialogObject->SetActive(true);
+    EXPECT_EQ(dialog->serverField->text(), "stored.example.org:7000") << "shows the stored server";
+
+    {
+        dt::LogCapture log;
+        dialog->serverField->SetText("not a server!");
+        dialog->EnterNickname();
+        EXPECT_EQ(log.Lines().size(), 1u);
+        EXPECT_EQ(dt::Prefs::GetString(EnterNicknameDialog::SERVER_KEY), "stored.example.org:7000");
+        EXPECT_TRUE(dialog->serverInvalid->activeSelf());
+        EXPECT_EQ(Matchmaker::Settings().address, before);
+    }
+    dialog->serverField->SetText("play.example.org:7777");
+    dialog->EnterNickname();
+    EXPECT_EQ(dt::Prefs::GetString(EnterNicknameDialog::SERVER_KEY), "play.example.org:7777");
+    EXPECT_EQ(Matchmaker::Settings().address, "play.example.org:7777");
+    dialog->serverField->SetText("");
+    dialog->EnterNickname();
+    EXPECT_EQ(dt::Prefs::GetString(EnterNicknameDialog::SERVER_KEY), "");
+    Matchmaker::Settings().address = before;
 }
 
 }  // namespace

@@ -17,9 +17,13 @@
 #include "platform/engine/Random.h"
 #include "platform/engine/Time.h"
 #include "platform/physics/PhysicsWorld.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/InputField.h"
 #include "scenario/AutopilotScenario.h"
 #include "scenario/ScenarioRunner.h"
 #include "scenes/CityLayoutHolder.h"
+#include "scenes/SceneUi.h"
 #include "tests/app/SceneTestFixture.h"
 #include "ui/settings/GameSettings.h"
 #include "vehicle/camera/CarCamera.h"
@@ -256,6 +260,41 @@ TEST_F(ScenarioRunnerTest, ControlsAreReachedOnlyWhereTheyShow) {
         Play(runner, 5.0);
         ASSERT_TRUE(runner->failed());
         EXPECT_NE(runner->failure().find(c.failure), std::string::npos) << runner->failure();
+    }
+}
+
+// Typing reaches only a focused field, as the keyboard would: a field tapped
+// first takes the text (Cyrillic too), a character a frame.
+TEST_F(ScenarioRunnerTest, TypingGoesIntoTheFieldTappedFirst) {
+    struct Case {
+        const char* script;
+        const char* failure;  // empty: the run passes
+    };
+    const Case cases[] = {
+        {"type \"hello\" within 0.5", "no input field is focused (tap one first)"},
+        {"tap \"Typing field\"\ntype \"Привет, Rosa!\"\nexpect text \"Привет, Rosa!\"", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        Restart();
+        dt::Prefs::Reset();
+        ScenarioRunner* runner = StartCity(c.script, 10.0);
+        Frames();
+        dt::Canvas* canvas = scene_ui::CreateCanvas("Typing canvas", 50);
+        dt::GameObject* box =
+            scene_ui::Place("Typing field", canvas->transform(), 400.0f, 300.0f, 300.0f, 50.0f);
+        box->AddComponent<dt::Image>();
+        auto* field = box->AddComponent<dt::InputField>();
+        field->SetTextComponent(scene_ui::AddText(scene_ui::Fill("Text", box->transform()), "", 24.0f));
+        Play(runner, 5.0);
+        ASSERT_TRUE(runner->over());
+        if (*c.failure) {
+            ASSERT_TRUE(runner->failed());
+            EXPECT_NE(runner->failure().find(c.failure), std::string::npos) << runner->failure();
+        } else {
+            EXPECT_FALSE(runner->failed()) << runner->failure();
+            EXPECT_EQ(field->text(), "Привет, Rosa!");
+        }
     }
 }
 

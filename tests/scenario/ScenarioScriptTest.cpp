@@ -298,6 +298,8 @@ TEST(ScenarioScriptTest, EveryMalformedLineIsReportedAndTheScriptHasNoSteps) {
          "'3..1' is not a number of traffic cars (A..B, A no greater than B)"},
         {"drive_at traffic_car at 0", "a drive_at speed is above 0 and at most 200 km/h"},
         {"drive_at traffic_car at fast", "'fast' is not a top speed in km/h"},
+        {"type", "missing the text to type"},
+        {"type \"\"", "there is no text to type"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);

@@ -230,7 +230,7 @@ TEST_F(ServerRulesTest, StreamsComeOnlyFromTheOwnerOfTheView) {
 
     EXPECT_EQ(Refused(b, Stream{1001, {NetValue(1.0f)}}), NetError::NotOwner);
     EXPECT_EQ(Refused(b, Stream{5, {NetValue(1.0f)}}), NetError::NotOwner);  // a scene view: the master's
-    EXPECT_EQ(Refused(b, Stream{2999, {NetValue(1.0f)}}), NetError::UnknownView);
+    EXPECT_EQ(Refused(b, Stream{3999, {NetValue(1.0f)}}), NetError::UnknownView);
     a.Send(Stream{1001, {NetValue(std::int32_t{42})}}, kStreamChannel);
     a.Send(Stream{5, {NetValue(std::int32_t{43})}}, kStreamChannel);
     ASSERT_TRUE(Wait([&] { return b.Count<StreamEvent>() == 2; }));
@@ -369,6 +369,29 @@ TEST_F(RateLimitTest, AFloodingClientIsRefusedThenDisconnected) {
     EXPECT_EQ(b.kickReason, KickReason::Flooding);
     EXPECT_TRUE(Wait([&] { return a.Count<PlayerLeft>() == 1; })) << "the flooder leaves its room";
     EXPECT_EQ(server_.Count("disconnecting session"), 1);
+}
+
+// On a lossy link a client's first streams can come before the creation of
+// their object: dropped, with one log line, never counted as flooding (20
+// refusals would disconnect it here); once created, its stream is relayed.
+TEST_F(RateLimitTest, StreamsThatComeBeforeTheirObjectsCreationAreDroppedNotCounted) {
+    RawClient& a = Connect();
+    Create(a, {}, 4);
+    RawClient& b = Connect();
+    ASSERT_NE(JoinRandomly(b, {}, 0), "");
+    for (int i = 0; i < 40; ++i) b.Send(Stream{2001, {NetValue(std::int32_t{i})}}, kStreamChannel);
+    Settle(b, {&a});
+    EXPECT_FALSE(b.disconnected);
+    EXPECT_EQ(b.Count<Error>(), 0);
+    EXPECT_EQ(a.Count<StreamEvent>(), 0);
+    EXPECT_EQ(server_.Count("before its creation dropped"), 1);
+
+    b.Send(Instantiate{"Car", {1, 2, 3}, {1, 0, 0, 0}, {2001}});
+    ASSERT_TRUE(Wait([&] { return a.Count<Created>() == 1; }));
+    b.Send(Stream{2001, {NetValue(std::int32_t{99})}}, kStreamChannel);
+    ASSERT_TRUE(Wait([&] { return a.Count<StreamEvent>() == 1; }));
+    // Another actor's range stays an unknown view, refused.
+    EXPECT_EQ(Refused(b, Stream{3001, {NetValue(1.0f)}}), NetError::UnknownView);
 }
 
 TEST_F(ServerRulesTest, LeaversTakeTheirObjectsAndTheMasterMovesOn) {

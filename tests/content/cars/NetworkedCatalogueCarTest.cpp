@@ -11,9 +11,12 @@
 #include "localization/BuiltInResources.h"
 #include "online/ProfileHolder.h"
 #include "online/car/NetworkCarController.h"
+#include "online/car/NetworkConditionManager.h"
+#include "platform/audio/AudioSource.h"
 #include "platform/net/NetSystem.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/prefs/PrefsStore.h"
+#include "platform/vehicle/VehiclePlayerInput.h"
 #include "tests/platform/net/NetTestSupport.h"
 #include "tests/platform/vehicle/VehicleFixture.h"
 #include "tests/server/ServerHarness.h"
@@ -131,6 +134,52 @@ TEST_F(NetworkedCatalogueCarTest, TheReplicaWearsItsCreatorsTuningAndName) {
     EXPECT_EQ(profile->nicknameText->text(), "Ann");
     EXPECT_TRUE(profile->billboardCanvas && profile->billboardCanvas->activeSelf());
     EXPECT_FALSE(mine->GetComponent<ProfileHolder>()->enabled());
+}
+
+// Every catalogue car's networked copy carries the brake squeal, on a replica
+// it sounds while the owner brakes hard and stops when the owner lets go.
+TEST_F(NetworkedCatalogueCarTest, TheReplicaSquealsWhileItsOwnerBrakes) {
+    for (const CarModelTraits& traits : CarModels::All()) {
+        SCOPED_TRACE(traits.name);
+        dt::GameObject* car = CarAssembly::BuildGameCar(traits, nullptr, true);
+        const dt::AudioSource* squeal = car->GetComponent<NetworkConditionManager>()->brakeSource.get();
+        ASSERT_NE(squeal, nullptr);
+        EXPECT_EQ(squeal->gameObject()->name(), CarAssembly::kBrakeSqueal);
+        EXPECT_TRUE(squeal->clip());
+        EXPECT_TRUE(squeal->loop);
+        EXPECT_FALSE(squeal->isPlaying());
+        dt::GameObject::Destroy(car);
+    }
+
+    EnterRoom(*ann, true);
+    EnterRoom(*bob, false);
+    CarState* hatchback = CarSettings::Instance()->FindCarById("hatchback");
+    ASSERT_NE(hatchback, nullptr);
+    dt::GameObject* mine =
+        hatchback->InstantiateGameModel(dt::Vec3(0.0f, 0.5f, 0.0f), dt::IdentityQuat(), nullptr, true);
+    ASSERT_NE(mine, nullptr);
+    const std::int32_t id = mine->GetComponent<dt::NetworkView>()->viewId();
+    ASSERT_TRUE(Wait([&] { return bob->FindView(id) != nullptr; }));
+    const dt::AudioSource* squeal =
+        bob->FindView(id)->gameObject()->GetComponent<NetworkConditionManager>()->brakeSource.get();
+    ASSERT_NE(squeal, nullptr);
+    EXPECT_FALSE(mine->GetComponent<NetworkConditionManager>()->brakeSource->isPlaying());
+
+    // The owner's driver, rolling on at 15 m/s, presses the brake pedal (no
+    // keys: the player's input is off; from rest the pedal would back up).
+    mine->GetComponent<dt::Rigidbody>()->SetVelocity(dt::Vec3(0.0f, 0.0f, 15.0f));
+    mine->GetComponent<EnterExitCar>()->isPlayerIn = true;
+    mine->GetComponent<dt::VehiclePlayerInput>()->SetEnabled(false);
+    auto* controller = mine->GetComponent<dt::VehicleController>();
+    controller->canControl = true;
+    dt::VehicleInput input;
+    input.brake = 1.0f;
+    controller->SetInput(input);
+    EXPECT_TRUE(Wait([&] { return squeal->isPlaying(); }));
+    EXPECT_FALSE(mine->GetComponent<NetworkConditionManager>()->brakeSource->isPlaying())
+        << "the owner's car is not driven by its record";
+    controller->SetInput({});
+    EXPECT_TRUE(Wait([&] { return !squeal->isPlaying(); }));
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Online free ride with real games: two headless games (one drives
 # tests/scenarios/online_drive.txt, one watches) against a real
-# drivetown-server on loopback, then again with the watcher behind
+# drivetown-server on loopback, then again with both games behind
 # udp_fault_proxy (100 ms added each way, 5 % of the datagrams lost each way,
-# so the driver's state reaches the watcher 100 ms late). Both games write a
+# so the driver's state reaches the watcher 200 ms late, about one in ten
+# lost on the way). Both games write a
 # network trace; afterwards the watcher's replica of the driver's car is
 # compared with the driver's own positions at the same wall-clock times:
 # within 0.5 m on loopback and 2 m through the proxy. The watcher sees the
@@ -124,7 +125,7 @@ rm -rf "$dir/watcher" "$dir/driver"
 play watcher "127.0.0.1:$pport" 60
 watcher_pid=$last_pid
 wait_for "own [0-9]+ " "$dir/watcher.trace" 30 || fail "the watcher has no car through the proxy"
-play driver "127.0.0.1:$port" 120 --scenario "$scenario"
+play driver "127.0.0.1:$pport" 120 --scenario "$scenario"
 driver_pid=$last_pid
 wait_for "replica [0-9]+ " "$dir/watcher.trace" 30 || fail "the watcher never showed the driver's car (proxy)"
 wait_for "step=$last_line:wait" "$dir/driver.log" 60 || fail "the driver's scenario did not reach its last step (proxy)"

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Screenshots of online free ride, from a watching game's camera while another
 # game (named Rosa) stands beside it against a real drivetown-server: the two
-# cars with Rosa's name label, and the chat open.
-# Usage: online_screenshots.sh SERVER GAME CHAT_SCENARIO SHOT_FOLDER
+# cars with Rosa's name label, and the chat open with a line typed by each
+# (Rosa's scenario says hello whenever a second player is in the room).
+# Usage: online_screenshots.sh SERVER GAME CHAT_SCENARIO OTHER_SCENARIO SHOT_FOLDER
 set -u
 server=$1
 game=$2
 chat=$3
-shots=$4
+other=$4
+shots=$5
 dir=$(mktemp -d)
 pids=()
 trap 'for p in "${pids[@]}"; do kill -9 "$p" 2>/dev/null; done; rm -rf "$dir"' EXIT
@@ -28,7 +30,7 @@ pids+=($!)
 wait_for "listening on 127\.0\.0\.1:[0-9]+" "$dir/server.log" 5 || fail "no server"
 port=$(sed -nE 's/.*listening on 127\.0\.0\.1:([0-9]+).*/\1/p' "$dir/server.log" | head -n 1)
 "$game" --headless --real-time --online --server "127.0.0.1:$port" --nickname Rosa --seconds 60 \
-  --data-dir "$dir/rosa" --net-trace "$dir/rosa.trace" >"$dir/rosa.log" 2>&1 &
+  --data-dir "$dir/rosa" --net-trace "$dir/rosa.trace" --scenario "$other" >"$dir/rosa.log" 2>&1 &
 pids+=($!)
 wait_for "own [0-9]+ " "$dir/rosa.trace" 20 || fail "Rosa has no car"
 shot() {
@@ -39,7 +41,9 @@ shot() {
   grep -q "screenshot: .*$name\.png (1280 x 720)" "$dir/$name.log" || fail "no $name screenshot"
 }
 shot online_two_cars --seconds 7
-# The chat scenario waits on its last step until the shot is taken.
-shot online_chat --seconds 9 --scenario "$chat"
-grep -q "scenario: not finished at step=5:wait" "$dir/online_chat.log" || fail "the chat was not opened"
+# The chat scenario waits on its last step, both lines shown, until the shot is taken.
+shot online_chat --seconds 14 --scenario "$chat"
+last_line=$(grep -c '' "$chat")
+grep -q "scenario: not finished at step=$last_line:wait" "$dir/online_chat.log" ||
+  fail "the chat did not show both players' lines"
 echo "ok"

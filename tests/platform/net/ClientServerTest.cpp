@@ -520,6 +520,18 @@ TEST_F(ClientServerTest, DisconnectingIsReportedOnceWithoutAFailure) {
     EXPECT_EQ(one.client.room(), nullptr);
 }
 
+// The round trip is ENet's measure on the connection: on loopback it comes
+// down from ENet's first guess (half a second) to a few milliseconds, and it
+// is 0 without a connection.
+TEST_F(ClientServerTest, TheRoundTripIsMeasuredWhileConnected) {
+    Player& one = Creator();
+    EXPECT_TRUE(Wait([&] { return one.client.roundTripMs() > 0 && one.client.roundTripMs() < 50; }))
+        << one.client.roundTripMs();
+    one.client.Disconnect();
+    ASSERT_TRUE(Wait([&] { return one.client.state() == NetState::Disconnected; }));
+    EXPECT_EQ(one.client.roundTripMs(), 0);
+}
+
 // A NetworkBehaviour hears callbacks only while it is enabled on an active object.
 class Listening : public NetworkBehaviour {
 public:
