@@ -1,6 +1,7 @@
 #include "races/SinglePlayerRace.h"
 
 #include <cmath>
+#include <random>
 #include <string>
 
 #include "core/events/GlobalEvents.h"
@@ -139,8 +140,11 @@ RaceCar* SinglePlayerRace::Enter(dt::GameObject& car, const dt::Transform& slot,
         tuning->Initialize();
         if (isPlayer)
             tuning->Load();
-        else
-            tuning->ApplyState(tuning->CreateRandomState(1));
+        else {
+            // Drawn from the game's seeded random, so one seed gives one field of cars.
+            std::mt19937 draw(dt::Random::Shared().NextU32());
+            tuning->ApplyState(tuning->CreateRandomState(1, draw));
+        }
     }
     if (isPlayer) SetPlayerCar(raceCar);
     // Nobody sits in an opponent: its seat must not take the controls from its driver.
