@@ -125,6 +125,8 @@ RaceCar* SinglePlayerRace::Enter(dt::GameObject& car, const dt::Transform& slot,
     driver->currentWaypoint = 0;
     driver->obstacleLayers = obstacle;
     driver->smoothedSteer = true;
+    // Released in grid order (the slots so far are the cars entered so far).
+    driver->startDelay = isPlayer ? 0.0f : START_STAGGER * static_cast<float>(cars.size());
     if (dt::NavMeshAgent* agent = driver->navigator())
         agent->SetAreaMask(static_cast<std::uint16_t>(navigationAreaMask));
 
