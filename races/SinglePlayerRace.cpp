@@ -12,6 +12,7 @@
 #include "platform/engine/Log.h"
 #include "platform/engine/Time.h"
 #include "platform/nav/NavMeshAgent.h"
+#include "platform/nav/NavMeshObstacle.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/prefs/PrefsStore.h"
 #include "tuning/controller/TuningController.h"
@@ -149,6 +150,11 @@ RaceCar* SinglePlayerRace::Enter(dt::GameObject& car, const dt::Transform& slot,
         }
     }
     if (isPlayer) SetPlayerCar(raceCar);
+    // An opponent cuts no hole in the navigation mesh when it slows: the hole would take the road
+    // from under its own driver's agent. The player's car does, so opponents plan round it standing.
+    if (!isPlayer)
+        for (dt::NavMeshObstacle* obstacle : car.GetComponentsInChildren<dt::NavMeshObstacle>(true))
+            obstacle->SetEnabled(false);
     // Nobody sits in an opponent: its seat must not take the controls from its driver.
     if (!isPlayer)
         if (auto* seat = car.GetComponent<EnterExitCar>()) {

@@ -165,7 +165,13 @@ void AICarController::Navigate(float v) {
     }
 
     // A car close ahead: off the gas, and on the brake when closing in, so a pack does not pile up.
-    const float gap = CarAheadGap();
+    float standing = -1.0f;
+    const float gap = CarAheadGap(&standing);
+    // A car standing close ahead: round it at a crawl, not into it at speed.
+    if (standing >= 0.0f && v > kCrawlSpeed) {
+        gasInput = 0.0f;
+        brakeInput = std::max(brakeInput, 0.6f);
+    }
     if (gap >= 0.0f) {
         const float ms = v / 3.6f;
         if (gap < kFollowSeconds * ms + kFollowMargin) gasInput = 0.0f;
@@ -203,14 +209,15 @@ void AICarController::PassWaypoint() {
     }
 }
 
-float AICarController::CarAheadGap() const {
+float AICarController::CarAheadGap(float* standing) const {
     const dt::Rigidbody* own = rigid.get();
     const dt::Transform* nav = navigatorTransform();
     if (!nav) return -1.0f;
     const dt::Vec3 origin = nav->position() + dt::Vec3(0.0f, 0.5f, 0.0f);
     const dt::Vec3 ahead = transform()->forward();
     const dt::Vec3 upAxis = transform()->up();
-    const float reach = kFollowSeconds * carController->speed() / 3.6f + kFollowMargin;
+    const float reach =
+        std::max(kFollowSeconds * carController->speed() / 3.6f + kFollowMargin, kCrawlDistance);
     float nearest = -1.0f;
     for (const float degrees : {-8.0f, 0.0f, 8.0f}) {
         const dt::Vec3 direction = glm::angleAxis(glm::radians(degrees), upAxis) * ahead;
@@ -224,6 +231,9 @@ float AICarController::CarAheadGap() const {
             const float mine = own ? glm::dot(own->velocity(), ahead) : 0.0f;
             if (theirs > kFollowLeastSpeed && theirs < mine && (nearest < 0.0f || hit.distance < nearest))
                 nearest = hit.distance;
+            else if (standing && std::fabs(theirs) <= kFollowLeastSpeed && hit.distance < kCrawlDistance &&
+                     (*standing < 0.0f || hit.distance < *standing))
+                *standing = hit.distance;
             break;
         }
     }

@@ -84,6 +84,9 @@ public:
     static constexpr float kFollowSeconds = 0.8f;
     static constexpr float kFollowMargin = 3.0f;
     static constexpr float kFollowLeastSpeed = 1.0f;  // m/s the car ahead must drive on at
+    // A car standing closer ahead than this (m) is driven round at no more than kCrawlSpeed (km/h).
+    static constexpr float kCrawlDistance = 8.0f;
+    static constexpr float kCrawlSpeed = 12.0f;
     // A car that has moved less than this (m) over a whole try at backing up is hung up on
     // something and is put back on its path at the waypoint it passed last, this high (m).
     static constexpr float kHungDistance = 1.5f;
@@ -125,8 +128,9 @@ private:
     // Off the mesh: within passDistance of the waypoint, or past it along the path's way to it.
     bool PassedOffMesh(const dt::Vec3& at) const;
     // Metres to the nearest other car straight ahead (three rays within 8 degrees) that drives on
-    // slower than this one, or -1.
-    float CarAheadGap() const;
+    // slower than this one, or -1; `standing` (when given) gets the metres to one standing within
+    // kCrawlDistance, or stays -1.
+    float CarAheadGap(float* standing = nullptr) const;
     // True when the agent's areas reach kSideRoom to that side (+1 right, -1 left) of the car.
     bool RoomToSide(float side) const;
 
