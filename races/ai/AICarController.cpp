@@ -165,8 +165,14 @@ void AICarController::Navigate(float v) {
     }
 
     // A car close ahead: off the gas, and on the brake when closing in, so a pack does not pile up.
-    float standing = -1.0f;
-    const float gap = CarAheadGap(&standing);
+    // The rays ahead every few steps only: between them the car moves a few decimetres.
+    if (--followCheckIn_ <= 0) {
+        followCheckIn_ = kFollowCheckSteps;
+        standingGap_ = -1.0f;
+        aheadGap_ = CarAheadGap(&standingGap_);
+    }
+    const float standing = standingGap_;
+    const float gap = aheadGap_;
     // A car standing close ahead: round it at a crawl, not into it at speed.
     if (standing >= 0.0f && v > kCrawlSpeed) {
         gasInput = 0.0f;

@@ -87,6 +87,8 @@ public:
     // A car standing closer ahead than this (m) is driven round at no more than kCrawlSpeed (km/h).
     static constexpr float kCrawlDistance = 8.0f;
     static constexpr float kCrawlSpeed = 12.0f;
+    // Physics steps between two looks for cars ahead.
+    static constexpr int kFollowCheckSteps = 4;
     // A car that has moved less than this (m) over a whole try at backing up is hung up on
     // something and is put back on its path at the waypoint it passed last, this high (m).
     static constexpr float kHungDistance = 1.5f;
@@ -141,6 +143,9 @@ private:
     bool backingUp_ = false;
     bool holding_ = false;
     bool started_ = false;
+    int followCheckIn_ = 0;  // steps to the next look for cars ahead
+    float aheadGap_ = -1.0f;
+    float standingGap_ = -1.0f;
     float startWait_ = -1.0f;  // seconds since the race let go; below 0 while it holds
     dt::Vec3 stuckAt_{
         0.0f};  // where the stuck timer began  // the handbrake is this driver's, holding the car at a stand
