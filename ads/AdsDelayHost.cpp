@@ -6,10 +6,12 @@
 #include <utility>
 #include <vector>
 
+#include "platform/ads_sdk/AdSdkWorker.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Ref.h"
 #include "platform/engine/TestResets.h"
+#include "platform/engine/Time.h"
 
 namespace drivetown {
 namespace {
@@ -87,6 +89,9 @@ void AdsDelayHost::OnDestroy() {
 
 void AdsDelayHost::OnFrame() {
     if (I() != this) return;
+    // In scripted runs the SDK stand-ins answer here, on the frame clock, so
+    // what they post is taken in this same frame and a seed gives one run.
+    if (dt::AdSdkWorker::steppedClock()) dt::AdSdkWorker::AdvanceSteppedClock(dt::Time::unscaledTime());
     Queue().TakeAll(running_);
     for (const Action& action : running_) Run(action);
     running_.clear();

@@ -9,6 +9,10 @@
 // safe from any thread at any time, also before Boot() or while the host is
 // being replaced; what is posted then waits for the next host's frame.
 //
+// In scripted runs (dt::AdSdkWorker::UseSteppedClock) the host's frame call
+// also advances the SDK stand-ins' clock to the frame clock, so their answers
+// come in the same frames every run.
+//
 // An action that throws is logged as a warning and the next one runs. An
 // action posted while the queue is being run waits for the next frame.
 #include <functional>

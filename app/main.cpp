@@ -31,6 +31,7 @@
 #include "core/state/GameState.h"
 #include "core/text/ChatSanitizer.h"
 #include "online/Matchmaker.h"
+#include "platform/ads_sdk/AdSdkWorker.h"
 #include "online/modes/OnlineFreeRideUI.h"
 #include "platform/audio/AudioDevice.h"
 #include "platform/audio/WavWriter.h"
@@ -491,6 +492,9 @@ int main(int argc, char** argv) {
     }
 
     if (!adsSdkPath.empty()) SetAdSdkOverrideFile(adsSdkPath);
+    // The ad SDK stand-ins answer on the frame clock in scripted runs: on their
+    // own threads they answer in wall-clock time, and two runs of one seed would part.
+    if (playing) dt::AdSdkWorker::UseSteppedClock(true);
     std::uint64_t seed = 0;
     ParseSeed(seedText, seed);  // checked while parsing
     dt::Random::Shared().Seed(seed);

@@ -51,6 +51,9 @@ class BaseRace : public Mission, public RaceStandings {
 public:
     static constexpr float LEADERBOARD_UPDATE_TIME = 1.0f / 6.0f;
     static constexpr int COUNTDOWN_FROM = 3;
+    // Seconds between the releases of two AI cars at GO, in grid order: a field let go at once
+    // reaches the first corner side by side and pushes itself off the road.
+    static constexpr float START_STAGGER = 0.4f;
 
     using Mission::Mission;
 

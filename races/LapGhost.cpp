@@ -302,6 +302,7 @@ void GhostCar::OnFrame() {
 
 void GhostCar::Ghostify(dt::GameObject& car) {
     const int colorId = dt::Material::PropertyToId("_Color");
+    const int emissionId = dt::Material::PropertyToId("_EmissionColor");
     std::vector<dt::Component*> behaviours;
     car.VisitInChildren(
         true,
@@ -318,8 +319,11 @@ void GhostCar::Ghostify(dt::GameObject& car) {
                 auto glass = std::make_shared<dt::Material>("Transparent", "Ghost");
                 dt::Vec4 color = own ? own->color() : dt::Vec4(1.0f);
                 if (color == dt::Vec4(0.0f)) color = dt::Vec4(1.0f);  // no colour of its own
-                color.w = ALPHA;
+                // Its own colours washed into one pale tint that glows a little, so the ghost
+                // stands out from the cars of the race by day and at night.
+                color = dt::Vec4(glm::mix(dt::Vec3(color), TINT, TINT_SHARE), ALPHA);
                 glass->SetColor(colorId, color);
+                glass->SetColor(emissionId, dt::Vec4(TINT * GLOW, 1.0f));
                 renderer->SetSharedMaterial(glass, slot);
             }
             continue;

@@ -90,7 +90,10 @@ GhostPose PoseOf(const dt::Transform& transform);
 
 class GhostCar : public dt::Component {
 public:
-    static constexpr float ALPHA = 0.35f;
+    static constexpr float ALPHA = 0.55f;
+    static constexpr dt::Vec3 TINT{0.55f, 0.85f, 1.0f};  // pale blue
+    static constexpr float TINT_SHARE = 0.7f;
+    static constexpr float GLOW = 0.6f;
 
     GhostLap lap;
     float time = 0.0f;

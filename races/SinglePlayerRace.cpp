@@ -1,6 +1,7 @@
 #include "races/SinglePlayerRace.h"
 
 #include <cmath>
+#include <random>
 #include <string>
 
 #include "core/events/GlobalEvents.h"
@@ -11,6 +12,7 @@
 #include "platform/engine/Log.h"
 #include "platform/engine/Time.h"
 #include "platform/nav/NavMeshAgent.h"
+#include "platform/nav/NavMeshObstacle.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/prefs/PrefsStore.h"
 #include "tuning/controller/TuningController.h"
@@ -124,6 +126,8 @@ RaceCar* SinglePlayerRace::Enter(dt::GameObject& car, const dt::Transform& slot,
     driver->currentWaypoint = 0;
     driver->obstacleLayers = obstacle;
     driver->smoothedSteer = true;
+    // Released in grid order (the slots so far are the cars entered so far).
+    driver->startDelay = isPlayer ? 0.0f : START_STAGGER * static_cast<float>(cars.size());
     if (dt::NavMeshAgent* agent = driver->navigator())
         agent->SetAreaMask(static_cast<std::uint16_t>(navigationAreaMask));
 
@@ -139,10 +143,18 @@ RaceCar* SinglePlayerRace::Enter(dt::GameObject& car, const dt::Transform& slot,
         tuning->Initialize();
         if (isPlayer)
             tuning->Load();
-        else
-            tuning->ApplyState(tuning->CreateRandomState(1));
+        else {
+            // Drawn from the game's seeded random, so one seed gives one field of cars.
+            std::mt19937 draw(dt::Random::Shared().NextU32());
+            tuning->ApplyState(tuning->CreateRandomState(1, draw));
+        }
     }
     if (isPlayer) SetPlayerCar(raceCar);
+    // An opponent cuts no hole in the navigation mesh when it slows: the hole would take the road
+    // from under its own driver's agent. The player's car does, so opponents plan round it standing.
+    if (!isPlayer)
+        for (dt::NavMeshObstacle* obstacle : car.GetComponentsInChildren<dt::NavMeshObstacle>(true))
+            obstacle->SetEnabled(false);
     // Nobody sits in an opponent: its seat must not take the controls from its driver.
     if (!isPlayer)
         if (auto* seat = car.GetComponent<EnterExitCar>()) {

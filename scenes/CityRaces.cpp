@@ -36,10 +36,12 @@ namespace city_races {
 
 using scene_ui::AddButton;
 using scene_ui::AddText;
+using scene_ui::Fill;
 using scene_ui::Place;
 
 constexpr int kPanelOrder = 3;  // with the mission panel, over the overlays
 constexpr int kRows = 8;
+const dt::Vec2 kTopRight{1.0f, 1.0f};
 const dt::Vec3 kStartSize{10.0f, 4.0f, 24.0f};
 constexpr float kStoppedBelow = 1.0f;  // km/h: the start trigger offers the race to a stopped car
 
@@ -89,7 +91,10 @@ RaceUI* BuildPanel() {
     panel->lockTimerText =
         AddText(Place("Race lock timer", locked->transform(), 310.0f, 0.0f, 170.0f, 60.0f), "", 28.0f);
 
-    dt::GameObject* running = Place("Race running", root, 1060.0f, 560.0f, 200.0f, 60.0f);
+    // The race's own controls keep clear of the overlay's: the switches along the top, the car's
+    // buttons at the top left, the fuel gauge, settings, hints and pause at the right, the map at
+    // the left and the pedals at the bottom.
+    dt::GameObject* running = Place("Race running", root, 240.0f, 290.0f, 200.0f, 60.0f);
     panel->mainUI = Group(running);
     dt::GameObject* giveUp = Place("Give up race", running->transform(), 0.0f, 0.0f, 200.0f, 60.0f);
     LocalizedButton(giveUp, "races_give_up", dt::Vec4(0.7f, 0.25f, 0.2f, 0.85f));
@@ -101,10 +106,10 @@ RaceUI* BuildPanel() {
                 dt::Vec4(1.0f, 0.85f, 0.3f, 1.0f), true);
     countdown->SetActive(false);
 
-    dt::GameObject* game = Place("Race game", root, 0.0f, 0.0f, 1280.0f, 720.0f);
+    dt::GameObject* game = Fill("Race game", root);
     panel->gameUI = Group(game, false);
     dt::Transform* g = game->transform();
-    dt::GameObject* clock = Place("Race clock", g, 20.0f, 560.0f, 300.0f, 140.0f);
+    dt::GameObject* clock = Place("Race clock", g, -150.0f, -220.0f, 300.0f, 140.0f, dt::Vec2(0.5f, 1.0f));
     clock->AddComponent<dt::Image>()->color = scene_ui::kPanel;
     dt::Transform* c = clock->transform();
     panel->timer = AddText(Place("Race lap time", c, 10.0f, 76.0f, 150.0f, 56.0f), "0:00", 44.0f);
@@ -117,22 +122,22 @@ RaceUI* BuildPanel() {
     panel->lapText = AddText(Place("Race lap", c, 90.0f, 4.0f, 100.0f, 32.0f), "", 24.0f);
     panel->placeText = AddText(Place("Race place", c, 190.0f, 4.0f, 100.0f, 32.0f), "", 24.0f);
     for (int i = 0; i < kRows; ++i) {
-        dt::GameObject* row =
-            Place("Race row " + std::to_string(i + 1), g, 1000.0f, 660.0f - 34.0f * i, 260.0f, 32.0f);
+        dt::GameObject* row = Place("Race row " + std::to_string(i + 1), g, -400.0f, -220.0f - 31.0f * i,
+                                    260.0f, 30.0f, kTopRight);
         row->AddComponent<dt::Image>()->color = scene_ui::kPanel;
         auto* ui = row->AddComponent<PlayerUI>();
         ui->group = row->AddComponent<dt::CanvasGroup>();
         dt::Transform* r = row->transform();
-        ui->number = AddText(Place("Place", r, 4.0f, 0.0f, 28.0f, 32.0f), "", 20.0f);
-        ui->avatar = Place("Avatar", r, 32.0f, 2.0f, 28.0f, 28.0f)->AddComponent<dt::Image>();
-        ui->name = AddText(Place("Name", r, 64.0f, 0.0f, 110.0f, 32.0f), "", 20.0f);
+        ui->number = AddText(Place("Place", r, 4.0f, 0.0f, 28.0f, 30.0f), "", 20.0f);
+        ui->avatar = Place("Avatar", r, 32.0f, 2.0f, 26.0f, 26.0f)->AddComponent<dt::Image>();
+        ui->name = AddText(Place("Name", r, 64.0f, 0.0f, 110.0f, 30.0f), "", 20.0f);
         ui->name->richText = false;
-        ui->distance = AddText(Place("Distance", r, 176.0f, 0.0f, 80.0f, 32.0f), "", 18.0f);
-        ui->disconnected = Place("Disconnected", r, 236.0f, 6.0f, 20.0f, 20.0f);
+        ui->distance = AddText(Place("Distance", r, 176.0f, 0.0f, 80.0f, 30.0f), "", 18.0f);
+        ui->disconnected = Place("Disconnected", r, 236.0f, 5.0f, 20.0f, 20.0f);
         ui->disconnected->AddComponent<dt::Image>()->color = dt::Vec4(0.9f, 0.3f, 0.2f, 1.0f);
         ui->disconnected->SetActive(false);
     }
-    dt::GameObject* leave = Place("Leave race", g, 1060.0f, 480.0f, 200.0f, 60.0f);
+    dt::GameObject* leave = Place("Leave race", g, 20.0f, 290.0f, 200.0f, 60.0f);
     LocalizedButton(leave, "races_leave");
     game->SetActive(false);
 

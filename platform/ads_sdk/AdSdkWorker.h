@@ -5,6 +5,15 @@
 // growing memory. Stop() drops what waits and joins the thread; the
 // destructor stops.
 //
+// Stepped clock (scripted runs): wall-clock answers differ from run to run,
+// so a scripted run switches every worker to a clock its caller advances
+// (UseSteppedClock before any SDK is made, then AdvanceSteppedClock once a
+// frame with the frame clock). Then no thread starts; the due tasks of every
+// worker run inside AdvanceSteppedClock on the calling thread, in the order
+// the workers were made, each worker's by due time. A task scheduled while
+// they run waits for the next advance, so a task that schedules itself again
+// at once cannot hold the caller.
+//
 // Limits: a task must not call Stop() of its own worker.
 #include <atomic>
 #include <chrono>
@@ -24,7 +33,7 @@ class AdSdkWorker {
 public:
     static constexpr std::size_t kMaxTasks = 64;
 
-    AdSdkWorker() = default;
+    AdSdkWorker();
     AdSdkWorker(const AdSdkWorker&) = delete;
     AdSdkWorker& operator=(const AdSdkWorker&) = delete;
     ~AdSdkWorker();
@@ -36,16 +45,30 @@ public:
     // Tasks that threw (the worker goes on with the next).
     std::uint64_t failedTasks() const { return failedTasks_.load(); }
 
+    // Workers made after this call run on the stepped clock (true) or on
+    // their own threads (false, the default). Main thread.
+    static void UseSteppedClock(bool stepped);
+    static bool steppedClock();
+    // Sets the stepped clock to `nowSeconds` (a clock that does not go back:
+    // an earlier time is ignored) and runs every task due by then.
+    static void AdvanceSteppedClock(double nowSeconds);
+
 private:
     using Clock = std::chrono::steady_clock;
     void Run();
+    // The due tasks of a stepped worker scheduled before `before`.
+    void RunDue(double now, std::uint64_t before);
+    double Now() const;
+    void RunTask(std::function<void()>& task);
 
     mutable std::mutex mutex_;
     std::condition_variable wake_;
-    // Keyed by due time, then the order scheduled, so equal times keep their order.
-    std::map<std::pair<Clock::time_point, std::uint64_t>, std::function<void()>> tasks_;
+    // Keyed by due time (seconds on the worker's clock), then the order
+    // scheduled, so equal times keep their order.
+    std::map<std::pair<double, std::uint64_t>, std::function<void()>> tasks_;
     std::uint64_t next_ = 0;
     bool stopped_ = false;
+    const bool stepped_;
     std::thread thread_;
     std::atomic<std::uint64_t> failedTasks_{0};
 };

@@ -45,6 +45,9 @@ public:
     int currentWaypoint = 0;  // the waypoint it heads for
     LayerMask obstacleLayers = kAllLayers;
     bool smoothedSteer = true;
+    // Seconds a driver keeps the car on the handbrake after the race lets go of it: a field
+    // released slot by slot reaches the first corner strung out instead of side by side.
+    float startDelay = 0.0f;
     // Completed circuits of the path (from 0) and waypoints passed in total; they only grow.
     int lap = 0;
     int totalWaypointPassed = 0;

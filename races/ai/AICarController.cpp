@@ -10,6 +10,7 @@
 #include "platform/engine/Time.h"
 #include "platform/engine/Transform.h"
 #include "platform/nav/NavMeshAgent.h"
+#include "platform/nav/Navigation.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Physics.h"
 #include "platform/physics/Rigidbody.h"
@@ -98,8 +99,10 @@ void AICarController::OnFixedStep() {
     const float v = car->speed();
     Navigate(v);
     if (!isActiveAndEnabled() || !ControlCar) return;
+    if (HoldAtStart(dt)) return;
     FeedCar(v, dt);
-    CheckStuck(v, dt);
+    // Held on the grid is not stuck.
+    if (started_) CheckStuck(v, dt);
 }
 
 void AICarController::Navigate(float v) {
@@ -147,7 +150,10 @@ void AICarController::Navigate(float v) {
             gasInput = 0.0f;
         }
     } else {
-        brakeInput = v >= 25.0f ? 0.85f * std::min(std::fabs(steerInput), 1.0f) : 0.0f;
+        // Small corrections on a straight do not brake; full lock brakes hard.
+        const float lock =
+            std::clamp((std::fabs(steerInput) - kSteerBrakeFrom) / (1.0f - kSteerBrakeFrom), 0.0f, 1.0f);
+        brakeInput = v >= 25.0f ? 0.85f * lock : 0.0f;
         const float agentSpeed = agent->speed();
         const float turn = agentSpeed > 0.0f ? std::fabs(s / agentSpeed) : 0.0f;
         if (car.changingGear())
@@ -159,7 +165,19 @@ void AICarController::Navigate(float v) {
     }
 
     // A car close ahead: off the gas, and on the brake when closing in, so a pack does not pile up.
-    const float gap = CarAheadGap();
+    // The rays ahead every few steps only: between them the car moves a few decimetres.
+    if (--followCheckIn_ <= 0) {
+        followCheckIn_ = kFollowCheckSteps;
+        standingGap_ = -1.0f;
+        aheadGap_ = CarAheadGap(&standingGap_);
+    }
+    const float standing = standingGap_;
+    const float gap = aheadGap_;
+    // A car standing close ahead: round it at a crawl, not into it at speed.
+    if (standing >= 0.0f && v > kCrawlSpeed) {
+        gasInput = 0.0f;
+        brakeInput = std::max(brakeInput, 0.6f);
+    }
     if (gap >= 0.0f) {
         const float ms = v / 3.6f;
         if (gap < kFollowSeconds * ms + kFollowMargin) gasInput = 0.0f;
@@ -170,23 +188,42 @@ void AICarController::Navigate(float v) {
     // Only on the path planned to this waypoint, once it has come.
     if (follow && planned_ && plannedWaypoint_ == currentWaypoint && agent->hasPath() &&
         !agent->pathPending() && agent->remainingDistance() < waypointsContainer->passDistance) {
-        ++currentWaypoint;
-        ++totalWaypointPassed;
-        if (currentWaypoint >= waypointsContainer->Count()) {
-            currentWaypoint = 0;
-            ++lap;
-        }
+        PassWaypoint();
+    } else if (follow && !agent->isOnNavMesh() && PassedOffMesh(agent->transform()->position())) {
+        // Off the mesh there is no path to measure: the waypoint is passed when reached or driven
+        // past, so a car pushed off the road does not turn round for a waypoint behind it.
+        PassWaypoint();
     }
 }
 
-float AICarController::CarAheadGap() const {
+bool AICarController::PassedOffMesh(const dt::Vec3& at) const {
+    const dt::WaypointsContainer& path = *waypointsContainer;
+    const dt::Vec3 goal = path.At(currentWaypoint);
+    const dt::Vec3 to(goal.x - at.x, 0.0f, goal.z - at.z);
+    if (glm::length(to) < path.passDistance) return true;
+    const dt::Vec3 from = path.At(currentWaypoint - 1);
+    const dt::Vec3 along(goal.x - from.x, 0.0f, goal.z - from.z);
+    return glm::length(along) > 1e-3f && glm::dot(to, along) < 0.0f;
+}
+
+void AICarController::PassWaypoint() {
+    ++currentWaypoint;
+    ++totalWaypointPassed;
+    if (currentWaypoint >= waypointsContainer->Count()) {
+        currentWaypoint = 0;
+        ++lap;
+    }
+}
+
+float AICarController::CarAheadGap(float* standing) const {
     const dt::Rigidbody* own = rigid.get();
     const dt::Transform* nav = navigatorTransform();
     if (!nav) return -1.0f;
     const dt::Vec3 origin = nav->position() + dt::Vec3(0.0f, 0.5f, 0.0f);
     const dt::Vec3 ahead = transform()->forward();
     const dt::Vec3 upAxis = transform()->up();
-    const float reach = kFollowSeconds * carController->speed() / 3.6f + kFollowMargin;
+    const float reach =
+        std::max(kFollowSeconds * carController->speed() / 3.6f + kFollowMargin, kCrawlDistance);
     float nearest = -1.0f;
     for (const float degrees : {-8.0f, 0.0f, 8.0f}) {
         const dt::Vec3 direction = glm::angleAxis(glm::radians(degrees), upAxis) * ahead;
@@ -200,6 +237,9 @@ float AICarController::CarAheadGap() const {
             const float mine = own ? glm::dot(own->velocity(), ahead) : 0.0f;
             if (theirs > kFollowLeastSpeed && theirs < mine && (nearest < 0.0f || hit.distance < nearest))
                 nearest = hit.distance;
+            else if (standing && std::fabs(theirs) <= kFollowLeastSpeed && hit.distance < kCrawlDistance &&
+                     (*standing < 0.0f || hit.distance < *standing))
+                *standing = hit.distance;
             break;
         }
     }
@@ -240,6 +280,28 @@ void AICarController::FeedCar(float v, float dt) {
     car.SetInput(in);
 }
 
+bool AICarController::HoldAtStart(float dt) {
+    if (started_) return false;
+    dt::VehicleController& car = *carController;
+    dt::VehicleInput in = car.input();
+    if (startWait_ < 0.0f) {
+        if (in.handbrake >= 0.5f) return false;  // still the race's: driven as it holds it
+        startWait_ = 0.0f;
+    }
+    startWait_ += dt;
+    if (startWait_ <= startDelay) {
+        in.gas = 0.0f;
+        in.brake = 0.0f;
+        in.handbrake = 1.0f;
+        car.SetInput(in);
+        return true;
+    }
+    started_ = true;
+    in.handbrake = 0.0f;
+    car.SetInput(in);
+    return false;
+}
+
 void AICarController::CheckStuck(float v, float dt) {
     dt::VehicleController& car = *carController;
     const dt::Rigidbody* body = rigid.get();
@@ -270,8 +332,10 @@ void AICarController::CheckStuck(float v, float dt) {
 void AICarController::PutBackOnPath() {
     const dt::WaypointsContainer* path = waypointsContainer.get();
     if (_AIType != AIType::FollowWaypoints || !path || path->Count() < 2) return;
-    // The waypoint passed last (or one before it, when another car stands there), facing the next.
-    for (int back = 1; back <= 3 && back < path->Count(); ++back) {
+    // The waypoint passed last, facing the next; when another car stands there, the next ones.
+    // Never further back: the counters would count the waypoints between twice, and a car
+    // put back across the line a lap it did not drive.
+    for (int back = 1; back >= -1; --back) {
         const dt::Vec3 spot = path->At(currentWaypoint - back);
         const dt::Vec3 toward = path->At(currentWaypoint - back + 1) - spot;
         if (glm::length(dt::Vec3(toward.x, 0.0f, toward.z)) < 1e-3f) continue;
@@ -292,7 +356,8 @@ void AICarController::PutBackOnPath() {
         dt::VehicleInput in = carController->input();
         in.steer = 0.0f;
         carController->SetInput(in);
-        currentWaypoint = ((currentWaypoint - back + 1) % path->Count() + path->Count()) % path->Count();
+        // Put back ahead, the waypoints skipped count as passed (and a lap, across the line).
+        for (int skipped = back; skipped < 1; ++skipped) PassWaypoint();
         plannedWaypoint_ = -1;
         ++putBack;
         return;
@@ -328,9 +393,23 @@ void AICarController::OnFrame() {
         if (hl >= 0.0f) steerInputOffset += rayAngleDot * (1.0f - Clamp01(hl / dynamicRayWidth));
         const float hr = NearestOtherHit(rayPosition, right, dynamicRayWidth, obstacleLayers, own, RayHits());
         if (hr >= 0.0f) steerInputOffset += rayAngleDot * (Clamp01(hr / dynamicRayWidth) - 1.0f);
+        // The rays see cars and barriers, not the kerb: no dodge off the agent's areas (the road).
+        if (steerInputOffset != 0.0f && !RoomToSide(steerInputOffset > 0.0f ? 1.0f : -1.0f))
+            steerInputOffset = 0.0f;
     }
     rayAngleDot +=
         dt::Time::deltaTime() * (0.5f * raySpeed + 0.5f * raySpeed * Clamp01(car->speed() / 50.0f));
+}
+
+bool AICarController::RoomToSide(float side) const {
+    const dt::NavMeshAgent* agent = navigator_.get();
+    const dt::Navigation& navigation = dt::Navigation::Instance();
+    if (!agent || !agent->isOnNavMesh() || !navigation.ready()) return true;
+    const dt::Vec3 probe = transform()->position() + transform()->right() * (side * kSideRoom) +
+                           transform()->forward() * kSideRoom;
+    dt::Vec3 onMesh;
+    if (!navigation.SamplePosition(probe, 1.0f, onMesh, agent->areaMask())) return false;
+    return glm::length(dt::Vec3(onMesh.x - probe.x, 0.0f, onMesh.z - probe.z)) < 0.25f;
 }
 
 void AICarController::OnTriggerEnter(dt::Collider& other) {

@@ -84,13 +84,25 @@ public:
     static constexpr float kFollowSeconds = 0.8f;
     static constexpr float kFollowMargin = 3.0f;
     static constexpr float kFollowLeastSpeed = 1.0f;  // m/s the car ahead must drive on at
+    // A car standing closer ahead than this (m) is driven round at no more than kCrawlSpeed (km/h).
+    static constexpr float kCrawlDistance = 8.0f;
+    static constexpr float kCrawlSpeed = 12.0f;
+    // Physics steps between two looks for cars ahead.
+    static constexpr int kFollowCheckSteps = 4;
     // A car that has moved less than this (m) over a whole try at backing up is hung up on
     // something and is put back on its path at the waypoint it passed last, this high (m).
     static constexpr float kHungDistance = 1.5f;
     static constexpr float kPutBackHeight = 0.3f;
+    // The obstacle rays steer the car aside only while the road reaches this far (m) beside and
+    // ahead of its centre.
+    static constexpr float kSideRoom = 2.0f;
+    // Outside brake zones, the steering brakes at speed only beyond this share of full lock.
+    static constexpr float kSteerBrakeFrom = 0.0f;
     // Times it was put back on its path.
     int putBack = 0;
 
+    // Let go at the start: the race released the handbrake and startDelay has passed.
+    bool started() const { return started_; }
     // Backing up after being stuck (the car's direction is set to match).
     bool backingUp() const { return backingUp_; }
     dt::NavMeshAgent* navigator() const override { return navigator_.get(); }
@@ -109,11 +121,20 @@ private:
     void Navigate(float v);
     void FeedCar(float v, float dt);
     void CheckStuck(float v, float dt);
+    // True while it holds the car for its startDelay after the race let go of the handbrake.
+    bool HoldAtStart(float dt);
     dt::Vec3 Goal() const;
     void PutBackOnPath();
+    // The waypoint it heads for is passed: on to the next, round to 0 (a lap) after the last.
+    void PassWaypoint();
+    // Off the mesh: within passDistance of the waypoint, or past it along the path's way to it.
+    bool PassedOffMesh(const dt::Vec3& at) const;
     // Metres to the nearest other car straight ahead (three rays within 8 degrees) that drives on
-    // slower than this one, or -1.
-    float CarAheadGap() const;
+    // slower than this one, or -1; `standing` (when given) gets the metres to one standing within
+    // kCrawlDistance, or stays -1.
+    float CarAheadGap(float* standing = nullptr) const;
+    // True when the agent's areas reach kSideRoom to that side (+1 right, -1 left) of the car.
+    bool RoomToSide(float side) const;
 
     dt::Ref<dt::NavMeshAgent> navigator_;
     int plannedWaypoint_ = -1;  // the waypoint the agent's path was last asked for
@@ -121,6 +142,11 @@ private:
     // The driver's own way: the car's measured direction flickers while it pushes against a wall.
     bool backingUp_ = false;
     bool holding_ = false;
+    bool started_ = false;
+    int followCheckIn_ = 0;  // steps to the next look for cars ahead
+    float aheadGap_ = -1.0f;
+    float standingGap_ = -1.0f;
+    float startWait_ = -1.0f;  // seconds since the race let go; below 0 while it holds
     dt::Vec3 stuckAt_{
         0.0f};  // where the stuck timer began  // the handbrake is this driver's, holding the car at a stand
 };

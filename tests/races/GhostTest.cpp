@@ -226,7 +226,11 @@ TEST_F(RaceTest, TheBestLapIsSavedAndALaterRaceShowsItAsATranslucentGhostAlongTh
     ASSERT_NE(look, nullptr);
     EXPECT_TRUE(look->sharedMaterial(0)->isTransparent());
     EXPECT_FLOAT_EQ(look->sharedMaterial(0)->color().w, GhostCar::ALPHA);
-    EXPECT_FLOAT_EQ(look->sharedMaterial(0)->color().x, 0.8f) << "in the car's own colour";
+    EXPECT_FLOAT_EQ(look->sharedMaterial(0)->color().x,
+                    glm::mix(0.8f, GhostCar::TINT.x, GhostCar::TINT_SHARE))
+        << "the car's own colour washed into the ghost's tint";
+    const dt::Vec4 glow = look->sharedMaterial(0)->GetColor(dt::Material::PropertyToId("_EmissionColor"));
+    EXPECT_GT(glow.z, 0.0f) << "it glows, so it shows at night";
 
     float worst = 0.0f, sum = 0.0f;
     int frames = 0;

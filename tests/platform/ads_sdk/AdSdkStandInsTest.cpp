@@ -169,6 +169,47 @@ TEST(AdSdkWorkerTest, TasksRunByDueTimeTheQueueIsBoundedAndStopDropsTheRest) {
     EXPECT_FALSE(worker.Schedule(0.0f, [] {}));
 }
 
+// On the stepped clock nothing runs until the clock is advanced; then the due
+// tasks of every worker run on the advancing thread, by due time, and a task
+// scheduled meanwhile waits for the next advance.
+TEST(AdSdkWorkerTest, OnTheSteppedClockTasksRunOnlyWhenTheClockReachesThem) {
+    AdSdkWorker::UseSteppedClock(true);
+    std::vector<std::string> order;
+    {
+        AdSdkWorker first;
+        AdSdkWorker second;
+        AdSdkWorker::UseSteppedClock(false);  // workers keep the clock they were made with
+        const std::thread::id here = std::this_thread::get_id();
+        const auto record = [&](const std::string& name) {
+            return [&, name] {
+                order.push_back(std::this_thread::get_id() == here ? name : name + " elsewhere");
+            };
+        };
+        AdSdkWorker::AdvanceSteppedClock(100.0);
+        ASSERT_TRUE(second.Schedule(0.5f, record("b0.5")));
+        ASSERT_TRUE(first.Schedule(1.0f, record("a1")));
+        ASSERT_TRUE(first.Schedule(0.25f, [&, record] {
+            order.push_back("a0.25");
+            first.Schedule(0.0f, record("a-again"));
+        }));
+        ASSERT_TRUE(first.Schedule(0.0f, [] { throw std::runtime_error("broken listener"); }));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_TRUE(order.empty());  // wall time passing runs nothing
+
+        AdSdkWorker::AdvanceSteppedClock(100.6);
+        EXPECT_EQ(order, (std::vector<std::string>{"a0.25", "b0.5"}));
+        EXPECT_EQ(first.failedTasks(), 1u);
+        AdSdkWorker::AdvanceSteppedClock(50.0);  // the clock does not go back
+        EXPECT_EQ(order.back(), "a-again");
+        AdSdkWorker::AdvanceSteppedClock(101.0);
+        EXPECT_EQ(order.back(), "a1");
+        ASSERT_TRUE(second.Schedule(5.0f, record("late")));
+    }
+    // The workers are gone: an advance reaches neither, and their waiting task is dropped.
+    AdSdkWorker::AdvanceSteppedClock(200.0);
+    EXPECT_EQ(order.size(), 4u);
+}
+
 TEST_F(AdSdkStandInsTest, TheLiteNetworkAnswersOnItsOwnThread) {
     auto presenter = std::make_shared<EndingPresenter>(AdCompletion::Watched);
     SetAdPresenter(presenter);

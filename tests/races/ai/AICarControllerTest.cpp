@@ -269,6 +269,49 @@ TEST_F(AIDriverTest, HungUpWithItsWheelsInTheAirItIsPutBackOnItsPath) {
     EXPECT_EQ(driver->putBack, 1);
 }
 
+// Hung up before it passed a waypoint of the lap, with something standing at the one passed last:
+// it is put back ahead, never behind the line, where passing the last waypoint again would count
+// a lap it did not drive.
+TEST_F(AIDriverTest, PutBackNearTheLineItCountsNoLapItDidNotDrive) {
+    RoadMesh(-20.0f, 20.0f, -130.0f, 120.0f);
+    Block(dt::Vec3(0.0f, 0.45f, 0.0f), dt::Vec3(0.6f, 0.9f, 0.6f));
+    dt::VehicleController* car = Car(dt::Vec3(0.0f, 1.2f, 0.0f));
+    const std::vector<dt::Vec3> points = {{0, 0, 20}, {0, 0, 50}, {0, 0, 80}, {0, 0, -100}};
+    AICarController* driver = Driver(car, Path(points));
+    Block(dt::Vec3(0.0f, 1.0f, -100.0f), dt::Vec3(2.0f, 2.0f, 4.0f));  // at the last waypoint
+    Seconds(AICarController::kForwardAgainTime + 0.5f);
+    ASSERT_EQ(driver->putBack, 1);
+    EXPECT_NEAR(Position(car).z, 20.0f, 3.0f);
+    EXPECT_EQ(driver->lap, 0);
+    EXPECT_EQ(driver->currentWaypoint, 1);
+    EXPECT_EQ(driver->lap * 4 + driver->currentWaypoint, driver->totalWaypointPassed);
+}
+
+// A staggered start: let go by the race, it keeps the car on the handbrake for its delay, not
+// counting that as stuck, then drives off.
+TEST_F(AIDriverTest, ItWaitsItsStartDelayAfterTheRaceLetsGo) {
+    RoadMesh(-20.0f, 20.0f, -20.0f, 200.0f);
+    dt::VehicleController* car = Car(dt::Vec3(0.0f, 0.6f, 0.0f));
+    AICarController* driver = Driver(car, Path({{0, 0, 40}, {0, 0, 80}, {0, 0, 120}, {0, 0, 160}}));
+    driver->startDelay = AICarController::kBackUpTime + 1.0f;
+    car->SetInput({0.0f, 0.0f, 0.0f, 1.0f});  // the race holds it
+    Seconds(1.0f);
+    EXPECT_FALSE(driver->started());
+    dt::VehicleInput released = car->input();
+    released.handbrake = 0.0f;  // GO
+    car->SetInput(released);
+    Seconds(driver->startDelay - 0.2f);
+    EXPECT_FALSE(driver->started());
+    EXPECT_EQ(car->input().handbrake, 1.0f);
+    EXPECT_LT(car->speed(), 1.0f);
+    EXPECT_FALSE(driver->backingUp());
+    EXPECT_EQ(driver->resetTime, 0.0f);
+    Seconds(2.0f);
+    EXPECT_TRUE(driver->started());
+    EXPECT_EQ(car->input().handbrake, 0.0f);
+    EXPECT_GT(Position(car).z, 2.0f);
+}
+
 TEST_F(AIDriverTest, WithControlCarOffItLeavesTheInputsAloneAndCountsThePlayersProgress) {
     RoadMesh(-20.0f, 20.0f, -20.0f, 200.0f);
     dt::VehicleController* car = Car(dt::Vec3(0.0f, 0.6f, 0.0f));

@@ -30,6 +30,7 @@
 #include "platform/physics/Collider.h"
 #include "platform/physics/PhysicsSystem.h"
 #include "platform/vehicle/VehicleAI.h"
+#include "races/BaseRace.h"
 #include "races/ai/AICarController.h"
 
 namespace drivetown::ai_test {
@@ -180,6 +181,8 @@ public:
     // The obstacle rays' lengths given to every driver, metres.
     int sideRay = 10;
     int forwardRay = 20;
+    // Seconds between the releases of two cars on the grid, in grid order, as a race lets them go.
+    float startStagger = BaseRace::START_STAGGER;
 
     // Seven AI cars of models drawn by `seed` on the grid (one slot, drawn too, left empty), `laps` laps.
     RunFigures Race(const CityCircuit& circuit, std::uint64_t seed, int laps, int cars = 7) {
@@ -198,6 +201,7 @@ public:
             const dt::Vec3 jitter(random.Float(-0.2f, 0.2f), 0.0f, random.Float(-0.3f, 0.3f));
             dt::VehicleController* car = Place(traits, circuit.grid[static_cast<std::size_t>(slot)], jitter);
             AICarController* driver = Driver(*car);
+            driver->startDelay = startStagger * static_cast<float>(entries.size());
             entries.push_back(
                 {car, driver, nullptr, CarFigures{traits.name, {}, 0.0, 0.0f, {}, {}, false}, 0, 0.0, 0.0});
         }
@@ -358,7 +362,9 @@ private:
                     continue;
                 }
                 running = true;
-                e.stuckFor = e.car->speed() < 3.0f ? e.stuckFor + kStep : 0.0;
+                // Waiting for its turn at a staggered start is not being stuck.
+                const bool waiting = e.driver && !e.driver->started();
+                e.stuckFor = e.car->speed() < 3.0f && !waiting ? e.stuckFor + kStep : 0.0;
                 if (e.stuckFor > e.figures.longestStuck) {
                     e.figures.longestStuck = e.stuckFor;
                     e.figures.stuckAt = e.car->transform()->position();
