@@ -15,6 +15,7 @@ struct MenuLevel {
     std::string textId;  // its localized label
     int buildIndex = 0;
     bool online = false;
+    std::string mode;  // the game mode the level starts in its scene, if any
 };
 
 // Online free ride: the entry the online mode gives (its scene and the label),
