@@ -77,25 +77,27 @@ MoneyPickupOnlineUI* BuildScreen() {
     auto* screen = root->AddComponent<MoneyPickupOnlineUI>();
     dt::Transform* r = root->transform();
 
-    // While the contest runs: money, range, time and the scores, top right.
-    dt::GameObject* panel = Place("Contest panel", r, 960.0f, 430.0f, 300.0f, 270.0f);
+    // While the contest runs: money, range, time and the scores, below the top row of buttons.
+    dt::GameObject* game = Fill("Contest game", r);
+    screen->mainUI = game->AddComponent<GUIGroup>();
+    dt::Transform* g = game->transform();
+    dt::GameObject* panel = Place("Contest panel", g, 420.0f, 420.0f, 440.0f, 210.0f);
     panel->AddComponent<dt::Image>()->color = scene_ui::kPanel;
-    screen->mainUI = panel->AddComponent<GUIGroup>();
     dt::Transform* p = panel->transform();
     Localized(
-        AddText(Place("Contest title", p, 10.0f, 226.0f, 280.0f, 36.0f), "", 24.0f, scene_ui::kLight, true),
+        AddText(Place("Contest title", p, 10.0f, 168.0f, 420.0f, 36.0f), "", 24.0f, scene_ui::kLight, true),
         "online_contest_title");
-    screen->currentRewardText = AddText(Place("Contest reward", p, 10.0f, 180.0f, 140.0f, 44.0f), "0", 34.0f,
+    screen->currentRewardText = AddText(Place("Contest reward", p, 10.0f, 120.0f, 130.0f, 44.0f), "0", 34.0f,
                                         dt::Vec4(1.0f, 0.85f, 0.3f, 1.0f));
-    screen->reward = AddText(Place("Contest range", p, 150.0f, 186.0f, 140.0f, 36.0f), "", 20.0f);
-    screen->timer = AddText(Place("Contest timer", p, 10.0f, 140.0f, 280.0f, 36.0f), "", 26.0f);
+    screen->reward = AddText(Place("Contest range", p, 150.0f, 126.0f, 140.0f, 36.0f), "", 20.0f);
+    screen->timer = AddText(Place("Contest timer", p, 330.0f, 124.0f, 100.0f, 40.0f), "", 26.0f);
     for (int i = 0; i < kContestPlayers; ++i) {
         dt::GameObject* row =
-            Place("Contest score " + std::to_string(i), p, 10.0f, 96.0f - i * 40.0f, 280.0f, 36.0f);
+            Place("Contest score " + std::to_string(i), p, 10.0f, 84.0f - i * 38.0f, 420.0f, 36.0f);
         screen->scoreRows.emplace_back(AddText(row, "", 22.0f));
         row->SetActive(false);
     }
-    dt::GameObject* leave = Place("Leave contest", p, 10.0f, -60.0f, 280.0f, 50.0f);
+    dt::GameObject* leave = Place("Leave contest", g, 20.0f, 290.0f, 220.0f, 50.0f);
     dt::Button* leaveButton = scene_ui::AddButton(leave, " ", 22.0f);
     Localized(leave->transform()->Find("Label")->gameObject()->GetComponent<dt::Text>(),
               "online_contest_leave");

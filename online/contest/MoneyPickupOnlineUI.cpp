@@ -27,6 +27,8 @@ void MoneyPickupOnlineUI::ShowRange() {
 
 void MoneyPickupOnlineUI::AttachedMission_onMissionStageChanged(int stage, Mission* attached) {
     MissionUI::AttachedMission_onMissionStageChanged(stage, attached);
+    // The items are gathered when the mission is created, which may come after the attach.
+    if (static_cast<Mission::Stage>(stage) == Mission::Stage::STARTED) ShowRange();
     SetVisible(countDownUI, static_cast<Mission::Stage>(stage) == Mission::Stage::COUNTDOWN);
 }
 

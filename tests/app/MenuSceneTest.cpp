@@ -66,6 +66,30 @@ TEST_F(MenuSceneTest, TheOnlineEntryOpensTheCityWithTheNicknameDialog) {
     EXPECT_TRUE(dialogShown);
 }
 
+// The contest's entry loads the city with the contest alone: it connects at
+// once, and free ride stays out of the city.
+TEST_F(MenuSceneTest, TheContestEntryOpensTheCityWithTheContestOnly) {
+    dt::Engine::Instance().LoadScene(build_index::kMenu);
+    Frames();
+    ASSERT_TRUE(TapNamed("Accept privacy"));
+    ASSERT_TRUE(TapNamed("Drive button"));
+    Frames();
+    ASSERT_TRUE(TapNamed("Level online contest"));
+    ASSERT_TRUE(TapNamed("Start level"));
+    for (int i = 0; i < 60 && ActiveSceneName() != "City"; ++i) Frames();
+    ASSERT_EQ(ActiveSceneName(), "City");
+    Frames(3);
+    const auto active = [](const std::string& name) {
+        for (dt::Component* c : dt::GameObject::FindAll<dt::Component>(true))
+            if (c->gameObject()->name() == name) return c->gameObject()->activeInHierarchy();
+        return false;
+    };
+    EXPECT_TRUE(active("Online contest"));
+    EXPECT_TRUE(active("Contest panel")) << "the contest has started";
+    EXPECT_FALSE(active("Online free ride"));
+    EXPECT_FALSE(active("Nickname dialog"));
+}
+
 TEST_F(MenuSceneTest, TheGarageTunesTheCarShownInTheShowroom) {
     dt::Engine::Instance().LoadScene(build_index::kMenu);
     Frames(2);
