@@ -10,6 +10,7 @@
 // Texts are rewritten only when what they show changes.
 #include <climits>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,7 +50,8 @@ private:
     void ShowRange();
     void UpdateScores();
 
-    std::vector<std::string> shownRows_;
+    // What each row shows; none until it is first written.
+    std::vector<std::optional<std::string>> shownRows_;
 };
 
 }  // namespace drivetown

@@ -10,6 +10,7 @@
 
 #include "economy/PlayerMoney.h"
 #include "online/contest/MoneyPickupOnline.h"
+#include "online/contest/MoneyPickupOnlineUI.h"
 #include "platform/prefs/PrefsStore.h"
 #include "tests/online/MatchmakingFixture.h"
 #include "tests/platform/net/NetTestSupport.h"
@@ -262,6 +263,42 @@ TEST_F(ContestTest, TheRoundGetsTheWholeTimeEndsPaidAndCanBePlayedAgain) {
     ASSERT_TRUE(Wait([&] { return ann.stage() == Stage::PLAYING; }));
     EXPECT_TRUE(ann.contest->IsTimerActive());
     EXPECT_EQ(ann.contest->MissionTimer(), 8.0f);
+}
+
+TEST_F(ContestTest, TheScreenShowsTheRangeTheCountdownTheMoneyAndTheScores) {
+    dt::GameObject* screenObject = dt::GameObject::Create("Contest screen");
+    auto* screen = screenObject->AddComponent<MoneyPickupOnlineUI>();
+    const auto text = [&](const std::string& name) {
+        return dt::GameObject::Create(name, screenObject->transform())->AddComponent<dt::Text>();
+    };
+    screen->reward = text("Range");
+    screen->currentRewardText = text("Money");
+    screen->countDownText = text("Countdown text");
+    screen->countDownUI =
+        dt::GameObject::Create("Countdown", screenObject->transform())->AddComponent<GUIGroup>();
+    for (int i = 0; i < 2; ++i) screen->scoreRows.emplace_back(text("Row " + std::to_string(i)));
+
+    // One place: the own entry fills the room.
+    Player& ann = Join("Ann", 1);
+    ann.contest->ui = screen;
+    screen->AttachMission(ann.contest);
+    std::vector<bool> countdownShown;
+    ann.contest->onMissionStageChanged.AddListener([&](Stage stage, Mission*) {
+        if (stage == Stage::COUNTDOWN || stage == Stage::PLAYING)
+            countdownShown.push_back(screen->countDownUI->IsShown());
+    });
+    ASSERT_TRUE(Wait([&] { return ann.stage() == Stage::PLAYING; }));
+    EXPECT_EQ(screen->reward->text(), "0 - 750");
+    EXPECT_EQ(countdownShown, (std::vector<bool>{true, false})) << "shown exactly while counting down";
+    EXPECT_EQ(screen->countDownText->text(), "GO");
+
+    ann.item(2)->Pickup();
+    ASSERT_TRUE(Wait([&] { return ann.contest->CurrentReward() == 400; }));
+    Frames(1);
+    EXPECT_EQ(screen->currentRewardText->text(), "400");
+    EXPECT_EQ(screen->scoreRows[0]->text(), "* Ann  400");
+    EXPECT_EQ(screen->scoreRows[0]->color, screen->playerColor);
+    EXPECT_FALSE(screen->scoreRows[1]->gameObject()->activeSelf()) << "no second player";
 }
 
 }  // namespace
