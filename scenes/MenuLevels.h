@@ -1,9 +1,9 @@
 #pragma once
 // The levels the main menu's level selection offers, in the order shown.
 //
-// Only modes that exist are listed: the city played alone and online free
-// ride. The online contest and race join through their hooks below once they
-// exist, so the menu never offers a level that cannot start.
+// Only modes that exist are listed: the city played alone, online free ride
+// and the online money contest. The online race joins through its hook below
+// once it exists, so the menu never offers a level that cannot start.
 #include <optional>
 #include <string>
 #include <vector>

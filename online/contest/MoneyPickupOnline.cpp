@@ -214,8 +214,26 @@ void MoneyPickupOnline::OnMasterSwitched(const dt::NetPlayer& newMaster) {
     }
 }
 
+void MoneyPickupOnline::OnRoomJoined() {
+    TimedMission::OnRoomJoined();
+    ++scoresVersion_;
+}
+
+void MoneyPickupOnline::OnPlayerEntered(const dt::NetPlayer& player) {
+    TimedMission::OnPlayerEntered(player);
+    ++scoresVersion_;
+}
+
+void MoneyPickupOnline::OnPlayerPropertiesChanged(const dt::NetPlayer& player,
+                                                  const dt::NetProperties& changes) {
+    TimedMission::OnPlayerPropertiesChanged(player, changes);
+    ++scoresVersion_;
+}
+
 void MoneyPickupOnline::OnPlayerLeft(const dt::NetPlayer& player) {
     TimedMission::OnPlayerLeft(player);
+    // The leaver is still listed during this call; the next frame's list is without it.
+    ++scoresVersion_;
     if (Started()) Log("Player left the contest: actor " + std::to_string(player.actorNumber));
 }
 
@@ -315,6 +333,7 @@ void MoneyPickupOnline::OnItemPickedUp(int index, std::int32_t actor) {
         return;
     }
     owner = actor;
+    ++scoresVersion_;
     WorldPickupItem* item = items[static_cast<std::size_t>(index)].get();
     const auto* money = dt::ComponentCast<MoneyPickup>(item);
     const std::int32_t amount = money ? money->money : 0;
@@ -365,6 +384,7 @@ void MoneyPickupOnline::OnMissionReset() {
     currentReward_ = 0;
     owners_.assign(items.size(), 0);
     taken_.clear();
+    ++scoresVersion_;
     for (const auto& item : items)
         if (WorldPickupItem* i = item.get()) i->gameObject()->SetActive(true);
 }

@@ -102,6 +102,8 @@ public:
     std::int32_t ItemOwner(int index) const;
     // The players of the room by actor number with the money each has taken.
     std::vector<Score> Scores() const;
+    // Changes whenever what Scores() returns may have changed.
+    std::uint64_t ScoresVersion() const { return scoresVersion_; }
     // The mission's scene view, through which its calls go.
     dt::NetworkView* view() const { return view_.get(); }
 
@@ -127,6 +129,9 @@ public:
     void OnMatchmakerEvent(MatchmakerEventType e, const MatchmakerEventArg& arg) override;
     void OnMasterSwitched(const dt::NetPlayer& newMaster) override;
     void OnPlayerLeft(const dt::NetPlayer& player) override;
+    void OnPlayerEntered(const dt::NetPlayer& player) override;
+    void OnPlayerPropertiesChanged(const dt::NetPlayer& player, const dt::NetProperties& changes) override;
+    void OnRoomJoined() override;
 
 protected:
     virtual void CreateNetworkPlayer();
@@ -154,6 +159,7 @@ private:
     std::vector<std::int32_t> owners_;
     // Money taken this round, by actor.
     std::vector<std::pair<std::int32_t, std::int32_t>> taken_;
+    std::uint64_t scoresVersion_ = 0;
 };
 
 }  // namespace drivetown

@@ -52,6 +52,8 @@ void MoneyPickupOnlineUI::OnFrame() {
 }
 
 void MoneyPickupOnlineUI::UpdateScores() {
+    if (shownVersion_ == mission->ScoresVersion()) return;
+    shownVersion_ = mission->ScoresVersion();
     const std::vector<MoneyPickupOnline::Score> scores = mission->Scores();
     shownRows_.resize(scoreRows.size());
     for (std::size_t i = 0; i < scoreRows.size(); ++i) {

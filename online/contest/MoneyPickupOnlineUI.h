@@ -7,7 +7,8 @@
 // shown exactly in the countdown. The nickname dialog is shown on creation
 // when the scene was entered for online play.
 //
-// Texts are rewritten only when what they show changes.
+// Texts are rewritten only when what they show changes; the score rows are
+// read again only when the contest says its scores may have changed.
 #include <climits>
 #include <cstdint>
 #include <optional>
@@ -52,6 +53,8 @@ private:
 
     // What each row shows; none until it is first written.
     std::vector<std::optional<std::string>> shownRows_;
+    // The contest's scores version the rows show (none before the first).
+    std::optional<std::uint64_t> shownVersion_;
 };
 
 }  // namespace drivetown
