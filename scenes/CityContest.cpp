@@ -21,6 +21,7 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Text.h"
+#include "scenes/BuildList.h"
 #include "scenes/CityLayers.h"
 #include "scenes/SceneUi.h"
 #include "ui/GUIGroup.h"
@@ -75,6 +76,7 @@ MoneyPickupOnlineUI* BuildScreen() {
     dt::Canvas* canvas = scene_ui::CreateCanvas("Online contest screen", kScreenOrder);
     dt::GameObject* root = canvas->gameObject();
     auto* screen = root->AddComponent<MoneyPickupOnlineUI>();
+    screen->exitScene = build_index::kMenu;
     dt::Transform* r = root->transform();
 
     // While the contest runs: money, range, time and the scores, below the top row of buttons.

@@ -1,5 +1,6 @@
 #include "online/contest/MoneyPickupOnlineUI.h"
 
+#include "core/events/GlobalEvents.h"
 #include "core/scenes/SceneTransaction.h"
 #include "platform/engine/GameObject.h"
 #include "platform/ui/TextFormat.h"
@@ -11,6 +12,11 @@ void MoneyPickupOnlineUI::OnCreate() {
     if (SceneTransaction::Instance().Get<bool>(SceneTransaction::ONLINE_TAG, false) || forceShowOnlineUI)
         SetVisible(nicknameUI, true);
     ShowRange();
+}
+
+void MoneyPickupOnlineUI::OnExitMission() {
+    MissionUI::OnExitMission();
+    GlobalEvents::OnIntentToSwitchScene(exitScene);
 }
 
 void MoneyPickupOnlineUI::OnAttachedMissionChanged(Mission* newAttachedMission) {

@@ -36,9 +36,13 @@ public:
     dt::Vec4 playerColor{0.0f, 1.0f, 0.0f, 1.0f};
     // Shows the nickname dialog on creation whatever the scene transaction says.
     bool forceShowOnlineUI = false;
+    // The build index the leave button asks for (the scene builder gives the menu's).
+    int exitScene = 0;
 
     void OnCreate() override;
     void OnFrame() override;
+    // Gives the contest up as the mission panel does, then asks for exitScene.
+    void OnExitMission() override;
     void OnAttachedMissionChanged(Mission* newAttachedMission) override;
     void AttachedMission_onMissionStageChanged(int stage, Mission* attached) override;
 

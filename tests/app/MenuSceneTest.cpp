@@ -67,8 +67,8 @@ TEST_F(MenuSceneTest, TheOnlineEntryOpensTheCityWithTheNicknameDialog) {
 }
 
 // The contest's entry loads the city with the contest alone: it connects at
-// once, and free ride stays out of the city.
-TEST_F(MenuSceneTest, TheContestEntryOpensTheCityWithTheContestOnly) {
+// once, free ride stays out of the city, and leaving it opens the menu.
+TEST_F(MenuSceneTest, TheContestEntryOpensTheCityWithTheContestOnlyAndLeavingItTheMenu) {
     dt::Engine::Instance().LoadScene(build_index::kMenu);
     Frames();
     ASSERT_TRUE(TapNamed("Accept privacy"));
@@ -88,6 +88,10 @@ TEST_F(MenuSceneTest, TheContestEntryOpensTheCityWithTheContestOnly) {
     EXPECT_TRUE(active("Contest panel")) << "the contest has started";
     EXPECT_FALSE(active("Online free ride"));
     EXPECT_FALSE(active("Nickname dialog"));
+    // Leaving gives the contest up and goes back to the menu.
+    ASSERT_TRUE(TapNamed("Leave contest"));
+    for (int i = 0; i < 60 && ActiveSceneName() != "Menu"; ++i) Frames();
+    EXPECT_EQ(ActiveSceneName(), "Menu");
 }
 
 TEST_F(MenuSceneTest, TheGarageTunesTheCarShownInTheShowroom) {
