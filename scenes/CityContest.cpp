@@ -42,6 +42,8 @@ constexpr int kItemMoney = 250;
 // Items besides the first: every so many road points, clear of the start.
 constexpr int kRoadItems = 11;
 constexpr float kClearOfStart = 40.0f;
+constexpr float kItemWidth = 3.0f;
+constexpr float kAcrossLanes = 5.0f;
 
 bool Chosen() {
     return SceneTransaction::Instance().GetString(LevelSelection::MODE_TAG) == kOnlineContestMode;
@@ -52,14 +54,15 @@ dt::Text* Localized(dt::Text* text, const char* id) {
     return text;
 }
 
-// A money item: a trigger volume on the pickups' layer with a gold box to see.
-void AddItem(dt::Transform* parent, int index, const dt::Vec3& position,
-             const std::shared_ptr<dt::Mesh>& mesh, const std::shared_ptr<dt::Material>& gold) {
+// A money item: a trigger volume on the pickups' layer, `width` across its
+// forward, with a gold box to see.
+void AddItem(dt::Transform* parent, int index, const dt::Vec3& position, const dt::Quat& rotation,
+             float width, const std::shared_ptr<dt::Mesh>& mesh, const std::shared_ptr<dt::Material>& gold) {
     dt::GameObject* object = dt::GameObject::Create("Contest item " + std::to_string(index), parent);
     object->SetLayer(city_layers::kPickups);
-    object->transform()->SetPosition(position);
+    object->transform()->SetPositionAndRotation(position, rotation);
     auto* volume = object->AddComponent<dt::BoxCollider>();
-    volume->SetSize(dt::Vec3(3.0f, 2.0f, 3.0f));
+    volume->SetSize(dt::Vec3(width, 2.0f, 3.0f));
     volume->SetCenter(dt::Vec3(0.0f, 1.0f, 0.0f));
     auto* item = object->AddComponent<MoneyPickupOnlineItem>();
     item->mask = city_layers::Mask(city_layers::kCar);
@@ -150,8 +153,9 @@ void BuildMission(const CityLayout& city, MoneyPickupOnlineUI& screen) {
     auto gold = std::make_shared<dt::Material>("Standard", "Contest gold");
     gold->SetColor(dt::Vec4(0.95f, 0.78f, 0.2f, 1.0f));
     dt::Transform* itemsRoot = dt::GameObject::Create("Contest items", object->transform())->transform();
-    // The first straight ahead of points 1 and 2, between their lanes.
-    AddItem(itemsRoot, 0, city.spawn.position + forward * 45.0f, mesh, gold);
+    // The first straight ahead of points 1 and 2, across both their lanes:
+    // two cars driving straight on reach it together.
+    AddItem(itemsRoot, 0, city.spawn.position + forward * 45.0f, yaw, kAcrossLanes, mesh, gold);
     // The others on lanes spread over the city, clear of the start.
     int made = 1;
     const std::size_t stride = std::max<std::size_t>(1, city.roadPoints.size() / (kRoadItems + 1));
@@ -159,7 +163,7 @@ void BuildMission(const CityLayout& city, MoneyPickupOnlineUI& screen) {
         const dt::Vec3 at = city.roadPoints[i].position;
         const dt::Vec3 d = at - city.spawn.position;
         if (d.x * d.x + d.z * d.z < kClearOfStart * kClearOfStart) continue;
-        AddItem(itemsRoot, made++, at, mesh, gold);
+        AddItem(itemsRoot, made++, at, dt::IdentityQuat(), kItemWidth, mesh, gold);
     }
 
     auto* mission = object->AddComponent<MoneyPickupOnline>();

@@ -1,9 +1,10 @@
 #pragma once
 // The online money-pickup contest in the city: three spawn points on the
 // player's street (the room size), money items on the streets (the first one
-// straight ahead, as near to the second and third spawn points as to each
-// other, so two cars go for it at once), and its screen: the reward range,
-// the player's money, the score rows, the time left and the countdown.
+// straight ahead of the second and third spawn points, across both their
+// lanes, so two cars driving straight on reach it at once), and its screen:
+// the reward range, the player's money, the score rows, the time left and the
+// countdown.
 //
 // It starts at once with the stored nickname when the scene was entered in
 // the contest's mode (the level selection's "online contest"); otherwise the

@@ -3,9 +3,10 @@
 # contest from the main menu against a real drivetown-server on loopback and
 # fill its room. The master (the first to enter) is killed as soon as its
 # countdown shows: the other two must still start the round. Both then drive
-# for the same item at once (tests/scenarios/online_contest_drive.txt): the
-# item goes to exactly one of them, both logs name the same taker, only the
-# taker counts the money, and both screens hide the item.
+# side by side for the same item, which lies across both lanes, so both
+# claim it at once (tests/scenarios/online_contest_drive.txt): the item goes
+# to exactly one of them, both logs name the same taker, only the taker counts
+# the money, the other claim is refused on both, and both screens hide it.
 # Usage: online_contest.sh SERVER GAME JOIN_SCENARIO DRIVE_SCENARIO
 set -u
 server=$1
