@@ -53,6 +53,7 @@
 #include "platform/vehicle/cameras/FixedCamera.h"
 #include "scenes/CarControlsBinder.h"
 #include "scenes/CityAds.h"
+#include "scenes/CityContest.h"
 #include "scenes/CityDayNight.h"
 #include "scenes/CityEconomy.h"
 #include "scenes/CityLayers.h"
@@ -576,6 +577,7 @@ void BuildCityScene(dt::Scene&) {
     BuildCityPassengers(city);
     BuildCityRaces(city);
     BuildCityOnline(city);
+    BuildCityContest(city);
     BuildCityMap(city);
     BuildCityServices();
     BuildCityPause();

@@ -530,8 +530,22 @@ void RoomService::OnDestroy(Session& s, Destroy& m) {
     SendToRoom(room, s.id, Destroyed{first});
 }
 
+namespace {
+
+// The calls that start a round speak for the whole room: only its master makes them.
+bool IsMasterOnlyCall(const std::string& name) {
+    return name == "StartCountDown" || name == "OnRaceStart";
+}
+
+}  // namespace
+
 void RoomService::OnRpc(Session& s, Rpc& m) {
     Room& room = *s.room;
+    if (IsMasterOnlyCall(m.name) && s.actor != room.master)
+        return Refuse(s, MsgType::Rpc, NetError::NotMaster, m.viewId,
+                      "remote call " + QuoteForLog(m.name) + " from actor " + std::to_string(s.actor) +
+                          ", who is not the master",
+                      now_);
     if (!IsSceneViewId(m.viewId)) {
         const auto owner = room.viewOwners.find(m.viewId);
         if (owner == room.viewOwners.end())

@@ -23,6 +23,8 @@
 //   - observed streams only from the view's owner (the master for scene views),
 //     remote calls on a networked object's view only from its owner (scene
 //     views take calls from anyone);
+//   - the calls that start a round ("StartCountDown", "OnRaceStart") only
+//     from the room's master;
 //   - rate limits per actor, in messages and bytes; a client refused too often
 //     (random joins that find nothing included) is disconnected;
 //   - connections that say no hello, or sit in no room after it, are closed;

@@ -87,6 +87,34 @@ TEST_F(MenuSceneTest, TheOnlineEntryOpensTheCityWithTheNicknameDialog) {
     EXPECT_TRUE(dialogShown);
 }
 
+// The contest's entry loads the city with the contest alone: it connects at
+// once, free ride stays out of the city, and leaving it opens the menu.
+TEST_F(MenuSceneTest, TheContestEntryOpensTheCityWithTheContestOnlyAndLeavingItTheMenu) {
+    dt::Engine::Instance().LoadScene(build_index::kMenu);
+    Frames();
+    ASSERT_TRUE(TapNamed("Accept privacy"));
+    ASSERT_TRUE(TapNamed("Drive button"));
+    Frames();
+    ASSERT_TRUE(TapNamed("Level online contest"));
+    ASSERT_TRUE(TapNamed("Start level"));
+    for (int i = 0; i < 60 && ActiveSceneName() != "City"; ++i) Frames();
+    ASSERT_EQ(ActiveSceneName(), "City");
+    Frames(3);
+    const auto active = [](const std::string& name) {
+        for (dt::Component* c : dt::GameObject::FindAll<dt::Component>(true))
+            if (c->gameObject()->name() == name) return c->gameObject()->activeInHierarchy();
+        return false;
+    };
+    EXPECT_TRUE(active("Online contest"));
+    EXPECT_TRUE(active("Contest panel")) << "the contest has started";
+    EXPECT_FALSE(active("Online free ride"));
+    EXPECT_FALSE(active("Nickname dialog"));
+    // Leaving gives the contest up and goes back to the menu.
+    ASSERT_TRUE(TapNamed("Leave contest"));
+    for (int i = 0; i < 60 && ActiveSceneName() != "Menu"; ++i) Frames();
+    EXPECT_EQ(ActiveSceneName(), "Menu");
+}
+
 TEST_F(MenuSceneTest, TheGarageTunesTheCarShownInTheShowroom) {
     dt::Engine::Instance().LoadScene(build_index::kMenu);
     Frames(2);

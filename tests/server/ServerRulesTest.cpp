@@ -284,6 +284,26 @@ TEST_F(ServerRulesTest, RemoteCallsReachTheirTargets) {
     EXPECT_EQ(names(c), (std::vector<std::string>{"Others", "All"}));
 }
 
+TEST_F(ServerRulesTest, OnlyTheMasterStartsARound) {
+    RawClient& a = Connect();
+    Create(a, RoomProps(5, "contest"), 3);
+    RawClient& b = Connect();
+    ASSERT_NE(JoinRandomly(b, {}, 0), "");
+    // Another player's start of the countdown or of the round reaches nobody.
+    for (const char* call : {"StartCountDown", "OnRaceStart"})
+        EXPECT_EQ(Refused(b, Rpc{RpcTarget::AllViaServer, 21, call, {}}), NetError::NotMaster) << call;
+    // Its other calls still pass, and so do the master's starts.
+    b.Send(Rpc{RpcTarget::AllViaServer, 21, "OnItemPickedUp", {NetValue(0)}});
+    Settle(b, {&a});
+    a.Send(Rpc{RpcTarget::AllViaServer, 21, "StartCountDown", {}});
+    Settle(a, {&b});
+    std::vector<std::pair<std::int32_t, std::string>> seen;
+    for (const RpcEvent& e : b.All<RpcEvent>())
+        if (e.name != "Marker") seen.emplace_back(e.sender, e.name);
+    EXPECT_EQ(seen, (std::vector<std::pair<std::int32_t, std::string>>{{2, "OnItemPickedUp"},
+                                                                       {1, "StartCountDown"}}));
+}
+
 TEST_F(ServerRulesTest, EveryRefusalGetsAnErrorAndOneLogLine) {
     RawClient& a = Connect();
     Create(a, RoomProps(6, "m"), 4);
