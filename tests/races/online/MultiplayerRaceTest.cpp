@@ -16,6 +16,9 @@
 #include "platform/engine/Time.h"
 #include "platform/net/NetworkView.h"
 #include "platform/prefs/PrefsStore.h"
+#include "platform/ui/CanvasGroup.h"
+#include "platform/ui/Text.h"
+#include "races/RaceUI.h"
 #include "races/online/MultiplayerRace.h"
 #include "races/online/NetworkRaceCar.h"
 #include "races/online/NetworkRacer.h"
@@ -198,6 +201,55 @@ TEST_F(MultiplayerRaceTest, AFinishOfThePlayerThatItNeverSentIsIgnored) {
     EXPECT_FALSE(own->Finished);
     EXPECT_EQ(race->CurrentStage, Mission::Stage::PLAYING);
     EXPECT_EQ(Money(), 0);
+}
+
+// The race panel fed by the online race: a row per ranked car with its
+// player's name, the disconnected marker once the player has left the room,
+// the distance to the player's car, and the lap counter.
+TEST_F(MultiplayerRaceTest, ThePanelShowsTheOnlineRacersAndTheLap) {
+    dt::GameObject* root = dt::GameObject::Create("Race panel");
+    root->SetActive(false);
+    auto* panel = root->AddComponent<RaceUI>();
+    const auto text = [](dt::GameObject* parent, const char* name) {
+        return dt::GameObject::Create(name, parent->transform())->AddComponent<dt::Text>();
+    };
+    panel->lapText = text(root, "Lap");
+    panel->placeText = text(root, "Place");
+    for (int i = 0; i < 4; ++i) {
+        dt::GameObject* o = dt::GameObject::Create("Row", root->transform());
+        auto* row = o->AddComponent<PlayerUI>();
+        row->name = text(o, "Name");
+        row->number = text(o, "Number");
+        row->distance = text(o, "Distance");
+        row->disconnected = dt::GameObject::Create("Disconnected", o->transform());
+        row->group = o->AddComponent<dt::CanvasGroup>();
+    }
+    root->SetActive(true);
+    race->ui = panel;
+    panel->AttachMission(race);
+    Play();
+    Car("Ann", 1, 100.0f, true);
+    Car("Bob", 2, 250.0f);
+    Car("Cid", 3, 40.0f);
+    race->OnUpdateLeaderboard();
+    dt::NetPlayer cid;
+    cid.actorNumber = 3;
+    race->OnMatchmakerEvent(MatchmakerEventType::PLAYER_DISCONNECTED, &cid);
+    panel->RefreshLeaderboard();
+
+    const auto row = [&](std::size_t i) -> PlayerUI& { return *panel->leaderboard[i]; };
+    EXPECT_EQ(row(0).name->text(), "Bob");
+    EXPECT_EQ(row(1).name->text(), "Ann");
+    EXPECT_EQ(row(2).name->text(), "Cid");
+    EXPECT_FALSE(row(3).gameObject()->activeSelf());
+    EXPECT_EQ(row(0).distance->text(), "-150m");
+    EXPECT_EQ(row(1).distance->text(), "");
+    EXPECT_EQ(row(2).distance->text(), "60m");
+    EXPECT_FALSE(row(0).disconnected->activeSelf());
+    EXPECT_TRUE(row(2).disconnected->activeSelf()) << "cid has left the room";
+    EXPECT_FLOAT_EQ(row(2).group->alpha, 0.5f);
+    EXPECT_EQ(panel->lapText->text(), "1 / 2");
+    EXPECT_EQ(panel->placeText->text(), "2 / 3");
 }
 
 // --- the race car's progress
