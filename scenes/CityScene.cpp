@@ -61,6 +61,7 @@
 #include "scenes/CityMap.h"
 #include "scenes/CityMissions.h"
 #include "scenes/CityOnline.h"
+#include "scenes/CityOnlineRace.h"
 #include "scenes/CityOverlayLayout.h"
 #include "scenes/CityPassengers.h"
 #include "scenes/CityPause.h"
@@ -574,6 +575,7 @@ void BuildCityScene(dt::Scene&) {
     BuildCityPassengers(city);
     BuildCityRaces(city);
     BuildCityOnline(city);
+    BuildCityOnlineRace(city);
     BuildCityMap(city);
     BuildCityServices();
     BuildCityPause();

@@ -1,25 +1,29 @@
 #include "scenes/MenuLevels.h"
 
 #include "scenes/BuildList.h"
+#include "scenes/CityOnlineRace.h"
 
 namespace drivetown {
 
 // The city entered for online play: the level selection marks the scene as
 // online, and the city's nickname dialog opens free ride.
 std::optional<MenuLevel> OnlineFreeRideLevel() {
-    return MenuLevel{"Level online free ride", "menu_level_free_ride", build_index::kCity, true};
+    return MenuLevel{"Level online free ride", "menu_level_free_ride", build_index::kCity, true, {}};
 }
 
 std::optional<MenuLevel> OnlineContestLevel() {
     return std::nullopt;
 }
 
+// The city with the online race at the waterfront circuit, started at once
+// with the stored nickname (scenes/CityOnlineRace.h); free ride stays out.
 std::optional<MenuLevel> OnlineRaceLevel() {
-    return std::nullopt;
+    return MenuLevel{"Level online race", "online_race_menu_level", build_index::kCity, false,
+                     kOnlineRaceMode};
 }
 
 std::vector<MenuLevel> MenuLevels() {
-    std::vector<MenuLevel> levels{{"Level city", "menu_level_city", build_index::kCity, false}};
+    std::vector<MenuLevel> levels{{"Level city", "menu_level_city", build_index::kCity, false, {}}};
     for (std::optional<MenuLevel> (*hook)() : {&OnlineFreeRideLevel, &OnlineContestLevel, &OnlineRaceLevel})
         if (std::optional<MenuLevel> level = hook()) levels.push_back(std::move(*level));
     return levels;

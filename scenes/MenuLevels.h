@@ -1,9 +1,9 @@
 #pragma once
 // The levels the main menu's level selection offers, in the order shown.
 //
-// Only modes that exist are listed: the city played alone and online free
-// ride. The online contest and race join through their hooks below once they
-// exist, so the menu never offers a level that cannot start.
+// Only modes that exist are listed: the city played alone, online free ride
+// and the online race. The online contest joins through its hook below once
+// it exists, so the menu never offers a level that cannot start.
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +15,7 @@ struct MenuLevel {
     std::string textId;  // its localized label
     int buildIndex = 0;
     bool online = false;
+    std::string mode;  // the game mode the level starts in its scene, if any
 };
 
 // Online free ride: the entry the online mode gives (its scene and the label),

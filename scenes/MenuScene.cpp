@@ -118,6 +118,7 @@ GUIGroup* LevelPanel(dt::Transform* canvas) {
         auto* item = entry->AddComponent<LevelSelectionToggle>();
         item->level = level.buildIndex;
         item->online = level.online;
+        item->mode = level.mode;
         y -= 70.0f;
     }
     dt::Button* start = MenuButton("Start level", p, 320.0f, 24.0f, 240.0f, 70.0f, "menu_start");

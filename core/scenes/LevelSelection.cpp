@@ -12,10 +12,11 @@ void LevelSelection::OnEnable() {
     if (dt::Button* button = startButton.get()) button->interactable = false;
 }
 
-void LevelSelection::OnLevelSelected(std::int32_t level, bool online) {
+void LevelSelection::OnLevelSelected(std::int32_t level, bool online, std::string mode) {
     if (dt::Button* button = startButton.get()) button->interactable = true;
     SelectedLevel = level;
     Online = online;
+    Mode = std::move(mode);
 }
 
 void LevelSelection::LoadSelectedLevel() {
@@ -25,6 +26,7 @@ void LevelSelection::LoadSelectedLevel() {
 dt::Routine LevelSelection::LoadAfterAFrame() {
     co_await dt::NextFrame();
     SceneTransaction::Instance().Clear().Put(SceneTransaction::ONLINE_TAG, Online);
+    if (!Mode.empty()) SceneTransaction::Instance().Put(MODE_TAG, Mode);
     QX::SceneLoader::LoadScene(SelectedLevel, true, true, dt::LoadMode::Single);
 }
 

@@ -17,7 +17,7 @@ void LevelSelectionToggle::OnDestroy() {
 
 void LevelSelectionToggle::OnToggleChanged(bool on) {
     if (!on) return;
-    if (LevelSelection* s = selection.get()) s->OnLevelSelected(level, online);
+    if (LevelSelection* s = selection.get()) s->OnLevelSelected(level, online, mode);
 }
 
 }  // namespace drivetown

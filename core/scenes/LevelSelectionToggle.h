@@ -4,6 +4,7 @@
 // listens to that toggle: turning on selects its level; turning off does
 // nothing, so the last selection stays.
 #include <cstdint>
+#include <string>
 
 #include "core/scenes/LevelSelection.h"
 #include "platform/engine/Component.h"
@@ -20,6 +21,7 @@ public:
 
     std::int32_t level = 0;  // build index of the level's scene
     bool online = false;
+    std::string mode;                   // the game mode it starts in the scene, if any
     dt::Ref<LevelSelection> selection;  // found among the ancestors on creation
 
 private:
