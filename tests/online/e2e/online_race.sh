@@ -1,17 +1,19 @@
 #!/usr/bin/env bash
-# The online race with real games: three headless games (ann, bob and cid)
+# The online race with real games: three games (ann, bob and cid)
 # against a real drivetown-server on loopback, each playing
 # tests/scenarios/online_race.txt from the menu: the level selection's
 # online race, the grid, the countdown, three laps of the waterfront circuit.
 # They set off 0, 6 and 12 seconds after GO, so the scripted cars keep
-# apart. Cid's game is killed during the first lap: the other two drop him
-# from their leaderboards. Ann and Bob finish; both show the same final
-# order, and each is paid once, for the place that order gives.
-# Usage: online_race.sh SERVER GAME SCENARIO
+# apart. Cid's game draws the race panel with its three rows and ends while
+# the others drive their first lap: the other two drop him from their
+# leaderboards. Ann and Bob finish; both show the same final order, and each
+# is paid once, for the place that order gives.
+# Usage: online_race.sh SERVER GAME SCENARIO SHOT
 set -u
 server=$1
 game=$2
 scenario=$3
+shot=$4
 dir=$(mktemp -d)
 pids=()
 cleanup() {
@@ -34,11 +36,14 @@ wait_for() {
   done
   return 1
 }
-# race NAME HEAD_START: a headless game playing the race, in the background.
+# race NAME HEAD_START [options]: a game playing the race, in the background
+# (headless for 400 s unless the options say otherwise).
 race() {
   local name=$1
   sed -E "s/^wait [0-9.]+ # head start$/wait $2 # head start/" "$scenario" >"$dir/$name.txt"
-  "$game" --headless --real-time --scene 0 --server "127.0.0.1:$port" --nickname "$name" --seconds 400 \
+  shift 2
+  [ $# -gt 0 ] || set -- --headless --seconds 400
+  "$game" --real-time --scene 0 --server "127.0.0.1:$port" --nickname "$name" "$@" \
     --data-dir "$dir/$name" --scenario "$dir/$name.txt" >"$dir/$name.log" 2>&1 &
   pids+=($!)
   last_pid=$!
@@ -54,19 +59,18 @@ race ann 0
 wait_for "joined room-[0-9]+ as actor 1" "$dir/ann.log" 40 || fail "ann never got a room"
 race bob 6
 wait_for "joined room-[0-9]+ as actor 2" "$dir/bob.log" 40 || fail "bob never joined ann"
-race cid 12
-cid_pid=$last_pid
+# Cid's run ends while he still waits for his head start, the panel drawn.
+race cid 12 --seconds 28 --shot-frames 2 --width 1280 --height 720 --screenshot "$shot"
 wait_for "joined room-[0-9]+ as actor 3" "$dir/cid.log" 40 || fail "cid never joined"
 for name in ann bob cid; do
   wait_for "Stage changed PLAYING" "$dir/$name.log" 20 || fail "$name never started racing"
 done
 started=$(date +%s)
 
-# Cid quits a little into the race.
-sleep 15
-kill -9 "$cid_pid"
+wait_for "screenshot: .*\.png \(1280 x 720\)" "$dir/cid.log" 40 || fail "cid drew no race panel"
+grep -q "Online race: .* left the race" "$dir/cid.log" && fail "someone left before the picture"
 for name in ann bob; do
-  wait_for "Online race: cid left the race; order: [a-z]+, [a-z]+$" "$dir/$name.log" 10 ||
+  wait_for "Online race: cid left the race; order: [a-z]+, [a-z]+$" "$dir/$name.log" 15 ||
     fail "cid stayed on $name's leaderboard"
 done
 

@@ -275,7 +275,7 @@ TEST_F(MultiplayerRaceTest, ARemoteDistanceThatIsNotFiniteOrIsNegativeIsIgnored)
     }
 }
 
-class RaceProgressTest : public dt::test::EngineTest {
+class NetworkRaceCarTest : public dt::test::EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
@@ -326,7 +326,7 @@ private:
     double clock_ = 0.0;
 };
 
-TEST_F(RaceProgressTest, TheOwnerPublishesAtMostEveryFifthOfASecondAndOnlyChanges) {
+TEST_F(NetworkRaceCarTest, TheOwnerPublishesAtMostEveryFifthOfASecondAndOnlyChanges) {
     // The master's scene view is its own: its car publishes.
     dt::GameObject* object = dt::GameObject::Create("Own car");
     object->SetActive(false);
