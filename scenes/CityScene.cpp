@@ -63,6 +63,7 @@
 #include "scenes/CityMap.h"
 #include "scenes/CityMissions.h"
 #include "scenes/CityOnline.h"
+#include "scenes/CityOnlineRace.h"
 #include "scenes/CityOverlayLayout.h"
 #include "scenes/CityPassengers.h"
 #include "scenes/CityPause.h"
@@ -578,6 +579,7 @@ void BuildCityScene(dt::Scene&) {
     BuildCityRaces(city);
     BuildCityOnline(city);
     BuildCityContest(city);
+    BuildCityOnlineRace(city);
     BuildCityMap(city);
     BuildCityServices();
     BuildCityPause();

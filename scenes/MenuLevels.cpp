@@ -2,6 +2,7 @@
 
 #include "scenes/BuildList.h"
 #include "scenes/CityContest.h"
+#include "scenes/CityOnlineRace.h"
 
 namespace drivetown {
 
@@ -18,8 +19,11 @@ std::optional<MenuLevel> OnlineContestLevel() {
                      std::string(kOnlineContestMode)};
 }
 
+// The city with the online race at the waterfront circuit, started at once
+// with the stored nickname (scenes/CityOnlineRace.h); free ride stays out.
 std::optional<MenuLevel> OnlineRaceLevel() {
-    return std::nullopt;
+    return MenuLevel{"Level online race", "online_race_menu_level", build_index::kCity, false,
+                     kOnlineRaceMode};
 }
 
 std::vector<MenuLevel> MenuLevels() {

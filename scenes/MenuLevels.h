@@ -1,9 +1,8 @@
 #pragma once
 // The levels the main menu's level selection offers, in the order shown.
 //
-// Only modes that exist are listed: the city played alone, online free ride
-// and the online money contest. The online race joins through its hook below
-// once it exists, so the menu never offers a level that cannot start.
+// The city played alone, online free ride, the online money contest and the
+// online race; each online entry comes from its hook below.
 #include <optional>
 #include <string>
 #include <vector>

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <mutex>
 
+#include "server/RaceProgress.h"
+
 // Sections: sessions and rooms; receiving; the handshake and matchmaking;
 // leaving; properties; networked objects, remote calls and streams; refusals;
 // sending and logging.
@@ -481,6 +483,9 @@ void RoomService::OnSetPlayerProperties(Session& s, SetPlayerProperties& m) {
     ApplyPropertyChanges(table, m.changes);
     if (std::string why = CheckPlayerProperties(table); !why.empty())
         return Refuse(s, MsgType::SetPlayerProperties, NetError::LimitExceeded, m.actor, why, now_);
+    // The online race's progress: a distance no honest car can have.
+    if (std::string why = CheckRaceProgress(m.changes); !why.empty())
+        return Refuse(s, MsgType::SetPlayerProperties, NetError::NotAllowed, m.actor, why, now_);
     s.properties = std::move(table);
     SendToRoom(*s.room, s.id, PlayerPropertiesChanged{s.actor, std::move(m.changes)});
 }

@@ -26,14 +26,16 @@ void BuildMenu(dt::Scene&) {
         int level;
         bool online;
         bool active;
+        const char* mode = "";
     };
-    for (const Entry& e : {Entry{"Level1", 1, false, true}, Entry{"Level2", 2, true, true},
+    for (const Entry& e : {Entry{"Level1", 1, false, true}, Entry{"Level2", 2, true, true, "duel"},
                            Entry{"Level3", 3, false, false}}) {
         dt::GameObject* item = dt::GameObject::Create(e.name, screen->transform());
         item->AddComponent<dt::Toggle>()->SetIsOnWithoutNotify(true);
         auto* entry = item->AddComponent<LevelSelectionToggle>();
         entry->level = e.level;
         entry->online = e.online;
+        entry->mode = e.mode;
         item->SetActive(e.active);
     }
 }
@@ -114,6 +116,17 @@ TEST_F(LevelSelectionTest, StartingWaitsAFrameThenHandsOnlineToTheLevelThroughTh
     ASSERT_TRUE(FramesUntil([&] { return engine.IsLoaded(2); }));
     EXPECT_EQ(recorder.loaded, (Strings{"Preloader", "Level2"}));
     EXPECT_TRUE(SceneTransaction::Instance().Get<bool>("online", false));  // it survived the scene changes
+    EXPECT_EQ(SceneTransaction::Instance().GetString(LevelSelection::MODE_TAG), "duel") << "the level's mode";
+}
+
+TEST_F(LevelSelectionTest, ALevelWithoutAModeStartsWithNone) {
+    ToggleOf("Level2")->Press();
+    ToggleOf("Level1")->Press();
+    start->Press();
+    Frames();
+    EXPECT_EQ(QX::SceneLoader::Storage::Instance().sceneIndex, 1);
+    EXPECT_FALSE(SceneTransaction::Instance().HasKey(LevelSelection::MODE_TAG))
+        << "the earlier pick's mode is gone";
 }
 
 }  // namespace
