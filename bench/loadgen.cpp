@@ -99,6 +99,7 @@ struct Player {
     double nextCall = 0.0;
     double nextChat = 0.0;
     std::int32_t sequence = 0;
+    bool onRoomServer = false;  // sent on by a master front
 };
 
 struct Tally {
@@ -155,6 +156,7 @@ public:
         // datagrams whenever the thread falls a little behind.
         enet_socket_set_option(host_->socket, ENET_SOCKOPT_RCVBUF, 8 * 1024 * 1024);
         enet_socket_set_option(host_->socket, ENET_SOCKOPT_SNDBUF, 8 * 1024 * 1024);
+        front_ = address;
         for (Player& p : players_) {
             p.peer = enet_host_connect(host_, &address, kChannelCount, 0);
             p.peer->data = &p;
@@ -201,6 +203,20 @@ private:
         if (!Encode(m, buffer_)) return;
         const enet_uint32 flags = channel == kReliableChannel ? ENET_PACKET_FLAG_RELIABLE : 0;
         enet_peer_send(p.peer, channel, enet_packet_create(buffer_.data(), buffer_.size(), flags));
+    }
+
+    // To the room server a master front named, or back to the front.
+    void Move(Player& p, const ENetAddress& to, bool roomServer) {
+        if (p.peer) enet_peer_disconnect_now(p.peer, 0);
+        p.peer = enet_host_connect(host_, &to, kChannelCount, 0);
+        if (!p.peer) {
+            p.phase = Player::Phase::Failed;
+            ++shared_.failed;
+            return;
+        }
+        p.peer->data = &p;
+        p.phase = Player::Phase::Connecting;
+        p.onRoomServer = roomServer;
     }
 
     void Ready(Player& p) {
@@ -272,7 +288,9 @@ private:
                 using T = std::decay_t<decltype(m)>;
                 if constexpr (std::is_same_v<T, Welcome>) {
                     p.phase = Player::Phase::Joining;
-                    if (p.leader) {
+                    if (p.onRoomServer && !p.leader) {
+                        Join(p);  // the same request again, where the front sent it
+                    } else if (p.leader) {
                         Send(p,
                              CreateRoom{{},
                                         static_cast<std::uint8_t>(options_.roomSize),
@@ -286,8 +304,19 @@ private:
                     } else {
                         p.nextJoin = shared_.Now() + 0.2;  // let the leader create the room first
                     }
+                } else if constexpr (std::is_same_v<T, GoToServer>) {
+                    ENetAddress there{};
+                    if (!ParseAddress(m.address, there)) {
+                        std::fprintf(stderr, "loadgen: player %d sent to a bad address\n", p.index);
+                        p.phase = Player::Phase::Failed;
+                        ++shared_.failed;
+                        return;
+                    }
+                    Move(p, there, true);
                 } else if constexpr (std::is_same_v<T, Error>) {
-                    if (m.request == MsgType::JoinRandom) {
+                    if (m.request == MsgType::JoinRandom && p.onRoomServer) {
+                        Move(p, front_, false);  // the room filled meanwhile: ask the front again
+                    } else if (m.request == MsgType::JoinRandom) {
                         p.nextJoin = shared_.Now() + p.joinBackoff;
                         p.joinBackoff = std::min(1.0, p.joinBackoff * 2.0);
                     } else if (p.phase != Player::Phase::InRoom) {
@@ -396,6 +425,7 @@ private:
     bool echo_;
     std::vector<Player> players_;
     ENetHost* host_ = nullptr;
+    ENetAddress front_{};  // where the players connect first
     Tally tally_;
     std::vector<std::uint8_t> buffer_;
 };
@@ -629,7 +659,7 @@ int main(int argc, char** argv) {
     CLI::App cli{"drivetown-loadgen: simulated players against the room server", "drivetown-loadgen"};
     using dt::server::FiniteRange;
     using dt::server::HostPort;
-    cli.add_option("--server", o.server, "Room server HOST:PORT")->check(HostPort());
+    cli.add_option("--server", o.server, "Room server (or master front) HOST:PORT")->check(HostPort());
     cli.add_option("--echo", o.echo, "Also run the same traffic against this echo server HOST:PORT")
         ->check(HostPort());
     cli.add_option("--clients", o.clients, "Simulated players")
