@@ -54,6 +54,7 @@ struct Options {
     int rounds = 3;
     int tickMs = 5;
     std::string mix = "dense";
+    double connectRate = 0.0;  // connections a second in all; 0: all at once
 };
 
 constexpr double kStreamInterval = 1.0 / 5.0;
@@ -157,10 +158,23 @@ public:
         enet_socket_set_option(host_->socket, ENET_SOCKOPT_RCVBUF, 8 * 1024 * 1024);
         enet_socket_set_option(host_->socket, ENET_SOCKOPT_SNDBUF, 8 * 1024 * 1024);
         front_ = address;
-        for (Player& p : players_) {
-            p.peer = enet_host_connect(host_, &address, kChannelCount, 0);
-            p.peer->data = &p;
-        }
+        // A front holds at most ENet's peer table at once: the players may
+        // come at a pace, each leaving the front as it is sent on.
+        std::size_t connected = 0;
+        const auto connectDue = [&](double now) {
+            for (; connected < players_.size(); ++connected) {
+                Player& p = players_[connected];
+                if (options_.connectRate > 0.0 && now < p.index / options_.connectRate) break;
+                p.peer = enet_host_connect(host_, &address, kChannelCount, 0);
+                if (!p.peer) {
+                    p.phase = Player::Phase::Failed;
+                    ++shared_.failed;
+                    continue;
+                }
+                p.peer->data = &p;
+            }
+        };
+        connectDue(shared_.Now());
         bool counting = false;
         while (!shared_.done) {
             const double now = shared_.Now();
@@ -178,6 +192,7 @@ public:
                     tally_.datagramsReceived = host_->totalReceivedPackets;
                 }
             }
+            connectDue(now);
             if (traffic) SendDue(now);
             for (Player& p : players_)
                 if (p.phase == Player::Phase::Joining && p.nextJoin > 0 && now >= p.nextJoin) Join(p);
@@ -248,6 +263,12 @@ private:
                 break;
             case ENET_EVENT_TYPE_DISCONNECT:
                 if (p) {
+                    if (p->phase != Player::Phase::Failed && shared_.failed < 5)
+                        std::fprintf(stderr, "loadgen: player %d disconnected (%s, reason %u)\n", p->index,
+                                     p->phase == Player::Phase::Connecting ? "while connecting"
+                                     : p->onRoomServer                     ? "from its room server"
+                                                                           : "from the front",
+                                     event.data);
                     if (p->phase != Player::Phase::Failed) ++shared_.failed;
                     p->phase = Player::Phase::Failed;
                     p->peer = nullptr;
@@ -690,6 +711,10 @@ int main(int argc, char** argv) {
         ->check(CLI::IsMember({"dense", "free-ride"}))
         ->capture_default_str();
     cli.add_option("--template", o.templateName, "Networked template the server allows (--allow-template)")
+        ->capture_default_str();
+    cli.add_option("--connect-rate", o.connectRate,
+                   "Connections a second in all, for a master front's peer table (0: all at once)")
+        ->check(FiniteRange(0, 1e6))
         ->capture_default_str();
     cli.add_option("--serve-echo", o.serveEcho, "Run a plain ENet echo server on this port instead (0: any)")
         ->check(CLI::Range(0, 65535));

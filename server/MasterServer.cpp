@@ -22,9 +22,13 @@ using namespace dt::net;
 
 namespace {
 
-// A placement the registry cannot show yet: the room server writes its entry
-// once a second, so what the master sent there counts until then.
-constexpr double kPendingSeconds = 1.5;
+// Placements are remembered this long: past it, every live server has
+// written an entry that shows them.
+constexpr double kPendingSeconds = 5.0;
+// What a client sent on takes to reach its room server and ask there: a
+// placement this much older than an entry may not be in it yet.
+constexpr double kTransitSeconds = 0.5;
+constexpr const char* kAnyRoom = "\x01any";
 // Servers that dropped out stay on the status page this long.
 constexpr double kGoneShownSeconds = 120.0;
 constexpr std::uint16_t kFirstFollowingVersion = 2;
@@ -195,10 +199,53 @@ struct MasterServer::Impl {
         return "";
     }
 
-    int PendingFor(const std::string& server, const std::string& room) const {
-        int n = 0;
-        for (const Placement& p : placements) n += p.server == server && p.room == room ? 1 : 0;
-        return n;
+    // Placements the registry may not show yet: those sent after the
+    // server's entry was written (less what a client takes to get there), to
+    // one of its rooms (room "" for new rooms) or to it at all.
+    static std::string PendingKey(const std::string& server, const std::string& room) {
+        return server + '\n' + room;
+    }
+    int PendingSince(const std::string& key, double since) const {
+        auto it = pending.find(key);
+        if (it == pending.end()) return 0;
+        const std::deque<double>& times = it->second;
+        return static_cast<int>(times.end() - std::upper_bound(times.begin(), times.end(), since));
+    }
+    int PendingFor(const ServerEntry& server, const std::string& room) const {
+        return PendingSince(PendingKey(server.address, room), server.writtenAt - kTransitSeconds);
+    }
+    // Clients sent to the server that it has not seen connect yet: a slow
+    // server is not taken for an idle one. At most those sent lately, so a
+    // client that never got there is forgotten.
+    int Outstanding(const ServerEntry& server) const {
+        auto it = sentTo.find(server.address);
+        if (it == sentTo.end()) return 0;
+        const Sent& sent = it->second;
+        const auto arrived = static_cast<std::int64_t>(server.connections) - sent.baseline;
+        const std::int64_t missing = static_cast<std::int64_t>(sent.total) - arrived;
+        const int recent = PendingSince(PendingKey(server.address, kAnyRoom), -1.0);
+        return static_cast<int>(std::clamp<std::int64_t>(missing, 0, recent));
+    }
+    void Place(const std::string& server, const std::string& room) {
+        ++sentTo[server].total;
+        const double now = WallSeconds();
+        placements.push_back({now, server, room});
+        pending[PendingKey(server, room)].push_back(now);
+        pending[PendingKey(server, kAnyRoom)].push_back(now);
+    }
+    void ForgetPlacements() {
+        const double now = WallSeconds();
+        const auto drop = [this](const std::string& key) {
+            auto it = pending.find(key);
+            if (it == pending.end()) return;
+            it->second.pop_front();
+            if (it->second.empty()) pending.erase(it);
+        };
+        while (!placements.empty() && now - placements.front().at > kPendingSeconds) {
+            drop(PendingKey(placements.front().server, placements.front().room));
+            drop(PendingKey(placements.front().server, kAnyRoom));
+            placements.pop_front();
+        }
     }
 
     void OnJoinRandom(std::uint32_t id, Session& s, const JoinRandom& m) {
@@ -215,7 +262,7 @@ struct MasterServer::Impl {
             for (const RoomSummary& room : server.roomList) {
                 if (room.appKey != s.appKey) continue;
                 RoomSummary seen = room;
-                seen.players += PendingFor(server.address, room.name);
+                seen.players += PendingFor(server, room.name);
                 if (MatchesRandomJoin(seen, m.expected, m.expectedMaxPlayers))
                     candidates.emplace_back(&server, &room);
             }
@@ -223,7 +270,7 @@ struct MasterServer::Impl {
             return Refuse(id, s, MsgType::JoinRandom, NetError::NoMatch, "no room matches");
         std::uniform_int_distribution<std::size_t> pick(0, candidates.size() - 1);
         const auto [server, room] = candidates[pick(random)];
-        placements.push_back({SteadySeconds(), server->address, room->name});
+        Place(server->address, room->name);
         ++redirectsJoin;
         SendOn(s, server->address);
     }
@@ -238,17 +285,20 @@ struct MasterServer::Impl {
                           why);
         if (snapshot.servers.empty())
             return Refuse(id, s, MsgType::CreateRoom, NetError::NoServer, "no room server is running");
-        // The least-loaded live server with room for one more, by players
-        // (what was sent its way since counted in), then by rooms.
+        // The least-loaded live server with room for one more: by its clients
+        // (those sent its way that have not arrived counted in) or, when more,
+        // by the seats of its rooms (the players its new rooms will get); then
+        // by rooms.
         const ServerEntry* best = nullptr;
         int bestPlayers = 0, bestRooms = 0;
         for (const ServerEntry& server : snapshot.servers) {
-            const int newRooms = PendingFor(server.address, "");
-            int sentOn = 0;
-            for (const Placement& p : placements) sentOn += p.server == server.address ? 1 : 0;
-            const int players = server.players + sentOn;
+            const int clients = server.clients + Outstanding(server);
+            const int newRooms = PendingFor(server, "");
+            int seats = newRooms * (m.maxPlayers != 0 ? m.maxPlayers : server.maxPlayersPerRoom);
+            for (const RoomSummary& r : server.roomList) seats += r.maxPlayers;
+            const int players = std::max(clients, seats);
             const int rooms = server.rooms + newRooms;
-            if (rooms >= server.maxRooms || server.clients + sentOn >= server.maxClients) continue;
+            if (rooms >= server.maxRooms || clients >= server.maxClients) continue;
             if (m.maxPlayers > server.maxPlayersPerRoom) continue;
             if (!best || players < bestPlayers || (players == bestPlayers && rooms < bestRooms)) {
                 best = &server;
@@ -259,7 +309,7 @@ struct MasterServer::Impl {
         if (!best)
             return Refuse(id, s, MsgType::CreateRoom, NetError::TooManyRooms,
                           "every room server is full, or holds rooms of fewer players");
-        placements.push_back({SteadySeconds(), best->address, ""});
+        Place(best->address, "");
         ++redirectsCreate;
         SendOn(s, best->address);
     }
@@ -317,16 +367,8 @@ struct MasterServer::Impl {
         const double now = Now();
         logTokens = std::min(20.0, logTokens + (now - logTokensAt) * 2.0);
         logTokensAt = now;
-        const double steady = SteadySeconds();
-        while (!placements.empty() && steady - placements.front().at > kPendingSeconds)
-            placements.pop_front();
-        if (reader) {
-            RegistrySnapshot latest = reader->Latest();
-            if (latest.readAt != snapshot.readAt) {
-                snapshot = std::move(latest);
-                Remember();
-            }
-        }
+        ForgetPlacements();
+        Refresh();
         if (now < nextSweep) return;
         nextSweep = now + 0.1;
         for (auto& [id, s] : sessions) {
@@ -351,6 +393,13 @@ struct MasterServer::Impl {
         }
     }
 
+    // Takes the registry's latest read when there is a newer one.
+    void Refresh() {
+        if (!reader || reader->latestReadAt() == snapshot.readAt) return;
+        snapshot = reader->Latest();
+        Remember();
+    }
+
     // What the status page shows: every server seen lately, live or not.
     void Remember() {
         std::lock_guard lock(statusMutex);
@@ -361,6 +410,13 @@ struct MasterServer::Impl {
         if (!snapshot.reachable) return;  // liveness unknown: keep what was last seen
         for (auto& [address, known] : status.servers) known.live = false;
         for (const ServerEntry& e : snapshot.servers) {
+            // Counted from the first sight of the server, and again when it restarted.
+            Sent& sent = sentTo[e.address];
+            if (!sent.seen || e.connections < sent.connections)
+                sent.baseline =
+                    static_cast<std::int64_t>(e.connections) - static_cast<std::int64_t>(sent.total);
+            sent.seen = true;
+            sent.connections = e.connections;
             Known& known = status.servers[e.address];
             if (!known.live && known.lastSeen == 0.0)
                 Log(LogLevel::Info, "room server " + e.address + " joined");
@@ -386,6 +442,14 @@ struct MasterServer::Impl {
     std::uint32_t nextId = 1;
     RegistrySnapshot snapshot;
     std::deque<Placement> placements;
+    struct Sent {
+        std::uint64_t total = 0;        // clients sent to the server
+        std::int64_t baseline = 0;      // its connection count less `total`, when first seen
+        std::uint64_t connections = 0;  // its connection count, as last read
+        bool seen = false;
+    };
+    std::unordered_map<std::string, Sent> sentTo;
+    std::unordered_map<std::string, std::deque<double>> pending;  // placement times by PendingKey
     std::mt19937_64 random;
     double start = SteadySeconds();
     double nextSweep = 0.0;
@@ -453,6 +517,8 @@ void MasterServer::Poll(int timeoutMs) {
     int result = enet_host_service(s.host, &event, static_cast<enet_uint32>(std::max(0, timeoutMs)));
     for (int handled = 0; result > 0 && handled < 4096; ++handled) {
         s.Handle(event);
+        // A burst of arrivals takes a while: answers go by a fresh read.
+        if (handled % 256 == 255) s.Refresh();
         result = enet_host_service(s.host, &event, 0);
     }
     s.Tick();

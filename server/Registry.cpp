@@ -16,6 +16,10 @@ double SteadySeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
+double WallSeconds() {
+    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
 namespace {
 
 // Lobby-visible properties travel as the protocol's own encoding of a change
@@ -69,10 +73,12 @@ std::string ToJson(const ServerEntry& e) {
     return Json{{"address", e.address},
                 {"clients", e.clients},
                 {"max_clients", e.maxClients},
+                {"connections", e.connections},
                 {"rooms", e.rooms},
                 {"max_rooms", e.maxRooms},
                 {"players", e.players},
                 {"max_players", e.maxPlayersPerRoom},
+                {"written_at", e.writtenAt},
                 {"room_list", std::move(rooms)}}
         .dump();
 }
@@ -87,10 +93,12 @@ bool FromJson(const std::string& text, ServerEntry& e, std::string& why) {
         e.address = j.at("address").get<std::string>();
         e.clients = j.at("clients").get<int>();
         e.maxClients = j.at("max_clients").get<int>();
+        e.connections = j.at("connections").get<std::uint64_t>();
         e.rooms = j.at("rooms").get<int>();
         e.maxRooms = j.at("max_rooms").get<int>();
         e.players = j.at("players").get<int>();
         e.maxPlayersPerRoom = j.at("max_players").get<int>();
+        e.writtenAt = j.at("written_at").get<double>();
         e.roomList.clear();
         for (const Json& r : j.at("room_list")) {
             RoomSummary room;
@@ -347,6 +355,7 @@ void RegistryReader::Loop() {
                                     : "room registry unreachable: " + snapshot.error);
         reachable = snapshot.reachable;
         lock.lock();
+        latestReadAt_.store(snapshot.readAt, std::memory_order_release);
         latest_ = std::move(snapshot);
         wake_.wait_for(lock, std::chrono::duration<double>(interval_), [this] { return stop_; });
     }

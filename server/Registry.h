@@ -9,6 +9,7 @@
 // Threads: a Registry is used by one thread; the publisher and the reader
 // each own one and a thread of their own, so a server's loop never waits on
 // Redis.
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -28,10 +29,14 @@ struct ServerEntry {
     std::string address;  // "host:port" clients connect to; also the entry's key
     int clients = 0;
     int maxClients = 0;
+    std::uint64_t connections = 0;  // accepted since the server started
     int rooms = 0;
     int maxRooms = 0;
     int players = 0;
     int maxPlayersPerRoom = 0;
+    // When the server wrote it (WallSeconds), so the front can tell which of
+    // its placements the entry shows.
+    double writtenAt = 0.0;
     std::vector<RoomSummary> roomList;
 };
 std::string ToJson(const ServerEntry& entry);
@@ -109,12 +114,15 @@ public:
     RegistryReader(RegistryAddress address, double intervalSeconds, LogSink log);
     ~RegistryReader();
     RegistrySnapshot Latest() const;
+    // The time of the latest read, cheaply, to tell whether Latest has news.
+    double latestReadAt() const { return latestReadAt_.load(std::memory_order_acquire); }
 
 private:
     void Loop();
     Registry registry_;
     double interval_;
     LogSink log_;
+    std::atomic<double> latestReadAt_{-1.0};
     mutable std::mutex mutex_;
     std::condition_variable wake_;
     RegistrySnapshot latest_;
@@ -124,5 +132,7 @@ private:
 
 // Seconds on the steady clock the snapshots are stamped with.
 double SteadySeconds();
+// Seconds since the epoch on the wall clock, which the servers of a cluster share.
+double WallSeconds();
 
 }  // namespace dt::server

@@ -202,6 +202,7 @@ struct RoomServer::Impl final : Transport {
     void Handle(ENetEvent& event) {
         switch (event.type) {
             case ENET_EVENT_TYPE_CONNECT: {
+                ++connectionsTotal;
                 SessionId id = nextId++;
                 if (nextId == 0) nextId = 1;
                 event.peer->data = reinterpret_cast<void*>(static_cast<std::uintptr_t>(id));
@@ -278,6 +279,8 @@ struct RoomServer::Impl final : Transport {
         entry.rooms = service->roomCount();
         entry.maxRooms = config.maxRooms;
         entry.maxPlayersPerRoom = config.maxPlayersPerRoom;
+        entry.writtenAt = WallSeconds();
+        entry.connections = connectionsTotal;
         entry.roomList = service->RoomSummaries();
         for (const RoomSummary& r : entry.roomList) entry.players += r.players;
         publisher->Offer(std::move(entry));
@@ -288,6 +291,7 @@ struct RoomServer::Impl final : Transport {
     std::unique_ptr<RegistryPublisher> publisher;
     std::string advertised;
     double nextRegistry = 0.0;
+    std::uint64_t connectionsTotal = 0;
     double nextGauges = 0.0;
     ENetHost* host = nullptr;
     std::unique_ptr<RoomService> service;

@@ -91,7 +91,7 @@ struct ServerConfig {
     // The address clients reach this server at ("host:port"); empty: the
     // listening address and port.
     std::string advertise;
-    double registryIntervalSeconds = 1.0;
+    double registryIntervalSeconds = 0.25;
     double registryTtlSeconds = 3.0;
     // Counters and gauges for the metrics endpoint; none when null.
     std::shared_ptr<ServerMetrics> metrics;

@@ -172,8 +172,9 @@ int main(int argc, char** argv) {
     config.peerQueueBytes = queueKb * 1024;
     config.kickQueueBytes = kickKb * 1024;
     config.timeoutMinimumMs = std::min(config.timeoutMinimumMs, config.timeoutMaximumMs);
-    // Several writes within one expiry, so a live server never drops out between two.
-    config.registryIntervalSeconds = std::min(1.0, config.registryTtlSeconds / 3.0);
+    // Several writes within one expiry, so a live server never drops out
+    // between two, and often: the front places rooms by what it last read.
+    config.registryIntervalSeconds = std::min(0.25, config.registryTtlSeconds / 3.0);
 
     if (master) return RunMaster(config, metricsAddress);
     if (config.allowedTemplates.empty()) {
