@@ -374,7 +374,10 @@ struct MasterServer::Impl {
         for (auto& [id, s] : sessions) {
             if (s.phase == Session::Phase::Closed || now < s.deadline) continue;
             Kick(id, s, KickReason::HandshakeTimeout,
-                 s.phase == Session::Phase::Hello ? "no hello in time" : "stayed past its answer");
+                 s.phase == Session::Phase::Hello
+                     ? "no hello in time"
+                     : "on the master for " +
+                           std::to_string(static_cast<int>(config.server.limits.lobbyIdleSeconds)) + " s");
         }
         if (metrics && now >= nextGauges) {
             nextGauges = now + 0.25;
