@@ -28,6 +28,8 @@ constexpr double kPendingSeconds = 5.0;
 // What a client sent on takes to reach its room server and ask there: a
 // placement this much older than an entry may not be in it yet.
 constexpr double kTransitSeconds = 0.5;
+// A client sent on leaves the front at once; one still there after this is closed.
+constexpr double kSentOnSeconds = 5.0;
 constexpr const char* kAnyRoom = "\x01any";
 // Servers that dropped out stay on the status page this long.
 constexpr double kGoneShownSeconds = 120.0;
@@ -66,7 +68,7 @@ std::string EscapeHtml(std::string_view text) {
 struct MasterServer::Impl {
     // --- sessions
     struct Session {
-        enum class Phase { Hello, Lobby, Closed };
+        enum class Phase { Hello, Lobby, SentOn, Closed };
         ENetPeer* peer = nullptr;
         Phase phase = Phase::Hello;
         std::uint16_t protocol = 0;
@@ -176,6 +178,10 @@ struct MasterServer::Impl {
         if (s.phase == Session::Phase::Hello)
             return Refuse(id, s, kind, NetError::NotReady,
                           "sent " + std::string(ToString(kind)) + " before hello");
+        // One answer a connection: a client that asks again would skew the
+        // placement and fill the front's memory with placements.
+        if (s.phase == Session::Phase::SentOn)
+            return Refuse(id, s, kind, NetError::NotReady, "already sent on to a room server");
         if (auto* join = std::get_if<JoinRandom>(&message)) return OnJoinRandom(id, s, *join);
         if (auto* create = std::get_if<CreateRoom>(&message)) return OnCreateRoom(id, s, *create);
         Refuse(id, s, kind, NetError::NotInRoom,
@@ -316,7 +322,9 @@ struct MasterServer::Impl {
 
     void SendOn(Session& s, const std::string& address) {
         Send(s, GoToServer{address});
-        // The client goes on its way; one that stays is closed at the lobby deadline.
+        // The client goes on its way; one that stays is closed soon.
+        s.phase = Session::Phase::SentOn;
+        s.deadline = std::min(s.deadline, Now() + kSentOnSeconds);
     }
 
     void Refuse(std::uint32_t id, Session& s, MsgType request, NetError code, const std::string& why) {
@@ -374,8 +382,9 @@ struct MasterServer::Impl {
         for (auto& [id, s] : sessions) {
             if (s.phase == Session::Phase::Closed || now < s.deadline) continue;
             Kick(id, s, KickReason::HandshakeTimeout,
-                 s.phase == Session::Phase::Hello
-                     ? "no hello in time"
+                 s.phase == Session::Phase::Hello ? "no hello in time"
+                 : s.phase == Session::Phase::SentOn
+                     ? "stayed after being sent on"
                      : "on the master for " +
                            std::to_string(static_cast<int>(config.server.limits.lobbyIdleSeconds)) + " s");
         }
@@ -384,7 +393,7 @@ struct MasterServer::Impl {
             ServerMetrics::Gauges g;
             for (const auto& [id, s] : sessions) {
                 g.awaitingHello += s.phase == Session::Phase::Hello ? 1 : 0;
-                g.inLobby += s.phase == Session::Phase::Lobby ? 1 : 0;
+                g.inLobby += s.phase == Session::Phase::Lobby || s.phase == Session::Phase::SentOn ? 1 : 0;
             }
             for (std::size_t i = 0; i < host->peerCount; ++i) {
                 const ENetPeerState state = host->peers[i].state;

@@ -347,6 +347,19 @@ TEST_F(ClusterTest, TheFrontPlacesRoomsOnTheLeastLoadedServersAndSendsJoinersToT
     EXPECT_EQ(old.Last<net::Error>()->code, net::NetError::NotAllowed);
     EXPECT_EQ(old.Count<net::GoToServer>(), 0);
 
+    // One answer a connection: asking again (to skew placement, or to fill
+    // the front with placements) is refused.
+    RawClient greedy;
+    greedy.Connect(static_cast<std::uint16_t>(std::stoi(masterPort_)));
+    ASSERT_TRUE(WaitUntil([&] { return greedy.connected; }, [&] { greedy.Pump(); }));
+    greedy.Send(net::Hello{net::kProtocolVersion, "drivetown", "1.0"});
+    greedy.Send(net::CreateRoom{});
+    ASSERT_TRUE(WaitUntil([&] { return greedy.Count<net::GoToServer>() == 1; }, [&] { greedy.Pump(); }));
+    greedy.Send(net::CreateRoom{});
+    ASSERT_TRUE(WaitUntil([&] { return greedy.Count<net::Error>() == 1; }, [&] { greedy.Pump(); }));
+    EXPECT_EQ(greedy.Last<net::Error>()->code, net::NetError::NotReady);
+    EXPECT_EQ(greedy.Count<net::GoToServer>(), 1);
+
     // The status page: every server live, with the rooms and players.
     EXPECT_TRUE(WaitUntil(
         [&] { return Page("/").find("3 live room servers, 3 rooms, 6 players") != std::string::npos; },
@@ -355,7 +368,7 @@ TEST_F(ClusterTest, TheFrontPlacesRoomsOnTheLeastLoadedServersAndSendsJoinersToT
     const std::string page = Page("/");
     for (const std::string& address : roomAddresses_)
         EXPECT_NE(page.find(address), std::string::npos) << page;
-    EXPECT_TRUE(MetricIs("drivetown_sent_on_total{request=\"CreateRoom\"} 3"));
+    EXPECT_TRUE(MetricIs("drivetown_sent_on_total{request=\"CreateRoom\"} 4"));
     EXPECT_TRUE(MetricIs("drivetown_refusals_total{reason=\"not_allowed\"} 1"));
 }
 
