@@ -2,7 +2,8 @@
 # Starts a cluster on this machine (a Redis of its own on a free port, with
 # nothing saved; drivetown-server --master; ROOM_SERVERS room servers, 3 by
 # default), runs the load generator against the master front, then stops
-# everything (the servers must exit 0). LOG_DIR, when set, gets their logs.
+# everything (the servers must exit 0). LOG_DIR, when set, gets their logs;
+# KILL_AFTER, below, kills a room server mid-run.
 # Usage: loadgen_cluster.sh DRIVETOWN_SERVER DRIVETOWN_LOADGEN [loadgen options...]
 set -u
 server=$1
@@ -57,11 +58,18 @@ master_port=$(port_of "$dir/master.log") || { cat "$dir/master.log"; exit 1; }
 for i in $(seq "${ROOM_SERVERS:-3}"); do port_of "$dir/room-$i.log" >/dev/null || { cat "$dir/room-$i.log"; exit 1; }; done
 sleep 1.5  # every room server registered and read by the front
 
+# KILL_AFTER=S: the first room server is killed (SIGKILL) S seconds into the run.
+killed=
+if [ -n "${KILL_AFTER:-}" ]; then
+  (sleep "$KILL_AFTER"; kill -KILL "${room_pids[0]}") &
+  killed=${room_pids[0]}
+fi
 "$loadgen" --server "127.0.0.1:$master_port" "$@"
 rc=$?
 
-kill -TERM "$master_pid" "${room_pids[@]}"
+kill -TERM "$master_pid" "${room_pids[@]}" 2>/dev/null
 for pid in "$master_pid" "${room_pids[@]}"; do
+  [ "$pid" = "$killed" ] && { wait "$pid"; continue; }
   wait "$pid" || { echo "a server did not exit cleanly"; rc=1; }
 done
 kill -TERM "$redis_pid"
