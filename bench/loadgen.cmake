@@ -21,3 +21,10 @@ foreach(bad "--seconds;nan" "--serve-echo;70000" "--server;127.0.0.1:1x")
   set_tests_properties(drivetown-loadgen.refuses${name} PROPERTIES
     PASS_REGULAR_EXPRESSION "not a finite number|not in range|not HOST:PORT")
 endforeach()
+
+# The server's metrics endpoint, scraped during and after a short load run,
+# against the load generator's own counts.
+add_test(NAME drivetown-server.metrics
+  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/loadgen_metrics.sh $<TARGET_FILE:drivetown-server>
+          $<TARGET_FILE:drivetown-loadgen>)
+set_tests_properties(drivetown-server.metrics PROPERTIES PASS_REGULAR_EXPRESSION "^ok" TIMEOUT 60)

@@ -54,6 +54,7 @@ struct Options {
     int rounds = 3;
     int tickMs = 5;
     std::string mix = "dense";
+    double connectRate = 0.0;  // connections a second in all; 0: all at once
 };
 
 constexpr double kStreamInterval = 1.0 / 5.0;
@@ -99,6 +100,7 @@ struct Player {
     double nextCall = 0.0;
     double nextChat = 0.0;
     std::int32_t sequence = 0;
+    bool onRoomServer = false;  // sent on by a master front
 };
 
 struct Tally {
@@ -155,10 +157,24 @@ public:
         // datagrams whenever the thread falls a little behind.
         enet_socket_set_option(host_->socket, ENET_SOCKOPT_RCVBUF, 8 * 1024 * 1024);
         enet_socket_set_option(host_->socket, ENET_SOCKOPT_SNDBUF, 8 * 1024 * 1024);
-        for (Player& p : players_) {
-            p.peer = enet_host_connect(host_, &address, kChannelCount, 0);
-            p.peer->data = &p;
-        }
+        front_ = address;
+        // A front holds at most ENet's peer table at once: the players may
+        // come at a pace, each leaving the front as it is sent on.
+        std::size_t connected = 0;
+        const auto connectDue = [&](double now) {
+            for (; connected < players_.size(); ++connected) {
+                Player& p = players_[connected];
+                if (options_.connectRate > 0.0 && now < p.index / options_.connectRate) break;
+                p.peer = enet_host_connect(host_, &address, kChannelCount, 0);
+                if (!p.peer) {
+                    p.phase = Player::Phase::Failed;
+                    ++shared_.failed;
+                    continue;
+                }
+                p.peer->data = &p;
+            }
+        };
+        connectDue(shared_.Now());
         bool counting = false;
         while (!shared_.done) {
             const double now = shared_.Now();
@@ -176,6 +192,7 @@ public:
                     tally_.datagramsReceived = host_->totalReceivedPackets;
                 }
             }
+            connectDue(now);
             if (traffic) SendDue(now);
             for (Player& p : players_)
                 if (p.phase == Player::Phase::Joining && p.nextJoin > 0 && now >= p.nextJoin) Join(p);
@@ -201,6 +218,20 @@ private:
         if (!Encode(m, buffer_)) return;
         const enet_uint32 flags = channel == kReliableChannel ? ENET_PACKET_FLAG_RELIABLE : 0;
         enet_peer_send(p.peer, channel, enet_packet_create(buffer_.data(), buffer_.size(), flags));
+    }
+
+    // To the room server a master front named, or back to the front.
+    void Move(Player& p, const ENetAddress& to, bool roomServer) {
+        if (p.peer) enet_peer_disconnect_now(p.peer, 0);
+        p.peer = enet_host_connect(host_, &to, kChannelCount, 0);
+        if (!p.peer) {
+            p.phase = Player::Phase::Failed;
+            ++shared_.failed;
+            return;
+        }
+        p.peer->data = &p;
+        p.phase = Player::Phase::Connecting;
+        p.onRoomServer = roomServer;
     }
 
     void Ready(Player& p) {
@@ -232,6 +263,12 @@ private:
                 break;
             case ENET_EVENT_TYPE_DISCONNECT:
                 if (p) {
+                    if (p->phase != Player::Phase::Failed && shared_.failed < 5)
+                        std::fprintf(stderr, "loadgen: player %d disconnected (%s, reason %u)\n", p->index,
+                                     p->phase == Player::Phase::Connecting ? "while connecting"
+                                     : p->onRoomServer                     ? "from its room server"
+                                                                           : "from the front",
+                                     event.data);
                     if (p->phase != Player::Phase::Failed) ++shared_.failed;
                     p->phase = Player::Phase::Failed;
                     p->peer = nullptr;
@@ -272,7 +309,9 @@ private:
                 using T = std::decay_t<decltype(m)>;
                 if constexpr (std::is_same_v<T, Welcome>) {
                     p.phase = Player::Phase::Joining;
-                    if (p.leader) {
+                    if (p.onRoomServer && !p.leader) {
+                        Join(p);  // the same request again, where the front sent it
+                    } else if (p.leader) {
                         Send(p,
                              CreateRoom{{},
                                         static_cast<std::uint8_t>(options_.roomSize),
@@ -286,8 +325,19 @@ private:
                     } else {
                         p.nextJoin = shared_.Now() + 0.2;  // let the leader create the room first
                     }
+                } else if constexpr (std::is_same_v<T, GoToServer>) {
+                    ENetAddress there{};
+                    if (!ParseAddress(m.address, there)) {
+                        std::fprintf(stderr, "loadgen: player %d sent to a bad address\n", p.index);
+                        p.phase = Player::Phase::Failed;
+                        ++shared_.failed;
+                        return;
+                    }
+                    Move(p, there, true);
                 } else if constexpr (std::is_same_v<T, Error>) {
-                    if (m.request == MsgType::JoinRandom) {
+                    if (m.request == MsgType::JoinRandom && p.onRoomServer) {
+                        Move(p, front_, false);  // the room filled meanwhile: ask the front again
+                    } else if (m.request == MsgType::JoinRandom) {
                         p.nextJoin = shared_.Now() + p.joinBackoff;
                         p.joinBackoff = std::min(1.0, p.joinBackoff * 2.0);
                     } else if (p.phase != Player::Phase::InRoom) {
@@ -396,6 +446,7 @@ private:
     bool echo_;
     std::vector<Player> players_;
     ENetHost* host_ = nullptr;
+    ENetAddress front_{};  // where the players connect first
     Tally tally_;
     std::vector<std::uint8_t> buffer_;
 };
@@ -629,7 +680,7 @@ int main(int argc, char** argv) {
     CLI::App cli{"drivetown-loadgen: simulated players against the room server", "drivetown-loadgen"};
     using dt::server::FiniteRange;
     using dt::server::HostPort;
-    cli.add_option("--server", o.server, "Room server HOST:PORT")->check(HostPort());
+    cli.add_option("--server", o.server, "Room server (or master front) HOST:PORT")->check(HostPort());
     cli.add_option("--echo", o.echo, "Also run the same traffic against this echo server HOST:PORT")
         ->check(HostPort());
     cli.add_option("--clients", o.clients, "Simulated players")
@@ -660,6 +711,10 @@ int main(int argc, char** argv) {
         ->check(CLI::IsMember({"dense", "free-ride"}))
         ->capture_default_str();
     cli.add_option("--template", o.templateName, "Networked template the server allows (--allow-template)")
+        ->capture_default_str();
+    cli.add_option("--connect-rate", o.connectRate,
+                   "Connections a second in all, for a master front's peer table (0: all at once)")
+        ->check(FiniteRange(0, 1e6))
         ->capture_default_str();
     cli.add_option("--serve-echo", o.serveEcho, "Run a plain ENet echo server on this port instead (0: any)")
         ->check(CLI::Range(0, 65535));

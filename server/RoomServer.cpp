@@ -13,6 +13,8 @@
 #include <thread>
 #include <unordered_map>
 
+#include "server/Metrics.h"
+#include "server/Registry.h"
 #include "server/RoomService.h"
 
 namespace dt::server {
@@ -25,6 +27,8 @@ constexpr int kMaxEventsPerPoll = 4096;
 // for reassembly: far below ENet's defaults of 32 MB each.
 constexpr std::size_t kMaxWaitingBytes = 256 * 1024;
 constexpr std::size_t kSocketBytesPerPeer = 4 * 1024;
+// How often the gauges of the metrics endpoint are brought up to date.
+constexpr double kGaugeSeconds = 0.25;
 
 bool InitEnet() {
     static const bool ok = enet_initialize() == 0;
@@ -48,7 +52,7 @@ int SocketBuffer(ENetSocket socket, int option) {
 }  // namespace
 
 struct RoomServer::Impl final : Transport {
-    explicit Impl(ServerConfig c) : config(std::move(c)) {
+    explicit Impl(ServerConfig c) : config(std::move(c)), metrics(config.metrics.get()) {
         if (!config.log) config.log = LogToStderr;
     }
 
@@ -113,6 +117,7 @@ struct RoomServer::Impl final : Transport {
             p.bytes -= it->packet->dataLength;
             --p.streams;
             ++shedStreams;
+            if (metrics) metrics->CountShed(1);
             Release(it->packet);
             it = p.queue.erase(it);
         }
@@ -125,17 +130,27 @@ struct RoomServer::Impl final : Transport {
         if (!packet) return;
         // One packet for every receiver: the queues and ENet count their references.
         ++packet->referenceCount;
+        std::size_t receivers = 0;
         for (SessionId id : to) {
             if (id == except) continue;
             auto it = peers.find(id);
-            if (it != peers.end()) Enqueue(id, it->second, packet, channel);
+            if (it == peers.end()) continue;
+            Enqueue(id, it->second, packet, channel);
+            ++receivers;
         }
         Release(packet);
+        if (metrics && !bytes.empty()) {
+            metrics->CountOut(bytes[0], bytes.size(), receivers);
+            // An Error reply: type, the refused request's type, then its code.
+            if (bytes[0] == static_cast<std::uint8_t>(net::MsgType::Error) && bytes.size() >= 3)
+                for (std::size_t i = 0; i < receivers; ++i) metrics->CountRefusal(bytes[2]);
+        }
     }
 
     void Kick(SessionId id, net::KickReason reason) override {
         auto it = peers.find(id);
         if (it == peers.end()) return;
+        if (metrics) metrics->CountDisconnect(static_cast<std::uint32_t>(reason));
         Peer& p = it->second;
         // A peer too far behind gets nothing more; any other gets what was
         // meant for it (its refusal, say) before the disconnect.
@@ -187,6 +202,7 @@ struct RoomServer::Impl final : Transport {
     void Handle(ENetEvent& event) {
         switch (event.type) {
             case ENET_EVENT_TYPE_CONNECT: {
+                ++connectionsTotal;
                 SessionId id = nextId++;
                 if (nextId == 0) nextId = 1;
                 event.peer->data = reinterpret_cast<void*>(static_cast<std::uintptr_t>(id));
@@ -198,6 +214,9 @@ struct RoomServer::Impl final : Transport {
             }
             case ENET_EVENT_TYPE_RECEIVE: {
                 const auto id = static_cast<SessionId>(reinterpret_cast<std::uintptr_t>(event.peer->data));
+                if (metrics)
+                    metrics->CountIn(event.packet->dataLength > 0 ? event.packet->data[0] : 0,
+                                     event.packet->dataLength);
                 if (id != 0) service->OnMessage(id, {event.packet->data, event.packet->dataLength}, Now());
                 enet_packet_destroy(event.packet);
                 break;
@@ -237,7 +256,43 @@ struct RoomServer::Impl final : Transport {
         return n;
     }
 
+    // The gauges, for the metrics endpoint (their counts scan every session).
+    void PublishGauges() {
+        ServerMetrics::Gauges g;
+        g.halfOpen = HalfOpen();
+        g.awaitingHello = service->awaitingHello();
+        g.inLobby = service->inLobby();
+        g.inRoom = std::max(0, service->sessionCount() - g.awaitingHello - g.inLobby);
+        g.rooms = service->roomCount();
+        g.players = service->playersInRooms();
+        g.queuedBytes = QueuedBytes();
+        g.residentKilobytes = ResidentKilobytes();
+        metrics->Publish(g);
+    }
+
+    // This server's entry in the cluster's room registry.
+    void Register() {
+        ServerEntry entry;
+        entry.address = advertised;
+        entry.clients = service->sessionCount();
+        entry.maxClients = config.maxClients;
+        entry.rooms = service->roomCount();
+        entry.maxRooms = config.maxRooms;
+        entry.maxPlayersPerRoom = config.maxPlayersPerRoom;
+        entry.writtenAt = WallSeconds();
+        entry.connections = connectionsTotal;
+        entry.roomList = service->RoomSummaries();
+        for (const RoomSummary& r : entry.roomList) entry.players += r.players;
+        publisher->Offer(std::move(entry));
+    }
+
     ServerConfig config;
+    ServerMetrics* metrics = nullptr;
+    std::unique_ptr<RegistryPublisher> publisher;
+    std::string advertised;
+    double nextRegistry = 0.0;
+    std::uint64_t connectionsTotal = 0;
+    double nextGauges = 0.0;
     ENetHost* host = nullptr;
     std::unique_ptr<RoomService> service;
     std::unordered_map<SessionId, Peer> peers;
@@ -286,6 +341,20 @@ bool RoomServer::Start() {
     enet_socket_set_option(s.host->socket, ENET_SOCKOPT_RCVBUF, wanted);
     enet_socket_set_option(s.host->socket, ENET_SOCKOPT_SNDBUF, wanted);
     s.service = std::make_unique<RoomService>(s.config, s);
+    if (!s.config.registry.empty()) {
+        RegistryAddress registry;
+        if (!ParseRegistryAddress(s.config.registry, registry))
+            return fail("the room registry " + s.config.registry.substr(0, 100) + " is not HOST:PORT");
+        if (s.config.advertise.empty() && (s.config.address == "0.0.0.0" || s.config.address == "::"))
+            return fail(
+                "a room server listening on every address needs --advertise HOST:PORT for the players");
+        s.advertised = !s.config.advertise.empty() ? s.config.advertise
+                                                   : s.config.address + ":" + std::to_string(port());
+        s.publisher = std::make_unique<RegistryPublisher>(registry, s.config.registryIntervalSeconds,
+                                                          s.config.registryTtlSeconds, s.config.log);
+        s.config.log(LogLevel::Info, "registering as " + s.advertised.substr(0, 100) +
+                                         " in the room registry at " + s.config.registry.substr(0, 100));
+    }
     s.lastSummary = s.nextTick = s.Now();
     s.config.log(LogLevel::Info,
                  "listening on " + s.config.address + ":" + std::to_string(port()) + " (" +
@@ -318,6 +387,7 @@ void RoomServer::Poll(int timeoutMs) {
             if (s.Now() < s.nextTick) return;
         }
     }
+    const double workStart = s.Now();
     ENetEvent event;
     int handled = 0;
     int result = enet_host_service(s.host, &event, 0);
@@ -334,6 +404,17 @@ void RoomServer::Poll(int timeoutMs) {
     s.nextTick = std::min(std::max(s.nextTick + tick, now), now + tick);
     s.service->Tick(now, s.backlog);
     s.Flush();
+    if (s.metrics) {
+        s.metrics->ObserveTick(s.Now() - workStart);
+        if (now >= s.nextGauges) {
+            s.nextGauges = now + kGaugeSeconds;
+            s.PublishGauges();
+        }
+    }
+    if (s.publisher && now >= s.nextRegistry) {
+        s.nextRegistry = now + s.config.registryIntervalSeconds;
+        s.Register();
+    }
     if (now - s.lastSummary >= s.config.summarySeconds) LogSummary();
 }
 
@@ -352,6 +433,7 @@ void RoomServer::Shutdown() {
         enet_peer_disconnect(peer.peer, static_cast<enet_uint32>(net::KickReason::ServerShutdown));
     }
     enet_host_flush(s.host);
+    s.publisher.reset();
     s.config.log(LogLevel::Info, "stopped");
 }
 

@@ -258,6 +258,28 @@ void RoomService::CutOff(SessionId id, const std::string& why) {
         Kick(*it->second, KickReason::None, why);
 }
 
+std::string AppKey(std::string_view appId, std::string_view gameVersion) {
+    return std::to_string(appId.size()) + ":" + std::string(appId) + std::string(gameVersion);
+}
+
+std::vector<RoomSummary> RoomService::RoomSummaries() const {
+    std::vector<RoomSummary> list;
+    list.reserve(rooms_.size());
+    for (const auto& [name, room] : rooms_) {
+        RoomSummary r{room->name,
+                      room->appKey,
+                      room->Joinable(),
+                      room->maxPlayers,
+                      static_cast<int>(room->members.size()),
+                      {}};
+        for (const std::string& key : room->lobbyKeys)
+            if (auto found = room->properties.find(key); found != room->properties.end())
+                r.lobbyProperties.emplace(key, found->second);
+        list.push_back(std::move(r));
+    }
+    return list;
+}
+
 int RoomService::awaitingHello() const {
     int n = 0;
     for (const auto& [id, s] : sessions_) n += s->phase == Session::Phase::Hello ? 1 : 0;
@@ -272,11 +294,12 @@ int RoomService::inLobby() const {
 
 // --- the handshake and matchmaking
 void RoomService::OnHello(Session& s, Hello& m) {
-    s.appKey = std::to_string(m.appId.size()) + ":" + m.appId + m.gameVersion;
+    s.appKey = AppKey(m.appId, m.gameVersion);
     s.phase = Session::Phase::Master;
     s.lobbySince = now_;
     lobbyDeadlines_.emplace_back(now_ + config_.limits.lobbyIdleSeconds, s.id);
-    SendTo(s, Welcome{});
+    // In the client's own version, which an older client can read.
+    SendTo(s, Welcome{m.protocol});
 }
 
 void RoomService::OnJoinRandom(Session& s, JoinRandom& m) {

@@ -38,6 +38,7 @@
 #include <random>
 #include <span>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -70,6 +71,18 @@ struct ServiceStats {
     std::uint64_t logLinesLeftOut = 0;
 };
 
+// Rooms and apps as a registry shared by servers sees them.
+// Rooms of one app id and game version share this key, and no other rooms do.
+std::string AppKey(std::string_view appId, std::string_view gameVersion);
+struct RoomSummary {
+    std::string name;
+    std::string appKey;
+    bool joinable = false;  // open, visible and not full
+    std::uint8_t maxPlayers = 0;
+    int players = 0;
+    NetProperties lobbyProperties;  // the room properties random joins may match
+};
+
 class RoomService {
 public:
     RoomService(const ServerConfig& config, Transport& transport);
@@ -98,6 +111,7 @@ public:
     int roomCount() const { return static_cast<int>(rooms_.size()); }
     int playersInRooms() const;
     const ServiceStats& stats() const { return stats_; }
+    std::vector<RoomSummary> RoomSummaries() const;
 
 private:
     struct Room;

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,6 +51,8 @@ struct ServerLimits {
     double logLinesBurst = 20.0;
 };
 
+class ServerMetrics;
+
 struct ServerConfig;
 // Why these settings cannot run ("" when they can): a room of the largest size
 // whose state could not be sent to a joiner, and the like.
@@ -81,6 +84,17 @@ struct ServerConfig {
     double summarySeconds = 60.0;  // load summary interval
     std::uint64_t seed = 0;        // random join choice; 0: from the system
     LogSink log = LogToStderr;
+    // The cluster's room registry (Redis, "host:port"); empty: the server
+    // stands alone. Its entry is written every registryIntervalSeconds and
+    // expires registryTtlSeconds after the last write.
+    std::string registry;
+    // The address clients reach this server at ("host:port"); empty: the
+    // listening address and port.
+    std::string advertise;
+    double registryIntervalSeconds = 0.25;
+    double registryTtlSeconds = 3.0;
+    // Counters and gauges for the metrics endpoint; none when null.
+    std::shared_ptr<ServerMetrics> metrics;
 };
 
 }  // namespace dt::server

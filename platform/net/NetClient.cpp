@@ -148,6 +148,16 @@ struct NetClient::Impl {
     std::string appId;
     std::string gameVersion;
 
+    // Behind a master front: the front's address, where a join or create is
+    // made again on the room server it names, and the way back.
+    enum class Hop : std::uint8_t { None, ToRoomServer, ToMaster };
+    std::string masterAddress;
+    Hop hop = Hop::None;
+    bool onRoomServer = false;
+    std::vector<std::uint8_t> pendingRequest;  // the join or create in flight, as sent
+    std::optional<Error> hopFailure;           // refused on the room server; told back on the master
+    bool leftRoom = false;                     // on the way back to the master after leaving
+
     NetPlayer local;
     std::optional<NetRoom> room;
     NetProperties sentProperties;  // what the join in flight carries
@@ -205,6 +215,19 @@ struct NetClient::Impl {
     }
 
     // --- connection
+    // A host with one peer connecting to "host:port"; false with the cause.
+    bool Open(std::string_view address, DisconnectCause& failure);
+    // Leaves the server at once for another, keeping the state (a join or a
+    // leave stays in flight); the handshake there finishes the step.
+    void SwitchTo(const std::string& address, Hop next) {
+        if (peer) enet_peer_disconnect_now(peer, 0);
+        CloseHost();
+        queue.clear();
+        DisconnectCause failure = DisconnectCause::None;
+        if (!Open(address, failure)) return Finish(failure);
+        hop = next;
+        deadline = SteadySeconds() + options.connectTimeoutMs / 1000.0;
+    }
     void CloseHost() {
         if (host) enet_host_destroy(host);
         host = nullptr;
@@ -217,6 +240,11 @@ struct NetClient::Impl {
         state = NetState::Disconnected;
         pendingJoin = MsgType::None;
         queue.clear();
+        hop = Hop::None;
+        onRoomServer = false;
+        pendingRequest.clear();
+        hopFailure.reset();
+        leftRoom = false;
         if (cause != DisconnectCause::ClientDisconnect) {
             Log::Warning(std::string("Network: connection failed: ") + ToString(cause));
             Notify([cause](NetListener& l) { l.OnConnectFailed(cause); });
@@ -275,6 +303,8 @@ struct NetClient::Impl {
     void OnDestroyed(Destroyed& m);
     void OnRpcEvent(RpcEvent& m);
     void OnStreamEvent(StreamEvent& m);
+    void OnGoToServer(GoToServer& m);
+    void ReportJoinFailure(const Error& m);
 
     // --- network creation
     std::int32_t AllocateViewId() {
@@ -356,46 +386,16 @@ bool NetClient::Connect(std::string_view address, std::string appId, std::string
         s.failures.push_back(DisconnectCause::ServerUnreachable);
         return false;
     }
-    std::string hostName(address);
-    std::uint16_t port = kDefaultPort;
-    if (const auto colon = address.rfind(':'); colon != std::string_view::npos) {
-        const std::string_view digits = address.substr(colon + 1);
-        unsigned value = 0;
-        const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-        if (error != std::errc() || end != digits.data() + digits.size() || value == 0 || value > 65535) {
-            Log::Error("Network: bad port in address " + QuoteForLog(address));
-            s.failures.push_back(DisconnectCause::BadAddress);
-            return false;
-        }
-        port = static_cast<std::uint16_t>(value);
-        hostName = std::string(address.substr(0, colon));
-    }
-    ENetAddress enetAddress{};
-    if (hostName.empty() || enet_address_set_host(&enetAddress, hostName.c_str()) != 0) {
-        Log::Error("Network: cannot resolve " + QuoteForLog(hostName));
-        s.failures.push_back(DisconnectCause::BadAddress);
+    DisconnectCause failure = DisconnectCause::None;
+    if (!s.Open(address, failure)) {
+        s.failures.push_back(failure);
         return false;
     }
-    enetAddress.port = port;
-    s.host = enet_host_create(nullptr, 1, kChannelCount, 0, 0);
-    if (!s.host) {
-        Log::Error("Network: cannot open a socket");
-        s.failures.push_back(DisconnectCause::ServerUnreachable);
-        return false;
-    }
-    s.host->maximumPacketSize = kMaxServerMessageBytes;
-    s.peer = enet_host_connect(s.host, &enetAddress, kChannelCount, 0);
-    if (!s.peer) {
-        s.CloseHost();
-        s.failures.push_back(DisconnectCause::ServerUnreachable);
-        return false;
-    }
-    enet_peer_timeout(s.peer, 0, s.options.connectTimeoutMs, s.options.connectTimeoutMs);
+    s.masterAddress = std::string(address);
     s.appId = std::move(appId);
     s.gameVersion = std::move(gameVersion);
     s.state = NetState::Connecting;
     s.deadline = SteadySeconds() + s.options.connectTimeoutMs / 1000.0;
-    Log::Info("Network: connecting to " + hostName + ":" + std::to_string(port));
     return true;
 }
 
@@ -408,6 +408,46 @@ void NetClient::Disconnect() {
     if (s.peer) enet_peer_disconnect_later(s.peer, 0);
     s.state = NetState::Disconnecting;
     s.deadline = SteadySeconds() + s.options.disconnectTimeoutMs / 1000.0;
+}
+
+bool NetClient::Impl::Open(std::string_view address, DisconnectCause& failure) {
+    std::string hostName(address);
+    std::uint16_t port = kDefaultPort;
+    if (const auto colon = address.rfind(':'); colon != std::string_view::npos) {
+        const std::string_view digits = address.substr(colon + 1);
+        unsigned value = 0;
+        const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+        if (error != std::errc() || end != digits.data() + digits.size() || value == 0 || value > 65535) {
+            Log::Error("Network: bad port in address " + QuoteForLog(address));
+            failure = DisconnectCause::BadAddress;
+            return false;
+        }
+        port = static_cast<std::uint16_t>(value);
+        hostName = std::string(address.substr(0, colon));
+    }
+    ENetAddress enetAddress{};
+    if (hostName.empty() || enet_address_set_host(&enetAddress, hostName.c_str()) != 0) {
+        Log::Error("Network: cannot resolve " + QuoteForLog(hostName));
+        failure = DisconnectCause::BadAddress;
+        return false;
+    }
+    enetAddress.port = port;
+    host = enet_host_create(nullptr, 1, kChannelCount, 0, 0);
+    if (!host) {
+        Log::Error("Network: cannot open a socket");
+        failure = DisconnectCause::ServerUnreachable;
+        return false;
+    }
+    host->maximumPacketSize = kMaxServerMessageBytes;
+    peer = enet_host_connect(host, &enetAddress, kChannelCount, 0);
+    if (!peer) {
+        CloseHost();
+        failure = DisconnectCause::ServerUnreachable;
+        return false;
+    }
+    enet_peer_timeout(peer, 0, options.connectTimeoutMs, options.connectTimeoutMs);
+    Log::Info("Network: connecting to " + hostName + ":" + std::to_string(port));
+    return true;
 }
 
 NetState NetClient::state() const {
@@ -440,7 +480,7 @@ void NetClient::Receive() {
                 s.transportUp = true;
                 enet_peer_timeout(s.peer, 0, s.options.timeoutMinimumMs, s.options.timeoutMaximumMs);
                 enet_peer_ping_interval(s.peer, s.options.pingIntervalMs);
-                if (s.state == NetState::Connecting)
+                if (s.state == NetState::Connecting || s.hop != Impl::Hop::None)
                     s.SendNow(Hello{kProtocolVersion, s.appId, s.gameVersion});
                 break;
             case ENET_EVENT_TYPE_RECEIVE:
@@ -462,7 +502,7 @@ void NetClient::Receive() {
     const bool late = SteadySeconds() > s.deadline;
     if (s.state == NetState::Disconnecting && (reset || late)) {
         s.Finish(DisconnectCause::ClientDisconnect);
-    } else if (s.state == NetState::Connecting && late) {
+    } else if ((s.state == NetState::Connecting || s.hop != Impl::Hop::None) && late) {
         const bool up = s.transportUp;
         if (s.peer) enet_peer_reset(s.peer);
         s.Finish(up ? DisconnectCause::HandshakeTimeout : DisconnectCause::ServerUnreachable);
@@ -486,6 +526,8 @@ void NetClient::Impl::HandleMessage(std::span<const std::uint8_t> bytes) {
                 OnJoined(m);
             else if constexpr (std::is_same_v<T, Left>)
                 OnLeft();
+            else if constexpr (std::is_same_v<T, GoToServer>)
+                OnGoToServer(m);
             else if (state != NetState::InRoom)
                 return;  // the rest concerns the room we are in
             else if constexpr (std::is_same_v<T, PlayerJoined>)
@@ -514,6 +556,30 @@ void NetClient::Impl::HandleMessage(std::span<const std::uint8_t> bytes) {
 }
 
 void NetClient::Impl::OnWelcome() {
+    if (hop == Hop::ToRoomServer) {
+        // On the room server the front chose: the same request again.
+        hop = Hop::None;
+        onRoomServer = true;
+        queue.push_back({kReliableChannel, pendingRequest});
+        Flush();
+        return;
+    }
+    if (hop == Hop::ToMaster) {
+        hop = Hop::None;
+        onRoomServer = false;
+        state = NetState::OnMaster;
+        Log::Info("Network: back on the master");
+        if (leftRoom) {
+            leftRoom = false;
+            Notify([](NetListener& l) { l.OnRoomLeft(); });
+            if (state == NetState::OnMaster) Notify([](NetListener& l) { l.OnMasterConnected(); });
+        } else if (hopFailure) {
+            const Error failure = *hopFailure;
+            hopFailure.reset();
+            ReportJoinFailure(failure);
+        }
+        return;
+    }
     if (state != NetState::Connecting) return;
     state = NetState::OnMaster;
     Log::Info("Network: connected to the master");
@@ -527,14 +593,14 @@ void NetClient::Impl::OnError(Error& m) {
     else
         Log::Warning(std::string("Network: the server refused ") + ToString(m.request) + " (" +
                      ToString(m.code) + "): " + text);
-    if (state == NetState::Joining && m.request == pendingJoin) {
-        state = NetState::OnMaster;
-        pendingJoin = MsgType::None;
-        if (m.request == MsgType::JoinRandom)
-            Notify([&m](NetListener& l) { l.OnRandomJoinFailed(m.code, m.text); });
-        else
-            Notify([&m](NetListener& l) { l.OnCreateRoomFailed(m.code, m.text); });
-    } else if (m.request == MsgType::Instantiate) {
+    if (state == NetState::Joining && m.request == pendingJoin && onRoomServer) {
+        // Refused on the room server: back to the master, and told there.
+        hopFailure = m;
+        SwitchTo(masterAddress, Hop::ToMaster);
+        return;
+    }
+    if (state == NetState::Joining && m.request == pendingJoin) return ReportJoinFailure(m);
+    if (m.request == MsgType::Instantiate) {
         // Nobody else will see it: the local copy goes too.
         auto it = created.find(m.subject);
         if (it != created.end() && it->second.owner == local.actorNumber) {
@@ -544,6 +610,25 @@ void NetClient::Impl::OnError(Error& m) {
         }
     }
     Notify([&m](NetListener& l) { l.OnRequestRefused(m.request, m.code, m.text); });
+}
+
+void NetClient::Impl::ReportJoinFailure(const Error& m) {
+    state = NetState::OnMaster;
+    pendingJoin = MsgType::None;
+    if (m.request == MsgType::JoinRandom)
+        Notify([&m](NetListener& l) { l.OnRandomJoinFailed(m.code, m.text); });
+    else
+        Notify([&m](NetListener& l) { l.OnCreateRoomFailed(m.code, m.text); });
+    Notify([&m](NetListener& l) { l.OnRequestRefused(m.request, m.code, m.text); });
+}
+
+void NetClient::Impl::OnGoToServer(GoToServer& m) {
+    if (state != NetState::Joining || onRoomServer || hop != Hop::None) {
+        Log::Warning("Network: sent on to " + QuoteForLog(m.address) + " without asking; ignored");
+        return;
+    }
+    Log::Info("Network: the master sends this client on to " + QuoteForLog(m.address));
+    SwitchTo(m.address, Hop::ToRoomServer);
 }
 
 void NetClient::Impl::OnJoined(Joined& m) {
@@ -579,6 +664,11 @@ void NetClient::Impl::OnJoined(Joined& m) {
 void NetClient::Impl::OnLeft() {
     if (state != NetState::Leaving) return;
     ForgetRoom();
+    if (onRoomServer) {
+        // A room server is only for its rooms: the lobby is the master's.
+        leftRoom = true;
+        return SwitchTo(masterAddress, Hop::ToMaster);
+    }
     state = NetState::OnMaster;
     Notify([](NetListener& l) { l.OnRoomLeft(); });
     if (state == NetState::OnMaster) Notify([](NetListener& l) { l.OnMasterConnected(); });
@@ -734,8 +824,10 @@ bool NetClient::JoinRandomRoom(const NetProperties& expected, std::uint8_t expec
         Log::Warning(std::string("Network: random join while ") + ToString(s.state) + "; not sent");
         return false;
     }
-    if (!s.SendNow(JoinRandom{lobby, expected, expectedMaxPlayers, s.local.nickname, s.local.properties}))
-        return false;
+    const JoinRandom m{lobby, expected, expectedMaxPlayers, s.local.nickname, s.local.properties};
+    if (!s.SendNow(m)) return false;
+    s.pendingRequest.clear();
+    Encode(ClientMessage{m}, s.pendingRequest);
     s.sentProperties = s.local.properties;
     s.pendingJoin = MsgType::JoinRandom;
     s.state = NetState::Joining;
@@ -760,7 +852,9 @@ bool NetClient::CreateRoom(const RoomOptions& options, const NetLobby& lobby) {
                       options.lobbyKeys,
                       s.local.nickname,
                       s.local.properties};
-    if (!s.SendNow(std::move(m))) return false;
+    if (!s.SendNow(m)) return false;
+    s.pendingRequest.clear();
+    Encode(ClientMessage{std::move(m)}, s.pendingRequest);
     s.sentProperties = s.local.properties;
     s.pendingJoin = MsgType::CreateRoom;
     s.state = NetState::Joining;

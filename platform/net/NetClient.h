@@ -11,6 +11,11 @@
 // (OnDisconnected). A lost or refused connection reports OnConnectFailed with
 // its cause, then OnDisconnected.
 //
+// Behind a master front the same calls and callbacks hold: the front answers
+// a join or create with the room server to make it at (GoToServer), and the
+// client moves there by itself, the join still in flight; leaving the room,
+// or a join refused there, brings it back to the front before the callback.
+//
 // Threads: main thread only. Nothing happens behind the caller's back:
 // Receive() (each frame, at its start) takes what arrived and delivers every
 // callback, remote call, stream item and creation; Send(now) (at the end of

@@ -67,6 +67,8 @@ const char* ToString(MsgType type) {
             return "RpcEvent";
         case MsgType::StreamEvent:
             return "StreamEvent";
+        case MsgType::GoToServer:
+            return "GoToServer";
     }
     return "unknown";
 }
@@ -105,6 +107,8 @@ const char* ToString(NetError error) {
             return "unknown view";
         case NetError::BadLobby:
             return "unknown lobby";
+        case NetError::NoServer:
+            return "no room server";
     }
     return "unknown error";
 }
@@ -131,7 +135,7 @@ bool IsClientType(std::uint8_t t) {
     return t >= 1 && t <= 11;
 }
 bool IsServerType(std::uint8_t t) {
-    return t >= 64 && t <= 77;
+    return t >= 64 && t <= 78;
 }
 
 constexpr unsigned kAnyValue = (1u << kNetTypeCount) - 1;
@@ -696,6 +700,10 @@ void Fields(IO& io, RpcEvent& m) {
     io.Values(m.args, kMaxRpcArgs, kAnyValue);
 }
 template <class IO>
+void Fields(IO& io, GoToServer& m) {
+    io.Text(m.address, kMaxNameChars, false);
+}
+template <class IO>
 void Fields(IO& io, StreamEvent& m) {
     io.I32(m.sender, 1, kMaxActorNumber);
     io.I32(m.viewId, 1, kMaxInt);
@@ -754,6 +762,8 @@ template <>
 constexpr MsgType kTypeOf<RpcEvent> = MsgType::RpcEvent;
 template <>
 constexpr MsgType kTypeOf<StreamEvent> = MsgType::StreamEvent;
+template <>
+constexpr MsgType kTypeOf<GoToServer> = MsgType::GoToServer;
 
 // The byte budget of one message of this type, past the size checks of its fields.
 template <class T>
@@ -830,9 +840,10 @@ Decoded<ClientMessage> DecodeClientMessage(std::span<const std::uint8_t> bytes) 
             std::uint16_t protocol = 0;
             Reader peek(bytes.subspan(1));
             peek.U16(protocol);
-            if (peek.ok() && protocol != kProtocolVersion) {
+            if (peek.ok() && (protocol < kOldestProtocolVersion || protocol > kProtocolVersion)) {
                 result.error = NetError::ProtocolMismatch;
                 result.reason = "protocol version " + std::to_string(protocol) + ", this server speaks " +
+                                std::to_string(kOldestProtocolVersion) + " to " +
                                 std::to_string(kProtocolVersion);
                 return result;
             }
@@ -894,7 +905,7 @@ Decoded<ServerMessage> DecodeServerMessage(std::span<const std::uint8_t> bytes) 
             std::uint16_t protocol = 0;
             Reader peek(bytes.subspan(1));
             peek.U16(protocol);
-            if (peek.ok() && protocol != kProtocolVersion) {
+            if (peek.ok() && (protocol < kOldestProtocolVersion || protocol > kProtocolVersion)) {
                 result.error = NetError::ProtocolMismatch;
                 result.reason = "server speaks protocol version " + std::to_string(protocol);
                 return result;
@@ -940,6 +951,9 @@ Decoded<ServerMessage> DecodeServerMessage(std::span<const std::uint8_t> bytes) 
             break;
         case MsgType::StreamEvent:
             DecodeAs<StreamEvent>(reader, bytes, result);
+            break;
+        case MsgType::GoToServer:
+            DecodeAs<GoToServer>(reader, bytes, result);
             break;
         default:
             break;

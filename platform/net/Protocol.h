@@ -11,7 +11,10 @@
 // lists and tables as a count and their items, values as a type byte and the
 // payload (NetValue.h). Clients send types below 64, the server types from 64
 // on; each side refuses the other's types. The handshake (Hello / Welcome)
-// carries kProtocolVersion; a server refuses any other version.
+// carries the client's protocol version; a server takes kOldestProtocolVersion
+// to kProtocolVersion and answers in the client's version. Version 2 clients
+// follow GoToServer from a master front to a room server; a front refuses
+// matchmaking to version 1 clients, which cannot.
 //
 // Decoding checks every length against what is left, bounds every field
 // (below), refuses non-finite floats, malformed UTF-8, booleans other than 0
@@ -32,7 +35,8 @@
 namespace dt::net {
 
 // --- limits
-constexpr std::uint16_t kProtocolVersion = 1;
+constexpr std::uint16_t kProtocolVersion = 2;
+constexpr std::uint16_t kOldestProtocolVersion = 1;
 // Texts count characters (Unicode code points); a text of at most 256
 // characters is at most 1024 bytes of UTF-8.
 constexpr int kMaxStringChars = 256;
@@ -95,6 +99,7 @@ enum class MsgType : std::uint8_t {
     Destroyed = 75,
     RpcEvent = 76,
     StreamEvent = 77,
+    GoToServer = 78,  // from a master front: the room server to make the request at
 };
 const char* ToString(MsgType type);
 
@@ -116,8 +121,9 @@ enum class NetError : std::uint8_t {
     RateLimited = 13,
     UnknownView = 14,
     BadLobby = 15,
+    NoServer = 16,  // a master front has no live room server to send the client to
 };
-constexpr int kNetErrorCount = 16;
+constexpr int kNetErrorCount = 17;
 const char* ToString(NetError error);
 
 // Why the server closed a connection (the ENet disconnect data).
@@ -293,11 +299,19 @@ struct StreamEvent {
     bool operator==(const StreamEvent&) const = default;
 };
 
+// The answer of a master front to a random join or a room creation: the room
+// server that holds (or will hold) the room. The client makes the same
+// request there; the front holds no rooms.
+struct GoToServer {
+    std::string address;  // "host:port"
+    bool operator==(const GoToServer&) const = default;
+};
+
 using ClientMessage = std::variant<Hello, JoinRandom, CreateRoom, LeaveRoom, CloseRoom, SetRoomProperties,
                                    SetPlayerProperties, Instantiate, Destroy, Rpc, Stream>;
-using ServerMessage =
-    std::variant<Welcome, Error, Joined, Left, PlayerJoined, PlayerLeft, MasterChanged, RoomPropertiesChanged,
-                 PlayerPropertiesChanged, RoomStateChanged, Created, Destroyed, RpcEvent, StreamEvent>;
+using ServerMessage = std::variant<Welcome, Error, Joined, Left, PlayerJoined, PlayerLeft, MasterChanged,
+                                   RoomPropertiesChanged, PlayerPropertiesChanged, RoomStateChanged, Created,
+                                   Destroyed, RpcEvent, StreamEvent, GoToServer>;
 
 MsgType TypeOf(const ClientMessage& message);
 MsgType TypeOf(const ServerMessage& message);

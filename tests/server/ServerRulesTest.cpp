@@ -121,6 +121,24 @@ TEST_F(ServerRulesTest, HandshakeComesFirstAndVersionsMustAgree) {
     EXPECT_EQ(Refused(twice, Hello{kProtocolVersion, "drivetown", "1.0"}), NetError::NotReady);
 }
 
+TEST_F(ServerRulesTest, AClientOfTheFirstProtocolPlaysAsBefore) {
+    // The first version's hello and welcome, byte for byte; then it makes a
+    // room and a second such client joins it.
+    std::vector<RawClient*> old;
+    for (int i = 0; i < 2; ++i) {
+        clients_.push_back(std::make_unique<RawClient>());
+        RawClient& c = *clients_.back();
+        c.Connect(server_.port());
+        ASSERT_TRUE(Wait([&] { return c.connected; }));
+        c.SendBytes({1, 1, 0, 9, 0, 'd', 'r', 'i', 'v', 'e', 't', 'o', 'w', 'n', 3, 0, '1', '.', '0'});
+        ASSERT_TRUE(Wait([&] { return c.Count<Welcome>() == 1; }));
+        EXPECT_EQ(c.Last<Welcome>()->protocol, 1);
+        old.push_back(&c);
+    }
+    const Joined room = Create(*old[0], {{"room_type", NetValue("race")}});
+    EXPECT_EQ(JoinRandomly(*old[1], {{"room_type", NetValue("race")}}), room.roomName);
+}
+
 TEST_F(ServerRulesTest, AConnectionThatNeverSaysHelloIsClosed) {
     clients_.push_back(std::make_unique<RawClient>());
     RawClient& mute = *clients_.back();

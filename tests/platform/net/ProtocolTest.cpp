@@ -72,6 +72,7 @@ std::vector<ServerMessage> ServerSamples() {
         Destroyed{2001},
         RpcEvent{3, 7, "OnItemPickedUp", {NetValue(std::int32_t{4})}},
         StreamEvent{3, 3001, {NetValue(1.0f), NetValue(std::int32_t{-1})}},
+        GoToServer{"127.0.0.1:7801"},
     };
 }
 
@@ -140,7 +141,7 @@ TEST(ProtocolTest, EachSideRefusesTheOthersTypesAndUnknownOnes) {
     ASSERT_TRUE(Encode(ClientMessage{Hello{kProtocolVersion, "a", "1"}}, hello));
     EXPECT_EQ(DecodeClientMessage(welcome).error, NetError::UnknownType);
     EXPECT_EQ(DecodeServerMessage(hello).error, NetError::UnknownType);
-    for (std::uint8_t type : {0, 12, 63, 78, 255}) {
+    for (std::uint8_t type : {0, 12, 63, 79, 255}) {
         const Bytes bytes{type, 0, 0, 0, 0};
         EXPECT_EQ(DecodeClientMessage(bytes).error, NetError::UnknownType) << int(type);
         EXPECT_EQ(DecodeServerMessage(bytes).error, NetError::UnknownType) << int(type);
@@ -153,6 +154,18 @@ TEST(ProtocolTest, AnotherProtocolVersionIsToldApart) {
     const auto decoded = DecodeClientMessage(hello);
     EXPECT_FALSE(decoded.message);
     EXPECT_EQ(decoded.error, NetError::ProtocolMismatch);
+    EXPECT_EQ(DecodeClientMessage(Bytes{1, 0, 0, 0, 0, 0, 0}).error, NetError::ProtocolMismatch);
+}
+
+TEST(ProtocolTest, TheFirstVersionIsStillSpoken) {
+    // A client of version 1 says hello as it always did and reads its welcome.
+    const auto hello = DecodeClientMessage(Bytes{1, 1, 0, 1, 0, 'a', 1, 0, '1'});
+    ASSERT_TRUE(hello.message) << hello.reason;
+    EXPECT_EQ(std::get<Hello>(*hello.message).protocol, 1);
+    Bytes welcome;
+    ASSERT_TRUE(Encode(ServerMessage{Welcome{1}}, welcome));
+    EXPECT_EQ(welcome, (Bytes{64, 1, 0}));
+    EXPECT_TRUE(DecodeServerMessage(welcome).message);
 }
 
 // A stream message of one item, laid out by hand: [Stream][view 2001][1 item][tag][payload].
