@@ -24,7 +24,7 @@ namespace drivetown {
 
 class OnlineMissionUI : public MissionUI {
 public:
-    // The scene the leave button asks for (the menu).
+    // The scene the leave button asks for: the city, played alone.
     static constexpr int EXIT_SCENE = 1;
 
     bool forceShowOnlineUI = false;

@@ -102,7 +102,13 @@ void RaceUI::ResetCaches() {
 
 void RaceUI::AttachedMission_onMissionStageChanged(int stage, Mission* mission) {
     OnlineMissionUI::AttachedMission_onMissionStageChanged(stage, mission);
-    switch (static_cast<Mission::Stage>(stage)) {
+    const auto changed = static_cast<Mission::Stage>(stage);
+    if (changed == Mission::Stage::COUNTDOWN || changed == Mission::Stage::PLAYING) {
+        if (mission && dynamic_cast<RaceStandings*>(mission)) enteredRace_ = dt::Ref<dt::Component>(mission);
+    } else if (changed == Mission::Stage::DISABLED && mission == enteredRace_.get()) {
+        enteredRace_ = nullptr;
+    }
+    switch (changed) {
         case Mission::Stage::FINISHED:
             RefreshLeaderboard();
             StopLeaderboardUpdate();
@@ -115,18 +121,26 @@ void RaceUI::AttachedMission_onMissionStageChanged(int stage, Mission* mission) 
             ResetCaches();
             break;
         case Mission::Stage::DISABLED:
-            // Left: nothing of the race stays on screen.
-            StopLeaderboardUpdate();
-            SetVisible(countdownUI, false);
-            SetVisible(gameUI, false);
+            HideRace();
             break;
         default:
             break;
     }
 }
 
+void RaceUI::HideRace() {
+    // Left: nothing of the race stays on screen.
+    StopLeaderboardUpdate();
+    SetVisible(countdownUI, false);
+    SetVisible(gameUI, false);
+}
+
 void RaceUI::OnLeaveRace() {
-    RaceStandings* race = Race();
+    RaceStandings* race = dynamic_cast<RaceStandings*>(enteredRace_.get());
+    // The panel hears only the attached mission's stages.
+    if (race && enteredRace_.get() != AttachedMission()) HideRace();
+    if (!race) race = Race();
+    enteredRace_ = nullptr;
     if (!race) {
         OnExitMission();
         return;

@@ -69,8 +69,13 @@ protected:
 private:
     RaceStandings* Race() const;
     void ResetCaches();
+    void HideRace();
 
     dt::RoutineHandle leaderboardLoop_;
+    // The race the player entered. Once it has finished, the panel may attach
+    // to another race's offer (a start lot can lie on this race's course), and
+    // leaving must still leave the race the player is in.
+    dt::Ref<dt::Component> enteredRace_;
     int shownLap_ = -1, shownLapCount_ = -1, shownPlace_ = -1;
 };
 

@@ -26,7 +26,7 @@ namespace drivetown {
 namespace city_online_race {
 
 // The scene view of the race (ids from scene data, 1..999).
-constexpr std::int32_t kRaceViewId = 23;
+constexpr std::int32_t kRaceViewId = 24;
 
 std::shared_ptr<dt::Material> Paint(const std::string& name, const dt::Vec4& color) {
     auto material = std::make_shared<dt::Material>(color.w < 1.0f ? "Transparent" : "Standard", name);

@@ -254,4 +254,24 @@ TEST_F(RaceUITest, LeavingTakesThePlayerOutOfTheRace) {
     EXPECT_TRUE(scenes.empty()) << "a single-player race leaves the player in the city";
 }
 
+// After a race ends at the start lot of another one, the shared panel shows
+// that race's offer; leaving still leaves the race the player drove.
+TEST_F(RaceUITest, LeavingLeavesTheRaceThePlayerEnteredWhateverThePanelShowsSince) {
+    RaceUI* panel = MakePanel(0);
+    auto* driven = dt::GameObject::Create("Race driven")->AddComponent<StandingsRace>();
+    auto* offered = dt::GameObject::Create("Race offered")->AddComponent<StandingsRace>();
+    panel->AttachMission(driven);
+    driven->OnMissionStageChanged(Mission::Stage::COUNTDOWN);
+    driven->OnMissionStageChanged(Mission::Stage::PLAYING);
+    driven->OnMissionStageChanged(Mission::Stage::FINISHED);
+    panel->AttachMission(offered);
+    panel->OnLeaveRace();
+    EXPECT_EQ(driven->exits, 1);
+    EXPECT_EQ(offered->exits, 0);
+    EXPECT_FALSE(panel->gameUI->gameObject()->activeSelf()) << "nothing of the race left stays on screen";
+    // Once left, a leave without a race entered is the attached one's.
+    panel->OnLeaveRace();
+    EXPECT_EQ(offered->exits, 1);
+}
+
 }  // namespace
