@@ -451,4 +451,22 @@ dt::Routine TimedMission::Timer() {
     FinishMission(successAtTimerEnd);
 }
 
+const char* Mission::StageName(Stage stage) {
+    switch (stage) {
+        case Mission::Stage::DISABLED:
+            return "DISABLED";
+        case Mission::Stage::STARTED:
+            return "STARTED";
+        case Mission::Stage::CONNECTED:
+            return "CONNECTED";
+        case Mission::Stage::COUNTDOWN:
+            return "COUNTDOWN";
+        case Mission::Stage::PLAYING:
+            return "PLAYING";
+        case Mission::Stage::FINISHED:
+            return "FINISHED";
+    }
+    return "?";
+}
+
 }  // namespace drivetown

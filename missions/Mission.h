@@ -69,6 +69,8 @@ public:
         PLAYING = 4,
         FINISHED = 5
     };
+    // The stage's name as the log writes it ("COUNTDOWN").
+    static const char* StageName(Stage stage);
     enum class DayTime : std::int32_t { NIGHT = 0, MORNING = 1, DAY = 2 };
     enum class Type : std::int32_t { MAIN = 0, SIDE = 1, INSTANT = 2 };
 

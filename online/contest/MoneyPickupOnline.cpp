@@ -29,24 +29,6 @@ using ItemListener = WorldPickupItem::PickupListener;
 constexpr float kPopupSeconds = 8.0f;
 constexpr float kPopupFade = 0.2f;
 
-const char* StageName(Mission::Stage stage) {
-    switch (stage) {
-        case Mission::Stage::DISABLED:
-            return "DISABLED";
-        case Mission::Stage::STARTED:
-            return "STARTED";
-        case Mission::Stage::CONNECTED:
-            return "CONNECTED";
-        case Mission::Stage::COUNTDOWN:
-            return "COUNTDOWN";
-        case Mission::Stage::PLAYING:
-            return "PLAYING";
-        case Mission::Stage::FINISHED:
-            return "FINISHED";
-    }
-    return "?";
-}
-
 }  // namespace contest
 
 // --- MoneyPickupOnlineItem
@@ -142,7 +124,7 @@ void MoneyPickupOnline::OnFixedStep() {
 
 void MoneyPickupOnline::OnMissionStageChanged(Stage stage) {
     TimedMission::OnMissionStageChanged(stage);
-    Log(std::string("Stage changed ") + contest::StageName(stage));
+    Log(std::string("Stage changed ") + Mission::StageName(stage));
     if (stage == Stage::STARTED) {
         Connect("1.0");
     } else if (stage == Stage::COUNTDOWN) {

@@ -20,24 +20,6 @@ namespace {
 using RestartListener = GlobalEvents::GlobalDelegate<>;
 using SwitchListener = GlobalEvents::GlobalDelegate<int>;
 
-const char* StageName(Mission::Stage stage) {
-    switch (stage) {
-        case Mission::Stage::DISABLED:
-            return "DISABLED";
-        case Mission::Stage::STARTED:
-            return "STARTED";
-        case Mission::Stage::CONNECTED:
-            return "CONNECTED";
-        case Mission::Stage::COUNTDOWN:
-            return "COUNTDOWN";
-        case Mission::Stage::PLAYING:
-            return "PLAYING";
-        case Mission::Stage::FINISHED:
-            return "FINISHED";
-    }
-    return "?";
-}
-
 constexpr float kPopupSeconds = 8.0f;
 constexpr float kPopupFade = 0.2f;
 
@@ -95,7 +77,7 @@ void OnlineMission::OnFixedStep() {
 
 void OnlineMission::OnMissionStageChanged(Stage stage) {
     TimedMission::OnMissionStageChanged(stage);
-    Log(std::string("Stage changed ") + StageName(stage));
+    Log(std::string("Stage changed ") + Mission::StageName(stage));
     if (stage == Stage::COUNTDOWN) {
         StopRoutine(countdown_);
         countdownEnded_ = false;
