@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "city/daynight/Sun.h"
 #include "core/events/GlobalEvents.h"
@@ -229,22 +230,61 @@ void Mission::OnMissionStageChanged(Stage stage) {
     onMissionStageChanged.Invoke(stage, this);
 }
 
+namespace {
+
+// The missions whose start volumes hold the player, in the order entered.
+// Only the newest shows its offer, so two offers never stand one over the
+// other; leaving it brings back the one before.
+std::vector<dt::Ref<Mission>>& Offering() {
+    static std::vector<dt::Ref<Mission>> missions;
+    return missions;
+}
+
+// Drops `mission`, and those gone since, from the list.
+void Forget(std::vector<dt::Ref<Mission>>& offering, const Mission* mission) {
+    std::erase_if(offering, [mission](const dt::Ref<Mission>& m) { return !m.get() || m.get() == mission; });
+}
+
+}  // namespace
+
 void Mission::OnPlayerInMissionTrigger(MissionTriggerType triggerType, bool inTrigger) {
     MissionUI* panel = ui.get();
     if (!panel) return;
+    std::vector<dt::Ref<Mission>>& offering = Offering();
     // Starting hides the START trigger, which reports the car leaving it: the
-    // panel stays with the mission it runs.
-    if (!inTrigger && triggerType == MissionTriggerType::START && started_) return;
-    panel->AttachMission(inTrigger ? this : nullptr);
-    if (triggerType == MissionTrigger::START) {
-        MissionUI::SetVisible(panel->enterDialog, inTrigger);
-        if (inTrigger) {
-            const bool available = Available();
-            MissionUI::SetVisible(panel->enterUI, available);
-            MissionUI::SetVisible(panel->enterTimerUI, !available);
-        }
-    } else {
+    // panel stays with the mission it runs, which offers nothing meanwhile.
+    if (!inTrigger && triggerType == MissionTriggerType::START && started_) {
+        Forget(offering, this);
+        return;
+    }
+    if (triggerType != MissionTrigger::START) {
+        panel->AttachMission(inTrigger ? this : nullptr);
         MissionUI::SetVisible(panel->exitDialog, inTrigger);
+        return;
+    }
+    Forget(offering, this);
+    if (inTrigger) {
+        for (const dt::Ref<Mission>& m : offering)
+            if (MissionUI* other = m.get()->ui.get(); other && other != panel)
+                MissionUI::SetVisible(other->enterDialog, false);
+        offering.emplace_back(this);
+    }
+    ShowOffer(inTrigger);
+    if (!inTrigger && !offering.empty()) {
+        Mission* previous = offering.back().get();
+        if (!previous->started_) previous->ShowOffer(true);
+    }
+}
+
+void Mission::ShowOffer(bool inTrigger) {
+    MissionUI* panel = ui.get();
+    if (!panel) return;
+    panel->AttachMission(inTrigger ? this : nullptr);
+    MissionUI::SetVisible(panel->enterDialog, inTrigger);
+    if (inTrigger) {
+        const bool available = Available();
+        MissionUI::SetVisible(panel->enterUI, available);
+        MissionUI::SetVisible(panel->enterTimerUI, !available);
     }
 }
 

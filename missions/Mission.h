@@ -167,6 +167,8 @@ private:
     dt::Routine LockCountdown(float seconds);
     std::int64_t LockTicks() const;
     void FollowCarParts(bool follow);
+    // Attaches the panel and shows or hides the offer of the start volume.
+    void ShowOffer(bool inTrigger);
 
     bool started_ = false;
     bool finished_ = false;

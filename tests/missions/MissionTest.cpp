@@ -404,6 +404,35 @@ TEST_F(MissionTest, LeavingTheStartTriggerWhileTheMissionRunsKeepsThePanelOnIt) 
     EXPECT_EQ(panel->AttachedMission(), nullptr) << "a leave of a mission that does not run detaches";
 }
 
+// Two jobs' start volumes overlap: only the offer entered last is on screen,
+// and leaving it brings back the other's.
+TEST_F(MissionTest, OnlyTheNewestOfferShowsAndLeavingItBringsBackTheOneBefore) {
+    MissionUI* first = MakePanel();
+    MissionUI* second = MakePanel();
+    Built a = Make("first_job", Mission::Type::MAIN, first);
+    Built b = Make("second_job", Mission::Type::SIDE, second);
+    a.mission->OnPlayerInMissionTrigger(MissionTrigger::START, true);
+    EXPECT_TRUE(Shown(first->enterDialog));
+    b.mission->OnPlayerInMissionTrigger(MissionTrigger::START, true);
+    EXPECT_FALSE(Shown(first->enterDialog));
+    EXPECT_TRUE(Shown(second->enterDialog));
+    b.mission->OnPlayerInMissionTrigger(MissionTrigger::START, false);
+    EXPECT_FALSE(Shown(second->enterDialog));
+    EXPECT_TRUE(Shown(first->enterDialog));
+    EXPECT_EQ(first->AttachedMission(), a.mission);
+    a.mission->OnPlayerInMissionTrigger(MissionTrigger::START, false);
+    EXPECT_FALSE(Shown(first->enterDialog));
+
+    // A job started from its offer offers nothing when another's is left later.
+    a.mission->OnPlayerInMissionTrigger(MissionTrigger::START, true);
+    a.mission->StartMission();
+    a.mission->OnPlayerInMissionTrigger(MissionTrigger::START, false);
+    a.mission->FinishMission(true);
+    b.mission->OnPlayerInMissionTrigger(MissionTrigger::START, true);
+    b.mission->OnPlayerInMissionTrigger(MissionTrigger::START, false);
+    EXPECT_FALSE(Shown(first->enterDialog));
+}
+
 TEST_F(MissionTest, AForcedTimeOfDayHoldsTheSunWhileTheMissionRunsAndGivesItBackAfter) {
     dt::GameObject* sunObject = dt::GameObject::Create("Sun");
     sunObject->transform()->SetEulerAngles(dt::Vec3(45.0f, 35.0f, 0.0f));
