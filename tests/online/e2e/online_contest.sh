@@ -9,6 +9,8 @@
 # the money, the other claim is refused on both, and both screens hide it.
 # Usage: online_contest.sh SERVER GAME JOIN_SCENARIO DRIVE_SCENARIO
 set -u
+# shellcheck source=lib.sh
+. "$(dirname "$0")/lib.sh"
 server=$1
 game=$2
 join=$3
@@ -26,15 +28,6 @@ fail() {
   for f in "$dir"/*.log; do echo "--- $f"; grep -vE "^\[(info|warning)\] \[Ads\]" "$f" | tail -n 25; done
   exit 1
 }
-# wait_for PATTERN FILE SECONDS
-wait_for() {
-  local tries=$(($3 * 20))
-  for _ in $(seq "$tries"); do
-    grep -qE "$1" "$2" 2>/dev/null && return 0
-    sleep 0.05
-  done
-  return 1
-}
 # play NAME SCENARIO: a headless game from the main menu, in the background.
 play() {
   "$game" --headless --real-time --scene 0 --server "127.0.0.1:$port" --nickname "$1" --seconds 50 \
@@ -43,10 +36,7 @@ play() {
   last_pid=$!
 }
 
-"$server" --port 0 --timeout-ms 1000 >"$dir/server.log" 2>&1 &
-pids+=($!)
-wait_for "listening on 127\.0\.0\.1:[0-9]+" "$dir/server.log" 5 || fail "no server"
-port=$(sed -nE 's/.*listening on 127\.0\.0\.1:([0-9]+).*/\1/p' "$dir/server.log" | head -n 1)
+start_server "$server" 1000
 
 # The master enters first; the drivers follow once its room exists.
 play master "$join"

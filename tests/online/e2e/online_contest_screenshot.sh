@@ -5,6 +5,8 @@
 # and the shooting game's panel shows the three rows with bob's 250.
 # Usage: online_contest_screenshot.sh SERVER GAME JOIN DRIVE WATCH SHOT_FOLDER
 set -u
+# shellcheck source=lib.sh
+. "$(dirname "$0")/lib.sh"
 server=$1
 game=$2
 join=$3
@@ -19,17 +21,7 @@ fail() {
   for f in "$dir"/*.log; do echo "--- $f"; grep -vE "\[Ads\]" "$f" | tail -n 15; done
   exit 1
 }
-wait_for() {
-  for _ in $(seq $(($3 * 20))); do
-    grep -qE "$1" "$2" 2>/dev/null && return 0
-    sleep 0.05
-  done
-  return 1
-}
-"$server" --port 0 --timeout-ms 2000 >"$dir/server.log" 2>&1 &
-pids+=($!)
-wait_for "listening on 127\.0\.0\.1:[0-9]+" "$dir/server.log" 5 || fail "no server"
-port=$(sed -nE 's/.*listening on 127\.0\.0\.1:([0-9]+).*/\1/p' "$dir/server.log" | head -n 1)
+start_server "$server" 2000
 play() {
   "$game" --headless --real-time --scene 0 --server "127.0.0.1:$port" --nickname "$1" --seconds 60 \
     --data-dir "$dir/$1" --scenario "$2" >"$dir/$1.log" 2>&1 &

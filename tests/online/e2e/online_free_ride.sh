@@ -15,6 +15,8 @@
 # in its trace (a sanitizer build's frames are slow).
 # Usage: online_free_ride.sh SERVER GAME PROXY SCENARIO
 set -u
+# shellcheck source=lib.sh
+. "$(dirname "$0")/lib.sh"
 server=$1
 game=$2
 proxy=$3
@@ -31,15 +33,6 @@ fail() {
   echo "FAIL: $*"
   for f in "$dir"/*.log; do echo "--- $f"; tail -n 15 "$f"; done
   exit 1
-}
-# wait_for PATTERN FILE SECONDS
-wait_for() {
-  local tries=$(($3 * 20))
-  for _ in $(seq "$tries"); do
-    grep -qE "$1" "$2" 2>/dev/null && return 0
-    sleep 0.05
-  done
-  return 1
 }
 now_ms() { date +%s%3N; }
 # play NAME ADDRESS SECONDS [more options]: a headless game in free ride, in the background.
@@ -72,10 +65,7 @@ max_error() {
 # Whether the driver's car moved at all (more than 10 m) in its own trace.
 moved() { awk -v view="$2" '$2 == "own" && $3 == view { if (!s) { s = 1; z0 = $6; x0 = $4 } d = ($6 - z0) ^ 2 + ($4 - x0) ^ 2; if (d > m) m = d } END { exit !(m > 100) }' "$1"; }
 
-"$server" --port 0 --timeout-ms 2000 >"$dir/server.log" 2>&1 &
-pids+=($!)
-wait_for "listening on 127\.0\.0\.1:[0-9]+" "$dir/server.log" 5 || fail "no server"
-port=$(sed -nE 's/.*listening on 127\.0\.0\.1:([0-9]+).*/\1/p' "$dir/server.log" | head -n 1)
+start_server "$server" 2000
 last_line=$(grep -c '' "$scenario")
 
 # --- on loopback: watch, drive, join late, kill the driver

@@ -10,6 +10,8 @@
 # is paid once, for the place that order gives.
 # Usage: online_race.sh SERVER GAME SCENARIO SHOT
 set -u
+# shellcheck source=lib.sh
+. "$(dirname "$0")/lib.sh"
 server=$1
 game=$2
 scenario=$3
@@ -27,15 +29,6 @@ fail() {
   for f in "$dir"/*.log; do echo "--- $f"; grep -E "Online race|scenario|FAIL" "$f" | tail -n 12; tail -n 5 "$f"; done
   exit 1
 }
-# wait_for PATTERN FILE SECONDS
-wait_for() {
-  local tries=$(($3 * 20))
-  for _ in $(seq "$tries"); do
-    grep -qE "$1" "$2" 2>/dev/null && return 0
-    sleep 0.05
-  done
-  return 1
-}
 # race NAME HEAD_START [options]: a game playing the race, in the background
 # (headless for 400 s unless the options say otherwise).
 race() {
@@ -49,10 +42,7 @@ race() {
   last_pid=$!
 }
 
-"$server" --port 0 --timeout-ms 2000 >"$dir/server.log" 2>&1 &
-pids+=($!)
-wait_for "listening on 127\.0\.0\.1:[0-9]+" "$dir/server.log" 5 || fail "no server"
-port=$(sed -nE 's/.*listening on 127\.0\.0\.1:([0-9]+).*/\1/p' "$dir/server.log" | head -n 1)
+start_server "$server" 2000
 
 # One after another, so that the grid slots go in this order.
 race ann 0

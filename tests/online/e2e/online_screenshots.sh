@@ -5,6 +5,8 @@
 # (Rosa's scenario says hello whenever a second player is in the room).
 # Usage: online_screenshots.sh SERVER GAME CHAT_SCENARIO OTHER_SCENARIO SHOT_FOLDER
 set -u
+# shellcheck source=lib.sh
+. "$(dirname "$0")/lib.sh"
 server=$1
 game=$2
 chat=$3
@@ -18,17 +20,7 @@ fail() {
   for f in "$dir"/*.log; do echo "--- $f"; tail -n 15 "$f"; done
   exit 1
 }
-wait_for() {
-  for _ in $(seq $(($3 * 20))); do
-    grep -qE "$1" "$2" 2>/dev/null && return 0
-    sleep 0.05
-  done
-  return 1
-}
-"$server" --port 0 --timeout-ms 2000 >"$dir/server.log" 2>&1 &
-pids+=($!)
-wait_for "listening on 127\.0\.0\.1:[0-9]+" "$dir/server.log" 5 || fail "no server"
-port=$(sed -nE 's/.*listening on 127\.0\.0\.1:([0-9]+).*/\1/p' "$dir/server.log" | head -n 1)
+start_server "$server" 2000
 "$game" --headless --real-time --online --server "127.0.0.1:$port" --nickname Rosa --seconds 60 \
   --data-dir "$dir/rosa" --net-trace "$dir/rosa.trace" --scenario "$other" >"$dir/rosa.log" 2>&1 &
 pids+=($!)
